@@ -1,0 +1,3 @@
+#include "app/StarUp.h"
+
+int main(int argc, char** argv) { return RunLumoraDVDAuthor(argc, argv); }

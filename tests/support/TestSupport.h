@@ -1,0 +1,68 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The program folder the build laid out (read-only for tests).
+std::string BuiltProgramFolder();
+// The source tree (for golden files).
+std::string SourceFolder();
+
+// A fresh temporary folder, removed with everything in it when it goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // Ends in "/".
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+// A temporary copy of the built program folder that the program code under
+// test takes as its own (through LUMORA_PROGRAM_DIR) while this object lives.
+class TempProgramFolder {
+ public:
+  TempProgramFolder();
+  ~TempProgramFolder();
+  // Ends in "/".
+  const std::string& Path() const { return dir_.Path(); }
+
+ private:
+  TempDir dir_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+// Runs the ffmpeg command with "-v error -y" and the given arguments; true
+// on exit status 0.
+bool RunFfmpeg(const std::vector<std::string>& args);
+
+struct ClipSpec {
+  double seconds = 1.0;
+  int width = 320;
+  int height = 240;
+  int fps = 25;
+  bool video = true;
+  bool audio = true;
+  int sampleRate = 48000;
+  std::string videoCodec = "mpeg4";  // as ffmpeg names it
+  std::string audioCodec = "mp3";    // libmp3lame where available
+};
+
+// Makes a clip from ffmpeg's test sources (a moving test pattern and a
+// tone); the container follows the path's extension. True on success.
+bool MakeClip(const std::string& path, const ClipSpec& spec);
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const std::string& data);
+
+}  // namespace testsupport
