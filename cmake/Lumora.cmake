@@ -8,7 +8,7 @@ function(lumora_named_module target file_name)
   add_library(${target} MODULE ${ARGN})
   get_filename_component(stem "${file_name}" NAME_WE)
   get_filename_component(ext "${file_name}" LAST_EXT)
-  string(REGEX REPLACE "^[^.]*" "" full_ext "${file_name}")
+  string(REGEX MATCH "\\..*$" full_ext "${file_name}")
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${stem}" SUFFIX "${full_ext}"
     LIBRARY_OUTPUT_DIRECTORY ${LUMORA_PROGRAM_DIR}
