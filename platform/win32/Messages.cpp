@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -29,6 +28,14 @@ class TargetRegistry {
     auto it = targets_.find(handle);
     return it == targets_.end() ? nullptr : it->second;
   }
+  void SetFilter(std::function<bool(TMessage&)> filter) {
+    std::lock_guard lock(mutex_);
+    filter_ = std::move(filter);
+  }
+  std::function<bool(TMessage&)> Filter() {
+    std::lock_guard lock(mutex_);
+    return filter_;
+  }
   UINT MessageNumber(const std::string& name) {
     std::lock_guard lock(mutex_);
     auto [it, added] = names_.try_emplace(name, 0xC000 + static_cast<UINT>(names_.size()));
@@ -40,6 +47,7 @@ class TargetRegistry {
   HWND last_ = 0;
   std::map<HWND, MessageTarget*> targets_;
   std::map<std::string, UINT> names_;
+  std::function<bool(TMessage&)> filter_;
 };
 
 TargetRegistry& Registry() {
@@ -51,6 +59,7 @@ LRESULT Deliver(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   MessageTarget* target = Registry().Find(window);
   if (target == nullptr) return 0;
   TMessage message{msg, wParam, lParam, 0};
+  if (auto filter = Registry().Filter(); filter && filter(message)) return message.Result;
   target->Dispatch(message);
   return message.Result;
 }
@@ -74,14 +83,17 @@ LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (app == nullptr || Registry().Find(window) == nullptr) return 0;
   LRESULT result = 0;
   QMetaObject::invokeMethod(
-      app, [&] { result = Deliver(window, msg, wParam, lParam); },
-      Qt::BlockingQueuedConnection);
+      app, [&] { result = Deliver(window, msg, wParam, lParam); }, Qt::BlockingQueuedConnection);
   return result;
 }
 
 bool IsWindow(HWND window) { return window != 0 && Registry().Find(window) != nullptr; }
 
 UINT RegisterWindowMessage(const std::string& name) { return Registry().MessageNumber(name); }
+
+void SetMessageFilter(std::function<bool(TMessage&)> filter) {
+  Registry().SetFilter(std::move(filter));
+}
 
 bool IsGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();

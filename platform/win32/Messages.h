@@ -7,9 +7,10 @@
 // is then dropped). Delivery needs a running Qt application object.
 #pragma once
 
-#include "platform/win32/Win32Types.h"
-
+#include <functional>
 #include <string>
+
+#include "platform/win32/Win32Types.h"
 
 struct TMessage {
   UINT Msg = 0;
@@ -52,6 +53,11 @@ bool IsWindow(HWND window);
 // A message number for a name, the same for every caller in this process,
 // from 0xC000 up.
 UINT RegisterWindowMessage(const std::string& name);
+
+// The application's message filter: runs on the GUI thread before every
+// Dispatch; returning true marks the message as handled, so it never reaches
+// the window. An empty function removes the filter.
+void SetMessageFilter(std::function<bool(TMessage&)> filter);
 
 // Processes pending events of the GUI thread (the class library's
 // ProcessMessages). Does nothing off the GUI thread.

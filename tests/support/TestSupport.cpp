@@ -1,11 +1,11 @@
 #include "tests/support/TestSupport.h"
 
-#include "platform/win32/Process.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/win32/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +44,9 @@ TempProgramFolder::TempProgramFolder() {
   std::error_code ec;
   fs::copy(BuiltProgramFolder(), dir_.Path(),
            fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  // What a run of the program leaves in its folder is not part of the build.
+  for (const char* runtime : {"Config.ini", "RES", "Snapshot"})
+    fs::remove_all(dir_.Path() + runtime, ec);
   if (const char* previous = std::getenv("LUMORA_PROGRAM_DIR")) {
     hadPrevious_ = true;
     previous_ = previous;
@@ -52,8 +55,10 @@ TempProgramFolder::TempProgramFolder() {
 }
 
 TempProgramFolder::~TempProgramFolder() {
-  if (hadPrevious_) setenv("LUMORA_PROGRAM_DIR", previous_.c_str(), 1);
-  else unsetenv("LUMORA_PROGRAM_DIR");
+  if (hadPrevious_)
+    setenv("LUMORA_PROGRAM_DIR", previous_.c_str(), 1);
+  else
+    unsetenv("LUMORA_PROGRAM_DIR");
 }
 
 bool RunFfmpeg(const std::vector<std::string>& args) {

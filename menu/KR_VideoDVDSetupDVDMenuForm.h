@@ -1,0 +1,25 @@
+// The menu designer: the user lays out the DVD main menu and the chapter
+// menus.
+#pragma once
+
+#include "platform/skin/Skin.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Timer.h"
+
+class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
+  Q_OBJECT
+
+ public:
+  explicit TKR_Video_DVD_Setup_DVD_Menu_Form(QWidget* owner = nullptr);
+
+  // true works on the project's clips; false on VOB files added in the
+  // designer (a new menu project).
+  bool InitMenu(bool useClipList);
+
+  TsuiProgressBar* suiProgressBar;  // the disc-usage bar
+  TTimer* Timer;                    // the one-shot automatic chapter split
+  int CurrentClipIndex = -1;
+  double ChapterInterval = 600;
+};
+
+extern TKR_Video_DVD_Setup_DVD_Menu_Form* KR_Video_DVD_Setup_DVD_Menu_Form;

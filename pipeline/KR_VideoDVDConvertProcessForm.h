@@ -1,0 +1,22 @@
+// The convert window: converts the project's clips (or existing VOB files)
+// into VOB or MPEG files in the working folder.
+#pragma once
+
+#include "platform/vcl/Forms.h"
+
+class TKR_Video_DVD_Convert_Process_Form : public TForm {
+  Q_OBJECT
+
+ public:
+  explicit TKR_Video_DVD_Convert_Process_Form(QWidget* owner = nullptr);
+
+  // Prepares a run; false when it cannot be prepared.
+  bool InitConvertProcess(bool addMenu, int discType);
+
+  bool AddMenu = false;
+  int DiscType = 1;
+  bool VobInput = false;
+  int MenuLanguage = 0;
+};
+
+extern TKR_Video_DVD_Convert_Process_Form* KR_Video_DVD_Convert_Process_Form;

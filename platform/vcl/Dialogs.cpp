@@ -1,0 +1,169 @@
+#include "platform/vcl/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/vcl/Forms.h"
+
+namespace {
+
+struct ButtonInfo {
+  TMsgDlgBtn button;
+  QMessageBox::StandardButton qt;
+  int result;
+};
+
+constexpr ButtonInfo kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},
+    {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},
+    {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},
+};
+
+QMessageBox::Icon IconFor(TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::mtInformation:
+      return QMessageBox::Information;
+    case TMsgDlgType::mtWarning:
+      return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+      return QMessageBox::Critical;
+    case TMsgDlgType::mtConfirmation:
+      return QMessageBox::Question;
+    case TMsgDlgType::mtCustom:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+class QtPrompter final : public Prompter {
+ public:
+  int Message(const MessageRequest& request) override {
+    QMessageBox box(IconFor(request.type),
+                    request.caption.isEmpty() ? QApplication::applicationName() : request.caption,
+                    request.text, QMessageBox::NoButton, QApplication::activeWindow());
+    for (const ButtonInfo& info : kButtons)
+      if (request.buttons & info.button) box.addButton(info.qt);
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const ButtonInfo& info : kButtons)
+      if (info.qt == clicked) return info.result;
+    return mrCancel;
+  }
+
+  QStringList Files(const FileRequest& request) override {
+    QWidget* parent = QApplication::activeWindow();
+    const QString filter = QtFilterFromVcl(request.filter);
+    const QStringList filters = filter.split(";;");
+    QString selected = request.filterIndex >= 1 && request.filterIndex <= filters.size()
+                           ? filters[request.filterIndex - 1]
+                           : QString();
+    QString start = request.initialFolder;
+    if (!request.fileName.isEmpty()) start = QDir(start).filePath(request.fileName);
+    switch (request.kind) {
+      case FileRequest::Kind::Open: {
+        QString f = QFileDialog::getOpenFileName(parent, request.title, start, filter, &selected);
+        return f.isEmpty() ? QStringList() : QStringList{f};
+      }
+      case FileRequest::Kind::OpenMultiple:
+        return QFileDialog::getOpenFileNames(parent, request.title, start, filter, &selected);
+      case FileRequest::Kind::Save: {
+        QFileDialog dialog(parent, request.title, start, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(request.defaultExt);
+        if (!selected.isEmpty()) dialog.selectNameFilter(selected);
+        if (dialog.exec() != QDialog::Accepted) return {};
+        return dialog.selectedFiles().mid(0, 1);
+      }
+      case FileRequest::Kind::Folder: {
+        QString f = QFileDialog::getExistingDirectory(parent, request.title, start);
+        return f.isEmpty() ? QStringList() : QStringList{f};
+      }
+    }
+    return {};
+  }
+
+  void Beep() override { QApplication::beep(); }
+};
+
+std::unique_ptr<Prompter>& Installed() {
+  static std::unique_ptr<Prompter> prompter = std::make_unique<QtPrompter>();
+  return prompter;
+}
+
+}  // namespace
+
+Prompter& CurrentPrompter() { return *Installed(); }
+
+std::unique_ptr<Prompter> SetPrompter(std::unique_ptr<Prompter> prompter) {
+  if (!prompter) prompter = std::make_unique<QtPrompter>();
+  std::swap(prompter, Installed());
+  return prompter;
+}
+
+int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons) {
+  return CurrentPrompter().Message({text, QString(), type, buttons});
+}
+
+int MessageBox(const QString& text, const QString& caption, TMsgDlgType type, unsigned buttons) {
+  return CurrentPrompter().Message({text, caption, type, buttons});
+}
+
+void ShowMessage(const QString& text) {
+  CurrentPrompter().Message({text, QString(), TMsgDlgType::mtCustom, mbOK});
+}
+
+void Beep() { CurrentPrompter().Beep(); }
+
+QString QtFilterFromVcl(const QString& vclFilter) {
+  const QStringList parts = vclFilter.split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    filters << parts[i] + " (" + patterns + ")";
+  }
+  return filters.join(";;");
+}
+
+FileRequest TFileDialog::Request(FileRequest::Kind kind) const {
+  FileRequest request;
+  request.kind = kind;
+  request.title = Title;
+  request.filter = Filter;
+  request.filterIndex = FilterIndex;
+  request.initialFolder = InitialDir;
+  request.fileName = FileName;
+  request.defaultExt = DefaultExt;
+  return request;
+}
+
+bool TOpenDialog::Execute() {
+  const QStringList chosen = CurrentPrompter().Files(
+      Request(AllowMultiSelect ? FileRequest::Kind::OpenMultiple : FileRequest::Kind::Open));
+  if (chosen.isEmpty()) return false;
+  Files = chosen;
+  FileName = chosen.front();
+  return true;
+}
+
+bool TSaveDialog::Execute() {
+  const QStringList chosen = CurrentPrompter().Files(Request(FileRequest::Kind::Save));
+  if (chosen.isEmpty()) return false;
+  FileName = chosen.front();
+  return true;
+}
+
+QString SelectFolder(const QString& title, const QString& initialFolder) {
+  FileRequest request;
+  request.kind = FileRequest::Kind::Folder;
+  request.title = title;
+  request.initialFolder = initialFolder;
+  const QStringList chosen = CurrentPrompter().Files(request);
+  return chosen.isEmpty() ? QString() : chosen.front();
+}

@@ -1,0 +1,274 @@
+// Draws the program's own pictures at build time: window skins, picture
+// buttons (normal, hover, pressed and disabled side by side), the splash,
+// and the glyphs and default pictures in "BMP/".
+//
+// Usage: MakePictures <program folder>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QColor kKey(255, 0, 255);  // the transparent colour of skins and glyphs
+const QColor kDeep(0x1d, 0x3f, 0x6e);
+const QColor kMid(0x3f, 0x7c, 0xc4);
+const QColor kLight(0xe9, 0xf0, 0xf8);
+
+bool Save(const QImage& image, const QString& path) {
+  QDir().mkpath(QFileInfo(path).path());
+  if (!image.save(path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
+QFont Font(int pixels, bool bold = true) {
+  QFont font("Liberation Sans");
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+// A rounded window body on the transparent colour, with a title strip.
+QImage WindowSkin(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(kKey);
+  QPainter p(&image);
+  QPainterPath body;
+  body.addRoundedRect(QRectF(0, 0, w, h), 14, 14);
+  QLinearGradient back(0, 0, 0, h);
+  back.setColorAt(0, QColor(0xf3, 0xf7, 0xfc));
+  back.setColorAt(1, QColor(0xc9, 0xd8, 0xea));
+  p.fillPath(body, back);
+  QLinearGradient title(0, 0, 0, 34);
+  title.setColorAt(0, kMid);
+  title.setColorAt(1, kDeep);
+  p.setClipPath(body);
+  p.fillRect(QRect(0, 0, w, 34), title);
+  p.setClipping(false);
+  p.setPen(QPen(kDeep, 2));
+  p.drawPath(body);
+  return image;
+}
+
+// Four pictures side by side: normal, hover, pressed, disabled.
+using ButtonPainter = std::function<void(QPainter&, const QRect&, int state)>;
+
+QImage ButtonStrip(int w, int h, const ButtonPainter& paint) {
+  QImage image(w * 4, h, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (int state = 0; state < 4; ++state) paint(p, QRect(state * w, 0, w, h), state);
+  return image;
+}
+
+QColor StateColour(int state) {
+  switch (state) {
+    case 1:
+      return QColor(0x5a, 0x98, 0xe0);
+    case 2:
+      return kDeep;
+    case 3:
+      return QColor(0xa8, 0xb4, 0xc2);
+    default:
+      return kMid;
+  }
+}
+
+ButtonPainter TextButton(const QString& text, int radius, int pixels) {
+  return [=](QPainter& p, const QRect& r, int state) {
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, StateColour(state).lighter(130));
+    g.setColorAt(1, StateColour(state));
+    p.setPen(QPen(kDeep, 1));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.setPen(state == 3 ? QColor(0xe0, 0xe4, 0xe8) : Qt::white);
+    p.setFont(Font(pixels));
+    p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
+  };
+}
+
+ButtonPainter DiscButton(const QString& label) {
+  return [=](QPainter& p, const QRect& r, int state) {
+    const QPointF c = QRectF(r).center() - QPointF(0, 4);
+    const double radius = std::min(r.width(), r.height()) / 2.0 - 6;
+    QRadialGradient g(c, radius);
+    g.setColorAt(0, Qt::white);
+    g.setColorAt(0.5, state == 1 ? QColor(0xd8, 0xe8, 0xff) : QColor(0xc8, 0xd2, 0xde));
+    g.setColorAt(1, state == 3 ? QColor(0x9a, 0xa2, 0xaa) : StateColour(state));
+    p.setPen(QPen(kDeep, 2));
+    p.setBrush(g);
+    p.drawEllipse(c, radius, radius);
+    p.setBrush(kLight);
+    p.drawEllipse(c, radius / 5, radius / 5);
+    p.setPen(kDeep);
+    p.setFont(Font(16));
+    p.drawText(QRectF(r.left(), c.y() + radius / 4, r.width(), 22), Qt::AlignCenter, label);
+  };
+}
+
+ButtonPainter RoundSymbol(const QString& symbol, int pixels) {
+  return [=](QPainter& p, const QRect& r, int state) {
+    p.setPen(QPen(kDeep, 1));
+    p.setBrush(StateColour(state));
+    p.drawEllipse(QRectF(r).adjusted(1, 1, -1, -1));
+    p.setPen(Qt::white);
+    p.setFont(Font(pixels));
+    p.drawText(r, Qt::AlignCenter, symbol);
+  };
+}
+
+ButtonPainter Radio(bool marker) {
+  return [=](QPainter& p, const QRect& r, int state) {
+    const QRectF box = QRectF(r).adjusted(2, 2, -2, -2);
+    if (marker) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(state == 3 ? QColor(0x9a, 0xa2, 0xaa) : kDeep);
+      p.drawEllipse(box.adjusted(4, 4, -4, -4));
+      return;
+    }
+    p.setPen(QPen(kDeep, 1.5));
+    p.setBrush(state == 1 ? QColor(0xd8, 0xe8, 0xff) : Qt::white);
+    p.drawEllipse(box);
+  };
+}
+
+// A glyph on the key colour, as the thumbnails' hover arrows are drawn.
+QImage Arrow(int w, int h, int direction) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(kKey);
+  QPainter p(&image);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xff, 0xd0, 0x20));
+  QPolygonF shape;
+  switch (direction) {
+    case 0:
+      shape << QPointF(0, h / 2.0) << QPointF(w, 0) << QPointF(w, h);
+      break;  // left
+    case 1:
+      shape << QPointF(w, h / 2.0) << QPointF(0, 0) << QPointF(0, h);
+      break;  // right
+    case 2:
+      shape << QPointF(w / 2.0, 0) << QPointF(0, h) << QPointF(w, h);
+      break;  // top
+    default:
+      shape << QPointF(w / 2.0, h) << QPointF(0, 0) << QPointF(w, 0);
+      break;  // bottom
+  }
+  p.drawPolygon(shape);
+  return image;
+}
+
+QImage FilmPicture(int w, int h, const QString& caption) {
+  QImage image(w, h, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, 0, h);
+  g.setColorAt(0, QColor(0x20, 0x2c, 0x3c));
+  g.setColorAt(1, QColor(0x08, 0x0c, 0x14));
+  p.fillRect(image.rect(), g);
+  const int hole = std::max(2, h / 16);
+  p.setBrush(QColor(0xd8, 0xdc, 0xe0));
+  p.setPen(Qt::NoPen);
+  for (int x = hole; x < w - hole; x += hole * 3) {
+    p.drawRect(x, hole, hole * 2, hole);
+    p.drawRect(x, h - 2 * hole, hole * 2, hole);
+  }
+  p.setPen(QColor(0xe0, 0xe8, 0xf0));
+  p.setFont(Font(std::max(9, h / 7)));
+  p.drawText(image.rect(), Qt::AlignCenter, caption);
+  return image;
+}
+
+QImage BackButton(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(kKey);
+  QPainter p(&image);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xf0, 0xf0, 0xf0));
+  QPolygonF arrow;
+  arrow << QPointF(1, h / 2.0) << QPointF(h / 2.0, 1) << QPointF(h / 2.0, h / 3.0)
+        << QPointF(w - 1, h / 3.0) << QPointF(w - 1, h * 2 / 3.0) << QPointF(h / 2.0, h * 2 / 3.0)
+        << QPointF(h / 2.0, h - 1);
+  p.drawPolygon(arrow);
+  return image;
+}
+
+QImage Splash() {
+  QImage image(488, 241, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 488, 241);
+  g.setColorAt(0, kDeep);
+  g.setColorAt(1, kMid);
+  p.fillRect(image.rect(), g);
+  p.setPen(QPen(QColor(255, 255, 255, 60), 18));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QPointF(400, 120), 90, 90);
+  p.setPen(Qt::white);
+  p.setFont(Font(34));
+  p.drawText(QRect(30, 70, 440, 50), Qt::AlignLeft | Qt::AlignVCenter, "LumoraDVD Author");
+  p.setFont(Font(14, false));
+  p.drawText(QRect(32, 122, 440, 24), Qt::AlignLeft | Qt::AlignVCenter,
+             "Your videos on a disc that plays everywhere");
+  return image;
+}
+
+bool MakeAll(const QString& folder) {
+  bool ok = true;
+  auto Save = [&folder](const QImage& image, const QString& name) {
+    return ::Save(image, folder + name);
+  };
+  ok &= Save(Splash(), "Skin/Splash.png");
+  ok &= Save(WindowSkin(593, 420), "Skin/MainForm.png");
+  ok &= Save(WindowSkin(570, 418), "Skin/SelectForm.png");
+  const std::pair<const char*, const char*> tasks[] = {
+      {"TaskAuthor.png", "Create a complete DVD disc with menu"},
+      {"TaskConvert.png", "Convert video clips to VOB or MPEG files"},
+      {"TaskMenu.png", "Create a DVD menu over existing VOB files"},
+      {"TaskBurn.png", "Burn existing DVD or MPEG files"}};
+  for (const auto& [file, text] : tasks)
+    ok &= Save(ButtonStrip(250, 110, TextButton(text, 12, 17)), QString("Skin/") + file);
+  const std::pair<const char*, const char*> small[] = {
+      {"ButtonAbout.png", "About"}, {"ButtonHome.png", "Home"}, {"ButtonHelp.png", "Help"}};
+  for (const auto& [file, text] : small)
+    ok &= Save(ButtonStrip(80, 26, TextButton(text, 6, 12)), QString("Skin/") + file);
+  ok &= Save(ButtonStrip(20, 20, RoundSymbol("\u00d7", 15)), "Skin/ButtonClose.png");
+  ok &= Save(ButtonStrip(20, 20, RoundSymbol("\u2013", 13)), "Skin/ButtonMin.png");
+  ok &= Save(ButtonStrip(50, 50, RoundSymbol("\u2713", 26)), "Skin/ButtonOK.png");
+  ok &= Save(ButtonStrip(50, 50, RoundSymbol("\u00d7", 30)), "Skin/ButtonCancel.png");
+  ok &= Save(ButtonStrip(100, 106, DiscButton("DVD")), "Skin/DiscDVD.png");
+  ok &= Save(ButtonStrip(100, 106, DiscButton("SVCD")), "Skin/DiscSVCD.png");
+  ok &= Save(ButtonStrip(100, 106, DiscButton("VCD")), "Skin/DiscVCD.png");
+  ok &= Save(ButtonStrip(20, 20, Radio(false)), "Skin/Radio.png");
+  ok &= Save(ButtonStrip(20, 20, Radio(true)), "Skin/RadioMarker.png");
+
+  ok &= Save(Arrow(11, 21, 0), "BMP/Left.bmp");
+  ok &= Save(Arrow(11, 21, 1), "BMP/Right.bmp");
+  ok &= Save(Arrow(21, 11, 2), "BMP/Top.bmp");
+  ok &= Save(Arrow(21, 11, 3), "BMP/Bottom.bmp");
+  ok &= Save(FilmPicture(101, 76, "Video"), "BMP/Video.bmp");
+  ok &= Save(FilmPicture(720, 576, "Video"), "BMP/VideoP.bmp");
+  ok &= Save(BackButton(62, 32), "BMP/BackPic.bmp");
+  ok &= Save(BackButton(40, 20), "BMP/BackPng.bmp");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: MakePictures <program folder>\n");
+    return 2;
+  }
+  return MakeAll(QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/") ? 0 : 1;
+}
