@@ -147,6 +147,9 @@ std::string EscapeAttribute(std::string_view text) {
       case '"':
         out += "&quot;";
         break;
+      case '\'':
+        out += "&apos;";
+        break;
       default:
         out.push_back(c);
     }

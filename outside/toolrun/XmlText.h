@@ -16,7 +16,7 @@ namespace outside {
 // Every "&" that does not open a character or entity reference becomes "&amp;".
 std::string EscapeBareAmpersands(std::string_view xml);
 
-// Text with &, <, > and " escaped for a double-quoted attribute value.
+// Text escaped for an attribute value in either kind of quotes.
 std::string EscapeAttribute(std::string_view text);
 // An attribute value as written, with its references resolved.
 std::string UnescapeAttribute(std::string_view value);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -77,8 +78,16 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   const bool opened = inFd >= 0 && (options.stdoutPath.empty() || outFile >= 0) &&
                       pipe2(outPipe, O_CLOEXEC) == 0 && pipe2(errPipe, O_CLOEXEC) == 0;
 
+  // An extra entry replaces an inherited one of the same name: the child's
+  // getenv would find the inherited one first.
+  auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const bool replaced =
+        std::any_of(options.environment.begin(), options.environment.end(),
+                    [&](const std::string& extra) { return nameOf(extra) == nameOf(*e); });
+    if (!replaced) envStrings.emplace_back(*e);
+  }
   for (const std::string& extra : options.environment) envStrings.push_back(extra);
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());

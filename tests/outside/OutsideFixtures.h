@@ -3,6 +3,8 @@
 // program folder, fake tools on PATH, and the callers' fixed-size buffers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -110,6 +112,19 @@ class Gate {
   std::string path_;
   bool opened_ = false;
 };
+
+// One failure case: with PATH only `toolFolder` while it runs (unchanged when
+// empty), the call must return `failure` and leave `folder` as it was.
+template <typename Call>
+void ExpectCleanFailure(const std::string& what, const std::string& toolFolder,
+                        const std::string& folder, int failure, Call call) {
+  SCOPED_TRACE(what);
+  const std::vector<std::string> before = NamesIn(folder);
+  std::optional<PathScope> path;
+  if (!toolFolder.empty()) path.emplace(toolFolder, true);
+  EXPECT_EQ(call(), failure);
+  EXPECT_EQ(NamesIn(folder), before);
+}
 
 // Polls a condition that cannot signal (a counter in a library) for up to
 // `seconds`; true when it held.

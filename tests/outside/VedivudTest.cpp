@@ -184,8 +184,6 @@ TEST(MPlex, FailuresReportOneAndLeaveNoOutput) {
   ASSERT_TRUE(streams);
   ASSERT_TRUE(testsupport::WriteFile(folder + "junk.m2v", std::string(50000, '\x5a')));
   ASSERT_TRUE(WriteFakeTool(tools.Path(), {"mplex", {"**ERROR: broken"}, 70000, "-o", "", 1}));
-  const std::vector<std::string> before = NamesIn(folder);
-
   struct Case {
     const char* what;
     std::string video;
@@ -198,11 +196,7 @@ TEST(MPlex, FailuresReportOneAndLeaveNoOutput) {
       {"missing input", folder + "gone.m2v", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::optional<PathScope> path;
-    if (!c.toolFolder.empty()) path.emplace(c.toolFolder, true);
     WorkerCommand command(Disc::DVD, folder + "out.vob", {c.video, streams->audio});
-    EXPECT_EQ(command.Run(library.mplex), 1);
-    EXPECT_EQ(NamesIn(folder), before);
+    ExpectCleanFailure(c.what, c.toolFolder, folder, 1, [&] { return command.Run(library.mplex); });
   }
 }

@@ -42,6 +42,18 @@ TEST(ChildProcess, ExitStatusStderrAndRedirection) {
   EXPECT_EQ(err, "oops");
 }
 
+TEST(ChildProcess, ExtraEnvironmentReplacesTheInheritedValue) {
+  setenv("LUMORA_PROCESS_TEST", "inherited", 1);
+  ChildOptions options;
+  options.environment = {"LUMORA_PROCESS_TEST=given"};
+  ChildProcess child;
+  ASSERT_TRUE(child.Start("printenv", {"LUMORA_PROCESS_TEST"}, options));
+  std::string value;
+  EXPECT_EQ(child.Wait([&](std::string_view line, bool) { value = line; }), 0);
+  EXPECT_EQ(value, "given");
+  unsetenv("LUMORA_PROCESS_TEST");
+}
+
 TEST(ChildProcess, MissingProgramOrInputIsACleanFailure) {
   ChildProcess missing;
   EXPECT_FALSE(missing.Start("no-such-program-lumora", {}));
