@@ -16,16 +16,17 @@ namespace {
 
 // libburn is one per process: the sessions are counted, and the last good
 // scan is kept for when another session's claimed drive stops a rescan.
+// Made when the library loads, so it outlives the instances that a program
+// ending without Hwe_Free leaves to the library's own teardown.
 struct LibburnUse {
   std::mutex mutex;
   int sessions = 0;
   std::vector<WriterInfo> lastScan;
 };
 
-LibburnUse& Use() {
-  static LibburnUse use;
-  return use;
-}
+LibburnUse libburnUse;
+
+LibburnUse& Use() { return libburnUse; }
 
 std::string Trimmed(const char* text) {
   std::string s(text);
@@ -146,6 +147,10 @@ std::vector<WriterInfo> ListWriters() {
 }
 
 std::unique_ptr<Drive> Drive::Claim(const WriterInfo& writer, bool load) {
+  // libburn would take a folder as a drive that can never be written.
+  struct stat st {};
+  if (writer.IsFile() && stat(writer.filePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return nullptr;
   std::string address = writer.address;
   burn_drive_info* info = nullptr;
   if (burn_drive_scan_and_grab(&info, address.data(), load ? 1 : 0) != 1) {

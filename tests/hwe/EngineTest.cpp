@@ -207,15 +207,20 @@ std::string IsoFile(const std::string& image, const std::string& name) {
 
 TEST_F(EngineTest, WritersAreTheFileDrivesOfTheSettingAfterTheOpticalOnes) {
   const std::string a = dir_ / "a.iso", b = dir_ / "with space.iso";
-  const int first = StartWithFileDrives(a + ":" + b);
+  const std::string folder = dir_ / "folder", noFolder = dir_ / "missing/c.iso";
+  std::filesystem::create_directory(folder);
+  const int first = StartWithFileDrives(a + ":" + b + ":" + folder + ":" + noFolder);
   ASSERT_GE(first, 0);
   EXPECT_EQ(Name(first), "File: " + a);
   EXPECT_EQ(Name(first + 1), "File: " + b);
   char small[8];
   EXPECT_EQ(engine_.GetDvdWriterName(handle_, first, small, sizeof small), 1);
   EXPECT_STREQ(small, "File: /");
-  EXPECT_EQ(engine_.GetDvdWriterName(handle_, first + 2, small, sizeof small), 0);
+  EXPECT_EQ(engine_.GetDvdWriterName(handle_, first + 4, small, sizeof small), 0);
   EXPECT_STREQ(small, "");
+  // Drives that can never take an image cannot be selected.
+  EXPECT_EQ(engine_.SetWriter(handle_, first + 2), 0);
+  EXPECT_EQ(engine_.SetWriter(handle_, first + 3), 0);
 
   // Nothing selected yet.
   int speeds[50] = {7};
@@ -223,7 +228,7 @@ TEST_F(EngineTest, WritersAreTheFileDrivesOfTheSettingAfterTheOpticalOnes) {
   EXPECT_EQ(engine_.GetMediaType(handle_), 0);
   EXPECT_EQ(engine_.GetWriteSpeeds(handle_, speeds, 50), 0);
   EXPECT_EQ(speeds[0], 0);
-  EXPECT_EQ(engine_.SetWriter(handle_, first + 2), 0);
+  EXPECT_EQ(engine_.SetWriter(handle_, first + 4), 0);
 
   // A file drive holds a DVD+RW, blank until its file holds data.
   ASSERT_NE(engine_.SetWriter(handle_, first), 0);
