@@ -79,7 +79,7 @@ std::optional<std::string> MakeProgramStream(Disc disc, const std::string& folde
   const auto streams = MakeStreams(disc, folder, stem + "_es", seconds, kbps);
   if (!streams) return std::nullopt;
   const std::string output = folder + stem + FormatOf(disc).programExt;
-  const RunResult mux = Run(
+  const RunResult mux = RunProgram(
       "mplex", {"-f", FormatOf(disc).mplexProfile, "-o", output, streams->video, streams->audio});
   std::filesystem::remove(streams->video);
   std::filesystem::remove(streams->audio);
@@ -87,8 +87,8 @@ std::optional<std::string> MakeProgramStream(Disc disc, const std::string& folde
   return output;
 }
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::vector<std::string>& environment) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment) {
   RunResult result;
   ChildProcess child;
   ChildOptions options;
@@ -103,8 +103,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
 
 std::vector<std::string> StreamCodecs(const std::string& path) {
   const RunResult probe =
-      Run("ffprobe", {"-v", "error", "-probesize", "50M", "-analyzeduration", "100M",
-                      "-show_entries", "stream=codec_name", "-of", "csv=p=0", path});
+      RunProgram("ffprobe", {"-v", "error", "-probesize", "50M", "-analyzeduration", "100M",
+                             "-show_entries", "stream=codec_name", "-of", "csv=p=0", path});
   std::vector<std::string> codecs;
   std::istringstream lines(probe.output);
   for (std::string line; std::getline(lines, line);) {

@@ -22,7 +22,7 @@ enum class Disc { DVD, SVCD, VCD };
 
 // A folder name with blanks, "&", an apostrophe and non-ASCII letters, as
 // users name their folders; every library must pass it through intact.
-inline const std::string kAwkwardName = "Tom & Jerry's Süße Ünïcode";
+inline const std::string kAwkwardName = "Tom & Jerry's Süße Łódź 東京";
 
 struct Streams {
   std::string video;
@@ -47,8 +47,8 @@ struct RunResult {
   int status = -1;
   std::string output;
 };
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::vector<std::string>& environment = {});
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment = {});
 
 // Codec names of a media file's streams as ffprobe lists them, sorted.
 std::vector<std::string> StreamCodecs(const std::string& path);

@@ -54,15 +54,15 @@ struct Library {
 
 bool DvdAuthorAccepts(const std::string& vob, const std::string& folder) {
   const std::vector<std::string> pal = {"VIDEO_FORMAT=PAL"};
-  return Run("dvdauthor", {"-o", folder, "-t", vob}, pal).status == 0 &&
-         Run("dvdauthor", {"-o", folder, "-T"}, pal).status == 0 &&
+  return RunProgram("dvdauthor", {"-o", folder, "-t", vob}, pal).status == 0 &&
+         RunProgram("dvdauthor", {"-o", folder, "-T"}, pal).status == 0 &&
          FileExists(folder + "/VIDEO_TS/VTS_01_1.VOB");
 }
 
 bool VcdImagerAccepts(Disc disc, const std::string& mpg, const std::string& folder) {
   const std::string type = disc == Disc::SVCD ? "svcd" : "vcd2";
-  return Run("vcdimager",
-             {"-t", type, "-c", folder + "/image.cue", "-b", folder + "/image.bin", mpg})
+  return RunProgram("vcdimager",
+                    {"-t", type, "-c", folder + "/image.cue", "-b", folder + "/image.bin", mpg})
                  .status == 0 &&
          FileSize(folder + "/image.bin").value_or(0) > 0;
 }
