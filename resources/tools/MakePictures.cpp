@@ -141,6 +141,88 @@ ButtonPainter Radio(bool marker) {
   };
 }
 
+// A round button with a white shape drawn by the function into the square
+// inside the circle.
+using ShapePainter = std::function<void(QPainter&, const QRectF&)>;
+
+ButtonPainter RoundShape(const ShapePainter& shape) {
+  return [=](QPainter& p, const QRect& r, int state) {
+    p.setPen(QPen(kDeep, 1));
+    p.setBrush(StateColour(state));
+    p.drawEllipse(QRectF(r).adjusted(1, 1, -1, -1));
+    const double inset = r.width() * 0.3;
+    const QRectF inner = QRectF(r).adjusted(inset, inset, -inset, -inset);
+    p.setPen(QPen(state == 3 ? QColor(0xe0, 0xe4, 0xe8) : Qt::white,
+                  std::max(2.0, r.width() / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(state == 3 ? QColor(0xe0, 0xe4, 0xe8) : Qt::white);
+    shape(p, inner);
+  };
+}
+
+void PlusShape(QPainter& p, const QRectF& r) {
+  p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+  p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+}
+
+void MinusShape(QPainter& p, const QRectF& r) {
+  p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+}
+
+void TriangleShape(QPainter& p, const QRectF& r, int direction) {
+  QPolygonF shape;
+  if (direction == 0)  // up
+    shape << QPointF(r.center().x(), r.top()) << r.bottomLeft() << r.bottomRight();
+  else if (direction == 1)  // down
+    shape << QPointF(r.center().x(), r.bottom()) << r.topLeft() << r.topRight();
+  else  // right (play)
+    shape << QPointF(r.right(), r.center().y()) << r.topLeft() << r.bottomLeft();
+  p.drawPolygon(shape);
+}
+
+void StopShape(QPainter& p, const QRectF& r) { p.drawRect(r.adjusted(2, 2, -2, -2)); }
+
+// A bracket that marks a begin ([) or an end (]) point, with the mark line.
+void BracketShape(QPainter& p, const QRectF& r, bool begin) {
+  const double x = begin ? r.left() + r.width() * 0.3 : r.right() - r.width() * 0.3;
+  const double tip = begin ? x + r.width() * 0.35 : x - r.width() * 0.35;
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(QPolygonF() << QPointF(tip, r.top()) << QPointF(x, r.top())
+                             << QPointF(x, r.bottom()) << QPointF(tip, r.bottom()));
+  p.drawLine(QPointF(begin ? r.right() : r.left(), r.center().y()), QPointF(x, r.center().y()));
+}
+
+void CameraShape(QPainter& p, const QRectF& r) {
+  const QRectF body = r.adjusted(0, r.height() * 0.2, 0, -r.height() * 0.1);
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(body, 2, 2);
+  p.drawEllipse(body.center(), body.height() * 0.28, body.height() * 0.28);
+  p.drawLine(QPointF(r.left() + r.width() * 0.3, body.top()),
+             QPointF(r.left() + r.width() * 0.4, r.top()));
+}
+
+// The scale beside the disc-usage bar: a tick every tenth of its height.
+QImage VolumeScale(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(QColor(0xdd, 0xe6, 0xf0));
+  QPainter p(&image);
+  p.setPen(kDeep);
+  for (int i = 0; i <= 10; ++i) {
+    const int y = std::min(h - 1, i * (h - 1) / 10);
+    p.drawLine(i % 5 == 0 ? 2 : w / 2, y, w - 1, y);
+  }
+  return image;
+}
+
+QImage TextMark(int w, int h, const QString& text) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(kDeep);
+  QPainter p(&image);
+  p.setPen(Qt::white);
+  p.setFont(Font(h - 5));
+  p.drawText(image.rect(), Qt::AlignCenter, text);
+  return image;
+}
+
 // A glyph on the key colour, as the thumbnails' hover arrows are drawn.
 QImage Arrow(int w, int h, int direction) {
   QImage image(w, h, QImage::Format_RGB32);
@@ -249,6 +331,32 @@ bool MakeAll(const QString& folder) {
   ok &= Save(ButtonStrip(100, 106, DiscButton("VCD")), "Skin/DiscVCD.png");
   ok &= Save(ButtonStrip(20, 20, Radio(false)), "Skin/Radio.png");
   ok &= Save(ButtonStrip(20, 20, Radio(true)), "Skin/RadioMarker.png");
+
+  // The clip-editing windows.
+  ok &= Save(WindowSkin(800, 600), "Skin/ClipsForm.png");
+  ok &= Save(WindowSkin(462, 331), "Skin/ClipPropertyForm.png");
+  ok &= Save(WindowSkin(462, 331), "Skin/ChapterForm.png");
+  ok &= Save(WindowSkin(480, 420), "Skin/SubtitleForm.png");
+  ok &= Save(WindowSkin(400, 330), "Skin/TextPropertyForm.png");
+  const std::pair<const char*, ShapePainter> shapes[] = {
+      {"ClipAdd.png", PlusShape},
+      {"ClipDelete.png", MinusShape},
+      {"ClipUp.png", [](QPainter& p, const QRectF& r) { TriangleShape(p, r, 0); }},
+      {"ClipDown.png", [](QPainter& p, const QRectF& r) { TriangleShape(p, r, 1); }}};
+  for (const auto& [file, shape] : shapes)
+    ok &= Save(ButtonStrip(44, 44, RoundShape(shape)), QString("Skin/") + file);
+  const std::pair<const char*, ShapePainter> previewShapes[] = {
+      {"PreviewPlay.png", [](QPainter& p, const QRectF& r) { TriangleShape(p, r, 2); }},
+      {"PreviewStop.png", StopShape},
+      {"PreviewBegin.png", [](QPainter& p, const QRectF& r) { BracketShape(p, r, true); }},
+      {"PreviewEnd.png", [](QPainter& p, const QRectF& r) { BracketShape(p, r, false); }},
+      {"PreviewSnapshot.png", CameraShape}};
+  for (const auto& [file, shape] : previewShapes)
+    ok &= Save(ButtonStrip(36, 36, RoundShape(shape)), QString("Skin/") + file);
+  ok &= Save(ButtonStrip(100, 40, TextButton("Next", 8, 16)), "Skin/ButtonNext.png");
+  ok &= Save(VolumeScale(20, 310), "Skin/DiscScale.png");
+  ok &= Save(TextMark(50, 16, "SVCD"), "Skin/MarkSVCD.png");
+  ok &= Save(TextMark(50, 16, "VCD"), "Skin/MarkVCD.png");
 
   ok &= Save(Arrow(11, 21, 0), "BMP/Left.bmp");
   ok &= Save(Arrow(11, 21, 1), "BMP/Right.bmp");

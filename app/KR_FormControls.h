@@ -1,0 +1,49 @@
+// Building blocks the clip-editing windows share: named labels and picture
+// buttons, buttons that end a modal show with a result, the OK / second /
+// close picture buttons of the small dialogs, and the font-size box that
+// follows a font.
+#pragma once
+
+#include <QLabel>
+#include <QList>
+#include <QRect>
+
+#include "platform/skin/Skin.h"
+#include "platform/vcl/Forms.h"
+
+// A picture button with the skin strip, object name, place and hint.
+TsuiImageButton* MakeImageButton(QWidget* parent, const char* name, const QString& picture,
+                                 const QRect& place, const QString& hint = QString());
+// A label with the object name and caption; a null size makes it fit its text.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place);
+// Gives a control its object name and place.
+template <typename Control>
+Control* Placed(Control* control, const char* name, const QRect& place) {
+  control->setObjectName(name);
+  control->setGeometry(place);
+  return control;
+}
+
+// The class library's button ModalResult: a click ends the form's modal
+// show with the result.
+void SetButtonModalResult(TForm* form, QAbstractButton* button, int result);
+
+// The picture buttons at the foot and in the title strip of the small
+// dialogs: suiImageButton2 (OK), suiImageButton1 (the second button) and
+// suiImageButton_Close. With modalResults they end the modal show with 1,
+// 7 and 2.
+struct DialogButtons {
+  TsuiImageButton* ok;
+  TsuiImageButton* second;
+  TsuiImageButton* close;
+};
+DialogButtons MakeDialogButtons(TForm* form, int width, int height, bool modalResults);
+
+// The point sizes a font offers (the standard sizes for scalable fonts).
+QList<int> FontSizesOf(const QString& family);
+// Lists the sizes of the font and selects the size; a size the font does
+// not list is added in order, so that it is never lost.
+void SetSizeBoxFont(TsuiFontSizeComboBox* box, const QString& family, int size);
+// The size kept when the font changes: the previous size when listed, else
+// the largest listed size below it, else the first listed size.
+int KeepListedSize(const QList<int>& sizes, int previous);
