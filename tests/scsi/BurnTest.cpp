@@ -1,0 +1,264 @@
+// End-to-end CUE/BIN burns through TCueBurner to the simulated recorder,
+// loaded as WNASPI32.DLL from the program folder, with the units' waits in
+// virtual time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "burn/scsi/mbCueBurner.h"
+#include "tests/scsi/ScsiTestSupport.h"
+
+namespace {
+
+using scsitest::SimulatedDrives;
+using scsitest::VirtualSleeper;
+
+constexpr std::uint32_t kSectors = 1500;
+constexpr std::int64_t kSmallCache = 2097152;  // 31 blocks: less than the image
+
+class BurnTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { drives_ = std::make_unique<SimulatedDrives>(); }
+  static void TearDownTestSuite() { drives_.reset(); }
+
+  void SetUp() override {
+    Control().Reset({sim::DriveConfig{}});
+    cue_ = scsitest::MakeMode2Image(dir_.Path(), "vcd", kSectors);
+    burner_ = std::make_unique<TCueBurner>();
+    burner_->SetSleeper(sleeper_);
+    // As the burning windows set the component up.
+    burner_->UnderrunProtection = true;
+    burner_->WriteMethod = wmDAO;
+    burner_->SetCacheSize(kSmallCache);
+    burner_->OnWriteDone = [this](TCueBurner*, const std::string& error) {
+      std::lock_guard lock(mutex_);
+      done_.push_back(error);
+      changed_.notify_all();
+    };
+    ASSERT_TRUE(scsitest::SelectFirstDrive(*burner_));
+    ASSERT_TRUE(burner_->LoadCueFile(cue_)) << burner_->ErrorText;
+  }
+
+  static sim::SimControl& Control() { return drives_->Control(); }
+
+  // Waits for the burn's report, then for the burn's threads to end; the
+  // reports that came.
+  std::vector<std::string> FinishBurn() {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !done_.empty(); });
+    }
+    burner_.reset();
+    std::lock_guard lock(mutex_);
+    return done_;
+  }
+
+  std::vector<sim::LoggedCommand> Commands(std::uint8_t opcode) {
+    std::vector<sim::LoggedCommand> found;
+    for (const auto& c : Control().Log(0))
+      if (c.cdb[0] == opcode) found.push_back(c);
+    return found;
+  }
+
+  // The written sectors equal the image's from -150 up to (not including)
+  // `end`, and nothing else was written. The pre-gap's 150 sectors go in
+  // blocks of 27 and one of 15, then the image in blocks of 27.
+  void ExpectWrittenPrefix(std::int32_t end) {
+    const auto written = Control().Written(0);
+    ASSERT_EQ(written.size(), std::size_t(end + 150));
+    std::vector<std::uint8_t> raw(2352), zeros(2336, 0);
+    std::int32_t expected = -150;
+    for (const auto& [address, bytes] : written) {
+      ASSERT_EQ(address, expected++);
+      if (address < 0) {
+        ASSERT_EQ(bytes, zeros) << "pre-gap sector " << address;
+        continue;
+      }
+      scsitest::StampSector(raw.data(), std::uint32_t(address));
+      ASSERT_EQ(bytes, std::vector<std::uint8_t>(raw.begin() + 16, raw.end()))
+          << "sector " << address;
+    }
+  }
+
+  static std::unique_ptr<SimulatedDrives> drives_;
+  testsupport::TempDir dir_;
+  std::string cue_;
+  std::shared_ptr<VirtualSleeper> sleeper_ = std::make_shared<VirtualSleeper>();
+  std::unique_ptr<TCueBurner> burner_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> done_;
+};
+
+std::unique_ptr<SimulatedDrives> BurnTest::drives_;
+
+TEST_F(BurnTest, ImageBurnsByteExactAndReportsSuccessOnce) {
+  const std::int64_t expectedBytes = (kSectors + 150) * 2352;
+  ASSERT_TRUE(burner_->BurnCD());
+  EXPECT_EQ(burner_->TotalBytes(), expectedBytes);
+  TCueBurner* burner = burner_.get();
+  std::int64_t written = 0;
+  burner_->OnWriteDone = [&](TCueBurner*, const std::string& error) {
+    written = burner->BytesWritten();
+    std::lock_guard lock(mutex_);
+    done_.push_back(error);
+    changed_.notify_all();
+  };
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
+  EXPECT_EQ(written, expectedBytes);
+  ExpectWrittenPrefix(kSectors);
+  const std::vector<std::uint8_t> sheet = {0x41, 0x00, 0x00, 0x24, 0, 0, 0,  0,   //
+                                           0x41, 0x01, 0x00, 0x20, 0, 0, 0,  0,   //
+                                           0x41, 0x01, 0x01, 0x20, 0, 0, 2,  0,   //
+                                           0x41, 0xAA, 0x01, 0x24, 0, 0, 22, 0};  // 1650
+  const sim::DriveState state = Control().State(0);
+  EXPECT_EQ(state.cueSheet, sheet);
+  EXPECT_EQ(state.discStatus, 2);
+  EXPECT_EQ(state.writeParameters[2] & 0x0F, 1) << "write parameters reset after the burn";
+  EXPECT_FALSE(state.locked);
+  EXPECT_EQ(Commands(0x35).size(), 1u);
+}
+
+TEST_F(BurnTest, BusyAndNotReadyAnswersAreRetriedWithoutLosingABlock) {
+  Control().AddFault(0, {.opcode = 0x2A, .skip = 5, .times = 3, .kind = sim::FaultKind::Busy});
+  Control().AddFault(0, {.opcode = 0x2A,
+                         .skip = 9,
+                         .times = 2,
+                         .kind = sim::FaultKind::Sense,
+                         .key = 2,
+                         .asc = 0x04,
+                         .ascq = 0x08});
+  ASSERT_TRUE(burner_->BurnCD());
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
+  ExpectWrittenPrefix(kSectors);
+  const auto writes = Commands(0x2A);
+  int failed = 0;
+  for (const auto& w : writes) failed += w.status != 1;
+  EXPECT_EQ(failed, 5);
+  // Blocks of 27 sectors: the refused block went again at the same address.
+  EXPECT_EQ(std::memcmp(&writes[5].cdb[2], &writes[8].cdb[2], 4), 0);
+}
+
+TEST_F(BurnTest, WriteErrorEndsTheBurnWithTheDrivesText) {
+  Control().AddFault(0, {.opcode = 0x2A,
+                         .skip = 10,
+                         .kind = sim::FaultKind::Sense,
+                         .key = 3,
+                         .asc = 0x0C,
+                         .ascq = 0x00});
+  ASSERT_TRUE(burner_->BurnCD());
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{"WRITER ERROR [MEDIUM ERROR (WRITE ERROR)]"});
+  ExpectWrittenPrefix((10 - 6) * 27);
+  EXPECT_EQ(Commands(0x35).size(), 1u) << "the end sequence still flushes";
+  EXPECT_FALSE(Control().State(0).locked);
+}
+
+TEST_F(BurnTest, AbortDuringTheWriteStopsAndStillFlushes) {
+  Control().AddFault(0,
+                     {.opcode = 0x2A, .skip = 12, .times = 1000000, .kind = sim::FaultKind::Busy});
+  ASSERT_TRUE(burner_->BurnCD());
+  while (Commands(0x2A).size() < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  burner_->Abort();
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{"OPERATION ABORTED BY USER"});
+  ExpectWrittenPrefix((12 - 6) * 27);
+  EXPECT_EQ(Commands(0x35).size(), 1u);
+}
+
+// A sleeper that aborts the burn the first time BurnCD waits for the cache.
+class AbortingSleeper final : public TScsiSleeper {
+ public:
+  TCueBurner* burner = nullptr;
+  void Sleep(DWORD ms) override {
+    if (ms == 100 && burner != nullptr) std::exchange(burner, nullptr)->Abort();
+    inner_.Sleep(ms);
+  }
+  bool WaitFor(AspiEvent& event, DWORD ms) override { return inner_.WaitFor(event, ms); }
+
+ private:
+  VirtualSleeper inner_;
+};
+
+TEST_F(BurnTest, AbortWhileTheCacheFillsIsNotLost) {
+  auto sleeper = std::make_shared<AbortingSleeper>();
+  sleeper->burner = burner_.get();
+  burner_->SetSleeper(sleeper);
+  ASSERT_TRUE(burner_->BurnCD());
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{"OPERATION ABORTED BY USER"});
+  EXPECT_TRUE(Control().Written(0).empty());
+}
+
+TEST_F(BurnTest, FailuresBeforeAndAfterTheDataEndWithTheirTexts) {
+  struct Case {
+    const char* name;
+    sim::Fault fault;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"cue sheet refused",
+       {.opcode = 0x5D, .key = 5, .asc = 0x26, .ascq = 0},
+       "SEND CUE SHEET FAILED"},
+      {"medium gone",
+       {.opcode = 0x2A, .skip = 3, .key = 2, .asc = 0x3A, .ascq = 0},
+       "WRITER ERROR [NOT READY (MEDIUM NOT PRESENT)]"},
+      {"flush fails",
+       {.opcode = 0x35, .key = 3, .asc = 0x0C, .ascq = 0},
+       "WRITER ERROR [MEDIUM ERROR (WRITE ERROR)]"},
+      {"drive never ready",
+       {.opcode = 0x51, .skip = 2, .times = 1000000, .key = 2, .asc = 4, .ascq = 8},
+       "WRITER ERROR [NOT READY (LOGICAL UNIT NOT READY, LONG WRITE IN PROGRESS)]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!burner_) SetUp();
+    Control().AddFault(0, c.fault);
+    ASSERT_TRUE(burner_->BurnCD());
+    EXPECT_EQ(FinishBurn(), std::vector<std::string>{c.text});
+    done_.clear();
+  }
+}
+
+TEST_F(BurnTest, NoMediumOrAClosedDiscIsNotWritable) {
+  for (const auto& [medium, blank] :
+       {std::pair{sim::Medium::None, true}, {sim::Medium::CDR, false}}) {
+    Control().SetMedium(0, medium, blank);
+    EXPECT_FALSE(burner_->BurnCD());
+  }
+  EXPECT_TRUE(done_.empty());
+  EXPECT_TRUE(Commands(0x2A).empty());
+}
+
+TEST_F(BurnTest, ImageThatCannotBeReadFailsWithItsName) {
+  const std::string bin = dir_.Path() + "vcd.bin";
+  std::filesystem::remove(bin);
+  EXPECT_FALSE(burner_->BurnCD());
+  EXPECT_EQ(done_, std::vector<std::string>{"CAN'T OPEN FILE \"" + bin +
+                                            "\" OR FILE IS IN USES BY OTHER SOFTWARE"});
+  EXPECT_TRUE(Commands(0x2A).empty());
+
+  done_.clear();
+  ASSERT_TRUE(burner_->LoadCueFile(cue_ = scsitest::MakeMode2Image(dir_.Path(), "vcd", kSectors)));
+  std::filesystem::resize_file(bin, 1000 * 2352);
+  ASSERT_TRUE(burner_->BurnCD());
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{"CAN'T READ FILE \"" + bin + "\""});
+}
+
+TEST_F(BurnTest, SecondBurnSendsTheSameCueSheet) {
+  ASSERT_TRUE(burner_->BurnCD());
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !done_.empty(); });
+  done_.clear();
+  lock.unlock();
+  const std::vector<std::uint8_t> first = Control().State(0).cueSheet;
+  Control().SetMedium(0, sim::Medium::CDRW, true);
+  while (!burner_->BurnCD()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
+  EXPECT_EQ(Control().State(0).cueSheet, first);
+  EXPECT_EQ(first.size(), 32u);
+}
+
+}  // namespace
