@@ -27,8 +27,12 @@ std::string SpeedText(unsigned medium, std::uint16_t speed) {
     std::snprintf(text, sizeof text, "%.1fX", speed / 1385.0);
   else
     std::snprintf(text, sizeof text, "%.0fX", speed / 176.4);
-  std::string grouped = std::to_string(speed);
-  for (int i = int(grouped.size()) - 3; i > 0; i -= 3) grouped.insert(std::size_t(i), ",");
+  const std::string digits = std::to_string(speed);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
   return std::string(text) + "(" + grouped + " KB/s)";
 }
 
