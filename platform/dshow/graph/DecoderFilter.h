@@ -1,0 +1,64 @@
+// The decoder: compressed packets of one stream in, pictures (I420 or YUY2
+// for YUV sources, RGB24 for RGB ones) or 16-bit PCM sound out, through
+// libavcodec with libswscale and libswresample for the agreed output type.
+// Frames before the segment start (the run-up from the key frame before a
+// seek target) and from the segment stop on are dropped, sound is cut to the
+// sample, so that what leaves the decoder starts at the target.
+#pragma once
+
+#include "platform/dshow/graph/Formats.h"
+#include "platform/dshow/graph/TransformFilter.h"
+
+extern "C" {
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <vector>
+
+class DecoderFilter final : public TransformFilter {
+ public:
+  DecoderFilter();
+  ~DecoderFilter() override;
+
+  HRESULT CheckInputType(const CMediaType* type) override;
+  HRESULT GetOutputType(int position, CMediaType* type) override;
+  HRESULT OnInputType(const CMediaType* type) override;
+  HRESULT OnOutputType(const CMediaType* type) override;
+  HRESULT Transform(IMediaSample* sample) override;
+  HRESULT OnEndOfStream() override;
+  void OnFlush() override;
+
+ private:
+  void CloseCodec();
+  HRESULT ReceiveFrames();
+  HRESULT DeliverFrame(const AVFrame& frame);
+  HRESULT DeliverPicture(const AVFrame& frame);
+  HRESULT DeliverSound(const AVFrame& frame);
+  HRESULT DrainResampler();
+  // Converts count input samples (null: what the resampler holds) and
+  // delivers them.
+  HRESULT Resample(const std::uint8_t** input, int count);
+  HRESULT DeliverPcm(IMediaSample* sample, int count);
+  bool ConfigureResampler(const AVFrame& frame);
+  // The segment's length: frames from there on are past the stop.
+  REFERENCE_TIME SegmentLength() const;
+
+  AVCodecContext* codec_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  bool video_ = false;
+  std::vector<CMediaType> outputTypes_;
+  RawVideoFormat picture_;
+  PcmFormat pcm_;
+  SwsContext* scaler_ = nullptr;
+  SwrContext* resampler_ = nullptr;
+  int resamplerFormat_ = -1;
+  int resamplerRate_ = 0;
+  AVChannelLayout resamplerLayout_{};
+  // The sound timeline: the time of the first sample of the run, and the
+  // samples given out since, so that times do not drift.
+  bool timelineValid_ = false;
+  REFERENCE_TIME timelineBase_ = 0;
+  std::int64_t timelineSamples_ = 0;
+  bool discontinuity_ = true;
+};
