@@ -124,6 +124,23 @@ TEST_F(BurnTest, ImageBurnsByteExactAndReportsSuccessOnce) {
   EXPECT_EQ(Commands(0x35).size(), 1u);
 }
 
+TEST_F(BurnTest, TrackAtOnceWritesTheModeTwoSectorsFromAddressZero) {
+  burner_->WriteMethod = wmTAO;
+  ASSERT_TRUE(burner_->LoadCueFile(cue_));
+  ASSERT_TRUE(burner_->BurnCD());
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
+  const auto written = Control().Written(0);
+  ASSERT_EQ(written.size(), std::size_t(kSectors));
+  std::vector<std::uint8_t> raw(2352);
+  for (const auto& [address, bytes] : written) {
+    scsitest::StampSector(raw.data(), std::uint32_t(address));
+    ASSERT_EQ(bytes, std::vector<std::uint8_t>(raw.begin() + 16, raw.begin() + 16 + 2332))
+        << address;
+  }
+  EXPECT_EQ(Commands(0x5B).size(), 1u) << "the session is closed";
+  EXPECT_EQ(Control().State(0).discStatus, 1) << "left open for another session";
+}
+
 TEST_F(BurnTest, BusyAndNotReadyAnswersAreRetriedWithoutLosingABlock) {
   Control().AddFault(0, {.opcode = 0x2A, .skip = 5, .times = 3, .kind = sim::FaultKind::Busy});
   Control().AddFault(0, {.opcode = 0x2A,
