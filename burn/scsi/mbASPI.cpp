@@ -12,6 +12,14 @@ GetASPI32SupportInfoFn GetASPI32SupportInfo = nullptr;
 
 namespace {
 
+// At program end a loaded library is freed and the layer forgotten.
+struct UnitFinalization {
+  ~UnitFinalization() {
+    _DeInitializeASPI();
+    ASPILayerName.clear();
+  }
+} unitFinalization;
+
 void UseInternalLayer() {
   if (ASPIDLLHandle != nullptr) FreeLibrary(ASPIDLLHandle);
   ASPIDLLHandle = nullptr;

@@ -59,10 +59,7 @@ class BurnTest : public ::testing::Test {
   }
 
   std::vector<sim::LoggedCommand> Commands(std::uint8_t opcode) {
-    std::vector<sim::LoggedCommand> found;
-    for (const auto& c : Control().Log(0))
-      if (c.cdb[0] == opcode) found.push_back(c);
-    return found;
+    return scsitest::CommandsWith(Control(), opcode);
   }
 
   // The written sectors equal the image's from -150 up to (not including)

@@ -43,10 +43,7 @@ class EraseTest : public ::testing::Test {
   }
 
   std::vector<sim::LoggedCommand> Commands(std::uint8_t opcode) {
-    std::vector<sim::LoggedCommand> found;
-    for (const auto& c : Control().Log(0))
-      if (c.cdb[0] == opcode) found.push_back(c);
-    return found;
+    return scsitest::CommandsWith(Control(), opcode);
   }
 
   static sim::SimControl& Control() { return drives_->Control(); }

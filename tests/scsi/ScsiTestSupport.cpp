@@ -32,6 +32,13 @@ SimulatedDrives::SimulatedDrives() {
 
 SimulatedDrives::~SimulatedDrives() { _DeInitializeASPI(); }
 
+std::vector<sim::LoggedCommand> CommandsWith(sim::SimControl& control, std::uint8_t opcode) {
+  std::vector<sim::LoggedCommand> found;
+  for (const auto& c : control.Log(0))
+    if (c.cdb[0] == opcode) found.push_back(c);
+  return found;
+}
+
 bool SelectFirstDrive(TSCSIDevice& device) {
   if (!device.InitializeASPI(false, std::string()) || device.DeviceList().empty()) return false;
   device.SetDeviceID(device.DeviceList().front());

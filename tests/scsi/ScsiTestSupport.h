@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "burn/scsi/ScsiSleeper.h"
 #include "platform/win32/Library.h"
@@ -43,6 +44,9 @@ class SimulatedDrives {
   LoadedLibrary library_;
   sim::SimControl* control_ = nullptr;
 };
+
+// The commands of that opcode the first simulated drive received.
+std::vector<sim::LoggedCommand> CommandsWith(sim::SimControl& control, std::uint8_t opcode);
 
 // Brings the transport up on the simulated drives and selects the first
 // drive of the device list; false when either fails.

@@ -106,7 +106,11 @@ class SimControl {
   virtual std::map<std::int32_t, std::vector<std::uint8_t>> Written(int drive) = 0;
 };
 
-std::uint64_t Fnv1a(const std::uint8_t* data, std::size_t size);
+inline std::uint64_t Fnv1a(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+  return hash;
+}
 
 }  // namespace sim
 

@@ -88,12 +88,6 @@ double Seconds() {
 
 }  // namespace
 
-std::uint64_t Fnv1a(const std::uint8_t* data, std::size_t size) {
-  std::uint64_t hash = 1469598103934665603ull;
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
-  return hash;
-}
-
 Recorder::Recorder(const DriveConfig& config) : config_(config) {
   state_.trayOpen = config.trayOpen;
   state_.discStatus = config.blank ? 0 : 2;
