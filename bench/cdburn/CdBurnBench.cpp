@@ -22,6 +22,8 @@
 #include "platform/win32/Library.h"
 #include "tests/scsi/sim/SimDrive.h"
 
+using namespace mbASPI;
+
 namespace fs = std::filesystem;
 
 namespace {

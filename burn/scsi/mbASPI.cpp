@@ -3,6 +3,8 @@
 #include "burn/scsi/Mbspti.h"
 #include "platform/win32/FileSystem.h"
 
+namespace mbASPI {
+
 bool ASPIDLLLoaded = false;
 HMODULE ASPIDLLHandle = nullptr;
 std::string ASPILayerName;
@@ -85,3 +87,5 @@ bool _DeInitializeASPI() {
   ASPIDLLHandle = nullptr;
   return FreeLibrary(module);
 }
+
+}  // namespace mbASPI

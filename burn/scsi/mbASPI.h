@@ -10,6 +10,10 @@
 #include "platform/aspi/Aspi.h"
 #include "platform/win32/Library.h"
 
+// The unit's names live in their own namespace: the two pointers must not
+// be found in place of a library's entry points of the same name.
+namespace mbASPI {
+
 inline constexpr const char* kLibraryLayerName = "WNASPI32.DLL";
 inline constexpr const char* kInternalLayerName = "KXASPI32";
 
@@ -35,3 +39,5 @@ bool _ReInitializeASPI();
 // Frees a loaded library (false when that fails); leaves the built-in
 // layer and an idle transport as they are (true).
 bool _DeInitializeASPI();
+
+}  // namespace mbASPI

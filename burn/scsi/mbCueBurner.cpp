@@ -59,6 +59,7 @@ int SectorBytes(TTrackType type) {
 }  // namespace
 
 TSectorForm SectorForm(TWriteMethod method, TFileType file, TTrackType track) {
+  if (file == ftWave && track != ttAudio) return {};
   if (method == wmTAO) {
     if (file == ftWave && track == ttAudio) return {true, 2352, 2352};
     if (file == ftBinary && track == ttMode2_2352) return {true, 2352, 2332};
@@ -238,6 +239,7 @@ bool TCueBurner::BurnCD() {
   writer_.reset();
   cache_.reset();
   AbortWrite = false;
+  bytesWritten_ = 0;
   if (!Writable()) {
     DebugMsg(">>> DISC IS NOT WRITABLE", 4);
     if (DiscInfo[2] & 0x10) DebugMsg(">>> BUT DISC IS ERASABLE, ERASE IT FIRST", 4);

@@ -8,6 +8,8 @@
 #include "burn/scsi/mbASPI.h"
 #include "burn/scsi/mbCueCache.h"
 
+using namespace mbASPI;
+
 namespace {
 
 constexpr std::int32_t kRawSector = 2352;
@@ -65,7 +67,6 @@ bool TThreadedWrite::StartDiscAtOnce() {
   address_ = -150;
   const TFilesQue& first = b_.Que[0];
   sectorSize_ = SectorForm(b_.WriteMethod, first.FileType, first.TrackType).writtenBytes;
-  if (first.FileType == ftWave) sectorSize_ = kRawSector;
   if (!b_.SendCueSheet(b_.CueSheet[0].data(), DWORD(b_.CueIndex) * 8)) {
     b_.DebugMsg(">>> BURN PROCESS START FAILED", 1);
     Report(LoadResString(CUESEND_ERR));

@@ -10,6 +10,8 @@
 #include "burn/scsi/mbDrvLibErase.h"
 #include "platform/aspi/OpticalDrives.h"
 
+using namespace mbASPI;
+
 std::atomic<bool> QuirkSlowReadyGlobal{false};
 
 namespace {

@@ -47,7 +47,8 @@ bool TSCSIDevice::RequestSense(std::uint8_t* buffer, std::uint8_t length) {
 }
 
 bool TSCSIDevice::FormatUnit(std::uint8_t byte1, const std::uint8_t* list, DWORD length) {
-  std::copy_n(list, std::min<DWORD>(length, DWORD(buf1.size())), buf1.begin());
+  length = std::min<DWORD>(length, DWORD(buf1.size()));
+  std::copy_n(list, length, buf1.begin());
   return Run(
       {.opcode = 0x04, .length = 6, .flags = kOut, .buffer = buf1.data(), .bufferLength = length},
       [&](std::uint8_t* cdb) { cdb[1] = byte1; });

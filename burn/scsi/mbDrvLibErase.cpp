@@ -8,6 +8,8 @@
 #include "burn/scsi/Mbconst.h"
 #include "burn/scsi/mbASPI.h"
 
+using namespace mbASPI;
+
 namespace {
 
 constexpr std::uint8_t kFormatDvdRam[12] = {0x00, 0x82, 0x00, 0x08, 0x00, 0x22,

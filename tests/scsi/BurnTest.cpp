@@ -65,10 +65,10 @@ class BurnTest : public ::testing::Test {
   // The written sectors equal the image's from -150 up to (not including)
   // `end`, and nothing else was written. The pre-gap's 150 sectors go in
   // blocks of 27 and one of 15, then the image in blocks of 27.
-  void ExpectWrittenPrefix(std::int32_t end) {
+  void ExpectWrittenPrefix(std::int32_t end, std::size_t from = 16) {
     const auto written = Control().Written(0);
     ASSERT_EQ(written.size(), std::size_t(end + 150));
-    std::vector<std::uint8_t> raw(2352), zeros(2336, 0);
+    std::vector<std::uint8_t> raw(2352), zeros(2352 - from, 0);
     std::int32_t expected = -150;
     for (const auto& [address, bytes] : written) {
       ASSERT_EQ(address, expected++);
@@ -77,7 +77,7 @@ class BurnTest : public ::testing::Test {
         continue;
       }
       scsitest::StampSector(raw.data(), std::uint32_t(address));
-      ASSERT_EQ(bytes, std::vector<std::uint8_t>(raw.begin() + 16, raw.end()))
+      ASSERT_EQ(bytes, std::vector<std::uint8_t>(raw.begin() + std::ptrdiff_t(from), raw.end()))
           << "sector " << address;
     }
   }
@@ -119,6 +119,34 @@ TEST_F(BurnTest, ImageBurnsByteExactAndReportsSuccessOnce) {
   EXPECT_EQ(state.writeParameters[2] & 0x0F, 1) << "write parameters reset after the burn";
   EXPECT_FALSE(state.locked);
   EXPECT_EQ(Commands(0x35).size(), 1u);
+}
+
+TEST_F(BurnTest, WaveAudioBurnsFromAfterItsHeader) {
+  constexpr std::uint32_t kAudioSectors = 400;
+  std::vector<std::uint8_t> wave(44 + kAudioSectors * 2352);
+  const std::uint32_t rate = 44100, dataBytes = kAudioSectors * 2352;
+  std::memcpy(&wave[0], "RIFF", 4);
+  std::memcpy(&wave[8], "WAVEfmt ", 8);
+  wave[16] = 16;
+  wave[20] = 1;
+  wave[22] = 2;
+  std::memcpy(&wave[24], &rate, 4);
+  wave[34] = 16;
+  std::memcpy(&wave[36], "data", 4);
+  std::memcpy(&wave[40], &dataBytes, 4);
+  for (std::uint32_t n = 0; n < kAudioSectors; ++n) scsitest::StampSector(&wave[44 + n * 2352], n);
+  testsupport::WriteFile(dir_ / "song.wav", std::string(wave.begin(), wave.end()));
+  testsupport::WriteFile(dir_ / "song.cue",
+                         "FILE \"song.wav\" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n");
+  ASSERT_TRUE(burner_->LoadCueFile(dir_ / "song.cue")) << burner_->ErrorText;
+  ASSERT_TRUE(burner_->BurnCD());
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
+  ExpectWrittenPrefix(kAudioSectors, 0);
+  const std::vector<std::uint8_t> sheet = {0x01, 0x00, 0x00, 0x01, 0, 0, 0, 0,    //
+                                           0x01, 0x01, 0x00, 0x00, 0, 0, 0, 0,    //
+                                           0x01, 0x01, 0x01, 0x00, 0, 0, 2, 0,    //
+                                           0x01, 0xAA, 0x01, 0x01, 0, 0, 7, 25};  // 550
+  EXPECT_EQ(Control().State(0).cueSheet, sheet);
 }
 
 TEST_F(BurnTest, TrackAtOnceWritesTheModeTwoSectorsFromAddressZero) {

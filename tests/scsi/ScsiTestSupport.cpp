@@ -10,6 +10,8 @@
 #include "burn/scsi/mbASPI.h"
 #include "burn/scsi/mbDrvLib.h"
 
+using namespace mbASPI;
+
 namespace scsitest {
 
 void VirtualSleeper::Sleep(DWORD milliseconds) {

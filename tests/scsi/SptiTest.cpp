@@ -9,6 +9,9 @@
 #include "burn/scsi/mbASPI.h"
 #include "burn/scsi/mbDrvLib.h"
 #include "platform/aspi/OpticalDrives.h"
+#include "tests/support/TestSupport.h"
+
+using namespace mbASPI;
 
 namespace {
 
@@ -191,6 +194,51 @@ TEST(PassThroughAnswers, CallersTimeOutTravelsWithTheRequest) {
   EXPECT_EQ(request.direction, DataDirection::Out);
   EXPECT_EQ(request.length, 8u);
   EXPECT_EQ(request.senseLength, 24);
+}
+
+}  // namespace
+
+namespace {
+
+bool KernelHasOpticalDrives() {
+  for (int n = 0; n < OpticalDrives::kCount; ++n)
+    if (SystemOpticalDrives().Exists(n)) return true;
+  return false;
+}
+
+TEST(OurAspiLibrary, ServesTheKernelsDrivesFromTheProgramFolder) {
+  testsupport::TempProgramFolder folder;
+  ASSERT_TRUE(_InitializeASPI(false, std::string()));
+  EXPECT_EQ(ASPILayerName, "WNASPI32.DLL");
+  EXPECT_NE(ASPIDLLHandle, nullptr);
+  const DWORD info = GetASPI32SupportInfo();
+  SRB_HAInquiry inquiry{};
+  inquiry.SRB_Cmd = SC_HA_INQUIRY;
+  SendASPI32Command(&inquiry);
+  if (KernelHasOpticalDrives()) {
+    EXPECT_EQ(info >> 8 & 0xFF, SS_COMP);
+    EXPECT_EQ(inquiry.SRB_Status, SS_COMP);
+  } else {
+    EXPECT_EQ(info, DWORD(SS_NO_ADAPTERS) << 8);
+    EXPECT_EQ(inquiry.SRB_Status, SS_INVALID_HA);
+    TSCSIDevice device;
+    EXPECT_TRUE(device.DeviceList().empty());
+  }
+  EXPECT_TRUE(_DeInitializeASPI());
+  EXPECT_FALSE(ASPIDLLLoaded);
+}
+
+TEST(OurAspiLibrary, LibraryWithoutTheEntryPointsIsNotUsed) {
+  testsupport::TempProgramFolder folder;
+  // A library that loads but serves no ASPI entry points.
+  const bool up = _InitializeASPI(false, "libz.so.1");
+  EXPECT_EQ(up, KernelHasOpticalDrives()) << "only the built-in layer can serve";
+  EXPECT_EQ(ASPIDLLHandle, nullptr);
+  if (up) {
+    EXPECT_EQ(ASPILayerName, "KXASPI32");
+  }
+  ASPIDLLLoaded = false;
+  Mbspti::SPTIDeInit();
 }
 
 }  // namespace
