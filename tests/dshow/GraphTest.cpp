@@ -20,6 +20,10 @@
 
 namespace {
 
+using fixtures::FilterNames;
+using fixtures::Pins;
+using fixtures::ThreadCount;
+using fixtures::WaitFor;
 using testsupport::TempDir;
 
 class ComScope {
@@ -29,57 +33,6 @@ class ComScope {
 };
 
 std::u16string Wide(const std::string& text) { return Utf8ToUtf16(text); }
-
-int ThreadCount() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator("/proc/self/task")) {
-    ++count;
-  }
-  return count;
-}
-
-// Pumps the GUI thread's events until the condition holds or the time is up.
-template <typename Condition>
-bool WaitFor(Condition condition, int milliseconds = 5000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-std::vector<ComPtr<IPin>> Pins(IBaseFilter* filter, PIN_DIRECTION direction) {
-  std::vector<ComPtr<IPin>> pins;
-  ComPtr<IEnumPins> enumerator;
-  filter->EnumPins(enumerator.ReleaseAndGetAddressOf());
-  IPin* pin = nullptr;
-  while (enumerator->Next(1, &pin, nullptr) == S_OK) {
-    ComPtr<IPin> held;
-    held.Attach(pin);
-    PIN_DIRECTION found;
-    held->QueryDirection(&found);
-    if (found == direction) pins.push_back(held);
-  }
-  return pins;
-}
-
-std::vector<std::u16string> FilterNames(IGraphBuilder* graph) {
-  std::vector<std::u16string> names;
-  ComPtr<IEnumFilters> filters;
-  graph->EnumFilters(filters.ReleaseAndGetAddressOf());
-  IBaseFilter* filter = nullptr;
-  while (filters->Next(1, &filter, nullptr) == S_OK) {
-    FILTER_INFO info{};
-    filter->QueryFilterInfo(&info);
-    if (info.pGraph != nullptr) info.pGraph->Release();
-    names.emplace_back(info.achName);
-    filter->Release();
-  }
-  return names;
-}
 
 struct Colour {
   int red, green, blue;

@@ -1,5 +1,7 @@
 #include "tests/dshow/MediaFixtures.h"
 
+#include <filesystem>
+
 namespace fixtures {
 
 bool MakeRedThenBlue(const std::string& path) {
@@ -36,12 +38,54 @@ bool MakeRedThenBlue(const std::string& path) {
 
 bool MakeRedOverBlue(const std::string& path, int width, int height, const std::string& codec,
                      const std::string& pixelFormat) {
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  const std::string box = "drawbox=x=0:y=" + std::to_string(height / 2) +
-                          ":w=" + std::to_string(width) +
-                          ":h=" + std::to_string(height - height / 2) + ":color=blue:t=fill";
-  return testsupport::RunFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=" + size + ":r=25:d=1", "-vf",
-                                 box, "-c:v", codec, "-pix_fmt", pixelFormat, path});
+  // Each half made in RGB, so that odd sizes stay as they are.
+  auto half = [&](const std::string& colour, int rows, const std::string& label) {
+    return "color=c=" + colour + ":s=" + std::to_string(width) + "x" + std::to_string(rows) +
+           ":r=25:d=1,format=bgr24[" + label + "]";
+  };
+  const std::string graph = half("red", height / 2, "top") + ";" +
+                            half("blue", height - height / 2, "bottom") + ";[top][bottom]vstack";
+  return testsupport::RunFfmpeg(
+      {"-f", "lavfi", "-i", graph, "-c:v", codec, "-pix_fmt", pixelFormat, path});
+}
+
+int ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+std::vector<std::u16string> FilterNames(IGraphBuilder* graph) {
+  std::vector<std::u16string> names;
+  ComPtr<IEnumFilters> filters;
+  graph->EnumFilters(filters.ReleaseAndGetAddressOf());
+  IBaseFilter* filter = nullptr;
+  while (filters->Next(1, &filter, nullptr) == S_OK) {
+    FILTER_INFO info{};
+    filter->QueryFilterInfo(&info);
+    if (info.pGraph != nullptr) info.pGraph->Release();
+    names.emplace_back(info.achName);
+    filter->Release();
+  }
+  return names;
+}
+
+std::vector<ComPtr<IPin>> Pins(IBaseFilter* filter, PIN_DIRECTION direction) {
+  std::vector<ComPtr<IPin>> pins;
+  ComPtr<IEnumPins> enumerator;
+  filter->EnumPins(enumerator.ReleaseAndGetAddressOf());
+  IPin* pin = nullptr;
+  while (enumerator->Next(1, &pin, nullptr) == S_OK) {
+    ComPtr<IPin> held;
+    held.Attach(pin);
+    PIN_DIRECTION found;
+    held->QueryDirection(&found);
+    if (found == direction) pins.push_back(held);
+  }
+  return pins;
 }
 
 }  // namespace fixtures
