@@ -3,7 +3,31 @@
 // positions are REFERENCE_TIME in 100-nanosecond units (10^7 per second).
 //
 // Only the operations that these callers make are declared; the graph of
-// graph/ implements them over FFmpeg.
+// graph/ implements them over FFmpeg (link LumoraDShow).
+//
+// A client that takes every decoded sample of a file into its own filters
+// (the encoder into the receivers of filters/ReceiverControl.h):
+//
+//   CoInitialize(nullptr);                             // on each thread that creates
+//   ComPtr<IGraphBuilder> graph;
+//   CoCreate(CLSID_FilterGraph, &graph);
+//   ComPtr<IBaseFilter> receiver;                      // by class identifier, from
+//   CoCreate(video_receiver::CLSID_Receiver, &receiver);  // our registry file
+//   graph->AddFilter(receiver.Get(), u"Video Receiver");
+//   ComPtr<IBaseFilter> source;                        // fails for a file it cannot play
+//   graph->AddSourceFilter(path, u"Source", &source);  // pins: "Video", "Audio"
+//   graph->Connect(sourceVideoPin, receiverInputPin);  // puts the decoder in between
+//   seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning,
+//                         &stop, AM_SEEKING_AbsolutePositioning);  // optional range
+//   control->Run();                                    // samples flow at full speed
+//   events->WaitForCompletion(timeout, &code);         // or GetEvent / SetNotifyWindow
+//   control->Stop();                                   // joins every graph thread
+//
+// A source pin's first media type tells its major type (MEDIATYPE_Video or
+// MEDIATYPE_Audio). Decoders offer pictures as I420 and YUY2 (RGB24 for RGB
+// sources) and sound as 16-bit PCM at the stream's rate, 48000 Hz or
+// 44100 Hz, mono or stereo; a receiver takes the first it accepts. Samples
+// are timed from the segment start (0 after a seek to the start position).
 #pragma once
 
 #include <cstddef>

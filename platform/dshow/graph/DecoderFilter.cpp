@@ -282,13 +282,17 @@ HRESULT DecoderFilter::DeliverPcm(IMediaSample* sample, int count) {
   const int rate = pcm_.sampleRate;
   const int frameBytes = pcm_.channels * 2;
   REFERENCE_TIME start = timelineBase_ + SamplesToTime(timelineSamples_, rate);
-  timelineSamples_ += count;
   int skip = 0;
   if (start < 0) {
-    skip =
-        static_cast<int>(std::min<std::int64_t>(count, av_rescale(-start, rate, kUnitsPerSecond)));
-    start += SamplesToTime(skip, rate);
+    skip = static_cast<int>(std::min<std::int64_t>(
+        count, av_rescale_rnd(-start, rate, kUnitsPerSecond, AV_ROUND_UP)));
+    // The first sample kept starts the segment exactly: the timeline moves
+    // by the part of a sample that the cut leaves over.
+    const REFERENCE_TIME kept = timelineBase_ + SamplesToTime(timelineSamples_ + skip, rate);
+    if (skip < count) timelineBase_ -= kept;
+    start = timelineBase_ + SamplesToTime(timelineSamples_ + skip, rate);
   }
+  timelineSamples_ += count;
   const REFERENCE_TIME length = SegmentLength();
   int keep = count - skip;
   if (start >= length) keep = 0;

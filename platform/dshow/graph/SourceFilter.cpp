@@ -11,6 +11,8 @@ constexpr std::int64_t kMaxQueuedBytes = 15 * 1024 * 1024;
 // Packets this far past the stop position end the reading: containers
 // interleave streams within about that much.
 constexpr REFERENCE_TIME kStopMargin = kUnitsPerSecond;
+// How far before a seek target the reading starts when several streams play.
+constexpr REFERENCE_TIME kSeekMargin = kUnitsPerSecond;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -240,6 +242,10 @@ void FfmpegSource::StartStreaming() {
   const std::vector<SourcePin*> pins = ConnectedPins();
   abort_ = false;
   seekPending_ = false;
+  for (const auto& pin : pins_) {
+    format_->streams[pin->StreamIndex()]->discard =
+        pin->IsConnected() ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+  }
   for (SourcePin* pin : pins) pin->Queue().Start();
   const bool seekFirst = streamedBefore_ || start_ != 0;
   streamedBefore_ = true;
@@ -289,8 +295,20 @@ bool FfmpegSource::PastStop(const AVPacket& packet) const {
 }
 
 void FfmpegSource::SeekFile(REFERENCE_TIME target) {
+  const std::vector<SourcePin*> pins = ConnectedPins();
+  if (pins.size() == 1) {
+    // One stream: positioned on its own index, at or before the target.
+    const AVStream* stream = format_->streams[pins[0]->StreamIndex()];
+    const std::int64_t timestamp =
+        av_rescale_q(fileStart_ + target, kReferenceTimeBase, stream->time_base);
+    if (avformat_seek_file(format_, stream->index, INT64_MIN, timestamp, timestamp, 0) >= 0) return;
+  }
+  // A container positions on one stream's key frame; the other streams'
+  // packets interleaved just before it would be lost, so the reading starts
+  // a little earlier and the decoders drop the run-up.
+  const REFERENCE_TIME margin = pins.size() > 1 ? kSeekMargin : 0;
   // Microseconds of the file's own clock; the nearest key frame at or before.
-  const std::int64_t timestamp = (fileStart_ + target) / 10;
+  const std::int64_t timestamp = (fileStart_ + std::max<REFERENCE_TIME>(0, target - margin)) / 10;
   if (avformat_seek_file(format_, -1, INT64_MIN, timestamp, timestamp, 0) < 0) {
     av_seek_frame(format_, -1, timestamp, AVSEEK_FLAG_BACKWARD);
   }
