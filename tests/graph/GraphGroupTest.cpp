@@ -214,7 +214,7 @@ TEST_F(GraphGroupTest, PreviewRunsSeeksPausesOnTheTargetAndEndsAt100) {
   EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
-TEST_F(GraphGroupTest, SnapshotGraphsAreMutedAndSoundOnlyFilesKeepTheirSound) {
+TEST_F(GraphGroupTest, SnapshotGraphsAreMutedEvenWithoutVideo) {
   const std::string both = dir_ / "both.avi";
   const std::string sound = dir_ / "sound.mp3";
   ASSERT_TRUE(testsupport::MakeClip(both, {}));
@@ -239,9 +239,10 @@ TEST_F(GraphGroupTest, SnapshotGraphsAreMutedAndSoundOnlyFilesKeepTheirSound) {
   audio.GrabVideo = true;
   audio.MuteAudio = true;
   ASSERT_EQ(audio.BuildGraph(), S_OK);
-  EXPECT_TRUE(FAILED(audio.OpenFile(QString::fromStdString(sound))));
-  EXPECT_TRUE(Has(FilterNames(audio), u"Default DirectSound Device"));
-  EXPECT_FALSE(audio.NullRendererFilter);
+  // The video step fails, and the sound is muted all the same.
+  EXPECT_EQ(audio.OpenFile(QString::fromStdString(sound)), E_FAIL);
+  EXPECT_FALSE(Has(FilterNames(audio), u"Default DirectSound Device"));
+  EXPECT_TRUE(Has(FilterNames(audio), u"NullRenderer"));
   audio.ReleaseGraph();
 }
 
