@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr auto kLateShowInterval = std::chrono::milliseconds(100);
+
 class VideoWidget final : public QWidget {
  public:
   VideoWidget(QWidget* parent, std::weak_ptr<VideoSurface> surface);
@@ -122,7 +124,12 @@ HRESULT VideoRenderer::OnType(const CMediaType* type) {
 }
 
 void VideoRenderer::Render(IMediaSample* sample, bool late) {
-  if (late || !surface_->WantsPictures()) return;
+  if (!surface_->WantsPictures()) return;
+  // Behind the clock, pictures are shown only now and then, so that a slow
+  // decoder catches up and the window still moves.
+  const auto now = std::chrono::steady_clock::now();
+  if (late && now - lastShown_ < kLateShowInterval) return;
+  lastShown_ = now;
   if (sample->GetActualDataLength() <
       RawVideoFrameBytes(format_.kind, format_.width, format_.height)) {
     return;

@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <chrono>
 #include <memory>
 
 struct VideoSurface;
@@ -38,5 +39,6 @@ class VideoRenderer final : public RendererBase, public IVideoWindow {
  private:
   RawVideoFormat format_;
   SwsContext* scaler_ = nullptr;
+  std::chrono::steady_clock::time_point lastShown_;  // delivering thread only
   std::shared_ptr<VideoSurface> surface_;
 };
