@@ -14,6 +14,7 @@
 MovieImageList MyMovieImage;
 TKR_MovieImage* OldMovieImage = nullptr;
 QString s_WorkFolderPath;
+GraphGroup* GRAPH = nullptr;
 std::vector<DVDChapter> MyDVDChapter;
 int g_i_LanguageIndex = 0;
 QStringList RegionLanguage;

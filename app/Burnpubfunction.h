@@ -9,12 +9,17 @@
 
 #include "app/KR_MovieImage.h"
 
+class GraphGroup;
+
 // The project's clips in disc order; owns them.
 extern MovieImageList MyMovieImage;
 // The selected clip of the clip list or button of the menu designer; never owns.
 extern TKR_MovieImage* OldMovieImage;
 // The working folder, always ending in "/".
 extern QString s_WorkFolderPath;
+// The one preview graph shown in a window; null when no preview is open.
+// Whoever opens a preview first stops, releases and deletes the one here.
+extern GraphGroup* GRAPH;
 // Chapter pages, one per clip (index = clip index); empty = no chapter menus.
 extern std::vector<DVDChapter> MyDVDChapter;
 // The selected region: index into the three tables below.

@@ -8,7 +8,6 @@
 #include "platform/dshow/base/MediaType.h"
 #include "platform/win32/Messages.h"
 
-GraphGroup* GRAPH = nullptr;
 
 namespace {
 

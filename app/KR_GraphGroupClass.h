@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/Burnpubfunction.h"
 #include "platform/dshow/DShow.h"
 #include "platform/vcl/Thread.h"
 
@@ -116,8 +117,7 @@ class GraphGroup {
   HRESULT PutNullRendererInSoundPath();
 };
 
-// The one preview shown in a window; null when none.
-extern GraphGroup* GRAPH;
+// The one preview shown in a window (GRAPH) is part of the project state.
 
 // Percent and position from a position and a duration in seconds: the
 // whole-number percentage while the position lies within 0..duration,

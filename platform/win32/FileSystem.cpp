@@ -94,8 +94,8 @@ std::string HomeFolder() {
 namespace {
 
 bool IsLocalDiskFileSystem(const mntent& entry) {
-  static const std::set<std::string> kDiskTypes = {"ext2", "ext3", "ext4", "xfs", "btrfs",
-                                                   "f2fs", "jfs", "reiserfs", "zfs", "ntfs",
+  static const std::set<std::string> kDiskTypes = {"ext2",  "ext3", "ext4",     "xfs", "btrfs",
+                                                   "f2fs",  "jfs",  "reiserfs", "zfs", "ntfs",
                                                    "ntfs3", "vfat", "exfat"};
   const std::string device = entry.mnt_fsname;
   if (kDiskTypes.count(entry.mnt_type) == 0) return false;
@@ -103,6 +103,12 @@ bool IsLocalDiskFileSystem(const mntent& entry) {
   // Removable media are mounted by the desktop below /media or /run/media.
   const std::string dir = entry.mnt_dir;
   return dir.rfind("/media/", 0) != 0 && dir.rfind("/run/media/", 0) != 0;
+}
+
+// The device of a folder's file system, 0 when it cannot be read.
+dev_t DeviceOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
 }
 
 LocalFileSystem Describe(const std::string& mountPoint) {
@@ -117,17 +123,19 @@ LocalFileSystem Describe(const std::string& mountPoint) {
 
 std::vector<LocalFileSystem> LocalFileSystems() {
   std::vector<LocalFileSystem> result;
-  std::set<std::string> seen;
+  // One entry per file system: a mount that holds the home folder, or is
+  // mounted twice, would otherwise compete with itself.
+  std::set<dev_t> seen;
   const std::string home = HomeFolder();
   result.push_back(Describe(home));
-  seen.insert(home);
+  seen.insert(DeviceOf(home));
   if (FILE* mounts = setmntent("/proc/self/mounts", "r")) {
-    mntent entry {};
+    mntent entry{};
     char buffer[4096];
     while (getmntent_r(mounts, &entry, buffer, sizeof buffer) != nullptr) {
       if (!IsLocalDiskFileSystem(entry)) continue;
       const std::string dir = WithTrailingSlash(entry.mnt_dir);
-      if (!seen.insert(dir).second) continue;
+      if (!seen.insert(DeviceOf(dir)).second) continue;
       result.push_back(Describe(dir));
     }
     endmntent(mounts);

@@ -40,7 +40,7 @@ struct LocalFileSystem {
 };
 
 // The user's home and the mounted local, non-pseudo, non-removable file
-// systems, in mount order, home first.
+// systems, in mount order, home first, each file system once.
 std::vector<LocalFileSystem> LocalFileSystems();
 
 // The user's home folder, ending in "/".
