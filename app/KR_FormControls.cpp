@@ -12,6 +12,16 @@ TsuiImageButton* MakeImageButton(QWidget* parent, const char* name, const QStrin
   return button;
 }
 
+TsuiButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                       const QRect& place) {
+  auto* button = new TsuiButton(caption, parent);
+  button->setObjectName(name);
+  button->setGeometry(place);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
   auto* label = new QLabel(caption, parent);
   label->setObjectName(name);

@@ -14,6 +14,10 @@
 // A picture button with the skin strip, object name, place and hint.
 TsuiImageButton* MakeImageButton(QWidget* parent, const char* name, const QString& picture,
                                  const QRect& place, const QString& hint = QString());
+// A push button with the object name, caption and place. It is never a
+// dialog's default button: Return in a window clicks nothing by itself.
+TsuiButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                       const QRect& place);
 // A label with the object name and caption; a null size makes it fit its text.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place);
 // Gives a control its object name and place.

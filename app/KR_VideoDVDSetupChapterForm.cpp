@@ -47,12 +47,9 @@ void TKR_Video_DVD_Setup_Chapter_Form::CreateControls() {
   Label4 = MakeLabel(this, "Label4", "Sec. :", QRect(240, 144, 0, 0));
   suiSpinEdit_Sec = spin("suiSpinEdit_Sec", 140, 59);
 
-  suiButton_Insert =
-      Placed(new TsuiButton("Insert", this), "suiButton_Insert", QRect(240, 186, 64, 26));
-  suiButton_Modify =
-      Placed(new TsuiButton("Modify", this), "suiButton_Modify", QRect(310, 186, 64, 26));
-  suiButton_Delete =
-      Placed(new TsuiButton("Delete", this), "suiButton_Delete", QRect(380, 186, 64, 26));
+  suiButton_Insert = MakeButton(this, "suiButton_Insert", "Insert", QRect(240, 186, 64, 26));
+  suiButton_Modify = MakeButton(this, "suiButton_Modify", "Modify", QRect(310, 186, 64, 26));
+  suiButton_Delete = MakeButton(this, "suiButton_Delete", "Delete", QRect(380, 186, 64, 26));
 
   const DialogButtons buttons = MakeDialogButtons(this, kWidth, kHeight, true);
   suiImageButton2 = buttons.ok;

@@ -73,7 +73,7 @@ void TKR_Video_DVD_Subtitle_Property_Form::CreateControls() {
   suiSkinForm1->SetCaption("Subtitle Property");
   Label_SubTitle = MakeLabel(this, "Label_SubTitle", "Subtitle :", QRect(24, 48, 330, 18));
   suiButton_LoadSubtitle =
-      Placed(new TsuiButton("Load File", this), "suiButton_LoadSubtitle", QRect(366, 44, 90, 24));
+      MakeButton(this, "suiButton_LoadSubtitle", "Load File", QRect(366, 44, 90, 24));
   OpenDialog1.Title = "Load a Subtitle File";
   Label2 = MakeLabel(this, "Label2", "Language :", QRect(24, 82, 0, 0));
   suiComboBox_Language =

@@ -6,6 +6,12 @@ TKR_Video_DVD_Convert_Process_Form::TKR_Video_DVD_Convert_Process_Form(QWidget* 
     : TForm(owner) {
   setObjectName("KR_Video_DVD_Convert_Process_Form");
   SetClientSize(600, 440);
+  suiEdit_WorkingFolder = new TsuiEdit(this);
+  suiEdit_WorkingFolder->setObjectName("suiEdit_WorkingFolder");
+  Label16 = new QLabel("Convert Engine :", this);
+  Label16->setObjectName("Label16");
+  suiComboBox_ConvertEngine = new TsuiComboBox(this);
+  suiComboBox_ConvertEngine->setObjectName("suiComboBox_ConvertEngine");
 }
 
 bool TKR_Video_DVD_Convert_Process_Form::InitConvertProcess(bool addMenu, int discType) {

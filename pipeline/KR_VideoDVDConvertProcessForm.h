@@ -2,6 +2,9 @@
 // into VOB or MPEG files in the working folder.
 #pragma once
 
+#include <QLabel>
+
+#include "platform/skin/Skin.h"
 #include "platform/vcl/Forms.h"
 
 class TKR_Video_DVD_Convert_Process_Form : public TForm {
@@ -17,6 +20,10 @@ class TKR_Video_DVD_Convert_Process_Form : public TForm {
   int DiscType = 1;
   bool VobInput = false;
   int MenuLanguage = 0;
+  // Set by the window that opens this one.
+  TsuiEdit* suiEdit_WorkingFolder;
+  QLabel* Label16;
+  TsuiComboBox* suiComboBox_ConvertEngine;
 };
 
 extern TKR_Video_DVD_Convert_Process_Form* KR_Video_DVD_Convert_Process_Form;

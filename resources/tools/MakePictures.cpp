@@ -213,6 +213,18 @@ QImage VolumeScale(int w, int h) {
   return image;
 }
 
+// The light panel behind the clip information.
+QImage InfoPanel(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(QColor(0xdd, 0xe6, 0xf0));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x8a, 0xa0, 0xbb), 1));
+  p.setBrush(QColor(0xf4, 0xf7, 0xfb));
+  p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 6, 6);
+  return image;
+}
+
 QImage TextMark(int w, int h, const QString& text) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(kDeep);
@@ -355,6 +367,7 @@ bool MakeAll(const QString& folder) {
     ok &= Save(ButtonStrip(36, 36, RoundShape(shape)), QString("Skin/") + file);
   ok &= Save(ButtonStrip(100, 40, TextButton("Next", 8, 16)), "Skin/ButtonNext.png");
   ok &= Save(VolumeScale(20, 310), "Skin/DiscScale.png");
+  ok &= Save(InfoPanel(214, 310), "Skin/InfoPanel.png");
   ok &= Save(TextMark(50, 16, "SVCD"), "Skin/MarkSVCD.png");
   ok &= Save(TextMark(50, 16, "VCD"), "Skin/MarkVCD.png");
 

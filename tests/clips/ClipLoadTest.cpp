@@ -1,0 +1,103 @@
+// The clip list's loading queue with real files probed by the real probe.
+#include "app/KR_ClipListRules.h"
+#include "app/KR_LoadFileThread.h"
+#include "app/KR_VideoDVDAuthorForm.h"
+#include "tests/clips/ClipsFixture.h"
+
+namespace {
+
+using ClipLoad = clipstest::ClipWindow;
+using clipstest::WaitFor;
+
+TEST_F(ClipLoad, AFileThatIsNotMediaIsLeftOutAndNamed) {
+  const QString a = Clip("first.avi"), b = NotMedia("second.avi"), c = Clip("third.mkv");
+  ASSERT_TRUE(form->InitSourceClips(false, 1));
+  Show([&] {
+    AddAndWait({a, b, c});
+    EXPECT_EQ(Names(), (QStringList{"first.avi", "third.mkv"}));
+    ASSERT_EQ(MyMovieImage.Count(), 2);
+    EXPECT_EQ(MyMovieImage[1]->FileName, c);
+    EXPECT_EQ(::OldMovieImage, MyMovieImage[1]) << "the last clip is selected";
+    EXPECT_GT(MyMovieImage[0]->TotalLength, 0.5);
+    EXPECT_FALSE(MyMovieImage[0]->Frame.isNull());
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, CodecMessage({b}, CodecDownloadAddress()));
+    EXPECT_EQ(prompter->messages[0].type, TMsgDlgType::mtWarning);
+    ASSERT_EQ(prompter->fileRequests.size(), 1u);
+    EXPECT_EQ(prompter->fileRequests[0].kind, FileRequest::Kind::OpenMultiple);
+    EXPECT_EQ(prompter->fileRequests[0].title, "Add Clip");
+    EXPECT_TRUE(prompter->fileRequests[0].filter.startsWith(
+        "All Supported Video Media Format|*.avi;*.divx;*.div;*.mpeg;*.mpg;*.wmv;*.rm;*rmvb;"));
+
+    prompter->messages.clear();
+    prompter->fileAnswers.push_back({});  // a cancelled Add changes nothing
+    form->suiImageButton_AddClick();
+    EXPECT_FALSE(Loading());
+    AddAndWait({b, NotMedia("notes.txt")});  // all fail: the list stays
+    EXPECT_EQ(Names(), (QStringList{"first.avi", "third.mkv"}));
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_TRUE(prompter->messages[0].text.contains(b + "\n" +
+                                                    QString::fromStdString(media / "notes.txt")));
+
+    // A file with sound only comes with the default pictures.
+    testsupport::ClipSpec tone;
+    tone.video = false;
+    ASSERT_TRUE(testsupport::MakeClip(media / "tone.mp3", tone));
+    prompter->messages.clear();
+    AddAndWait({QString::fromStdString(media / "tone.mp3")});
+    ASSERT_EQ(MyMovieImage.Count(), 3);
+    EXPECT_FALSE(MyMovieImage[2]->Frame.isNull());
+    EXPECT_EQ(MyMovieImage[2]->VideoStreams, 1);
+    EXPECT_TRUE(prompter->messages.empty());
+  });
+}
+
+TEST_F(ClipLoad, RepeatedSourcesGetNumberedNamesAndTheStripShowsTheEnd) {
+  const QString a = Clip("a.avi"), mpg = Clip("a.mpg");
+  ASSERT_TRUE(form->InitSourceClips(false, 1));
+  Show([&] {
+    AddAndWait({a, a, a});
+    AddAndWait({mpg, Clip("b.avi"), Clip("c.avi"), Clip("d.avi")});
+    EXPECT_EQ(Names(),
+              (QStringList{"a.avi", "a_1.avi", "a_2.avi", "a_3.mpg", "b.avi", "c.avi", "d.avi"}));
+    EXPECT_EQ(form->suiTrackBar_Image->maximum(), 2);
+    EXPECT_EQ(form->suiTrackBar_Image->value(), 2);
+    EXPECT_EQ(form->CurrentClipIndex, 6);
+    EXPECT_EQ(form->ThumbnailCaptions[4]->text(), "d.avi");
+    EXPECT_TRUE(prompter->messages.empty());
+    EXPECT_GT(form->suiProgressBar->value(), -1);
+  });
+}
+
+TEST_F(ClipLoad, LeavingDuringALoadKeepsWhatCameAndTakesNoLateReport) {
+  const QString a = Clip("a.avi"), b = Clip("b.avi"), c = Clip("c.avi");
+  ASSERT_TRUE(form->InitSourceClips(false, 1));
+  LPARAM oldTag = -1;
+  Show([&] {
+    prompter->fileAnswers.push_back({a, b, c});
+    form->suiImageButton_AddClick();
+    ASSERT_TRUE(WaitFor([] { return MyMovieImage[0] != nullptr; }));
+    ASSERT_NE(form->Loader, nullptr);
+    oldTag = form->Loader->Tag;
+    form->suiImageButton_ExitClick();
+  });
+  EXPECT_EQ(form->StepResult, 3);
+  EXPECT_EQ(Names(), QStringList{"a.avi"}) << "the clips that came stay, without empty slots";
+  EXPECT_EQ(form->Loader, nullptr);
+
+  const QString d = Clip("d.avi");
+  Show([&] {
+    EXPECT_EQ(form->CurrentClipIndex, 0);
+    prompter->fileAnswers.push_back({d});
+    form->suiImageButton_AddClick();
+    ASSERT_NE(form->Loader, nullptr);
+    // A report of the abandoned load for the slot of this one is not taken.
+    PostMessage(form->Handle(), WM_LOADFILE_FAILED, static_cast<WPARAM>(form->Loader->Index),
+                oldTag);
+    ASSERT_TRUE(WaitFor([this] { return !Loading(); }));
+    EXPECT_EQ(Names(), (QStringList{"a.avi", "d.avi"}));
+    EXPECT_TRUE(prompter->messages.empty()) << "nothing counted as failed";
+  });
+}
+
+}  // namespace
