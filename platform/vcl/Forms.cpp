@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 
 TForm::TForm(QWidget* owner) : QDialog(owner) {}
@@ -60,6 +61,12 @@ void TForm::CentreOnScreen() {
 void TForm::Dispatch(TMessage& message) { (void)message; }
 
 void TForm::showEvent(QShowEvent* event) {
+  // The class library's buttons react to Return only when they are the
+  // window's default button; a dialog's push buttons otherwise all would.
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
   QDialog::showEvent(event);
   DoShow();
 }
