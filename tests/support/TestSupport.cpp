@@ -45,7 +45,7 @@ TempProgramFolder::TempProgramFolder() {
   fs::copy(BuiltProgramFolder(), dir_.Path(),
            fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
   // What a run of the program leaves in its folder is not part of the build.
-  for (const char* runtime : {"Config.ini", "RES", "Snapshot"})
+  for (const char* runtime : {"Config.ini", "RES", "Snapshot", "Registry.reg", "Registry.lock"})
     fs::remove_all(dir_.Path() + runtime, ec);
   if (const char* previous = std::getenv("LUMORA_PROGRAM_DIR")) {
     hadPrevious_ = true;

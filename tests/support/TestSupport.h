@@ -28,7 +28,8 @@ class TempDir {
 
 // A temporary copy of the built program folder that the program code under
 // test takes as its own (through LUMORA_PROGRAM_DIR) while this object lives.
-// What a run leaves there (Config.ini, RES/, Snapshot/) is not copied.
+// What a run leaves there (Config.ini, RES/, Snapshot/, the registry file)
+// is not copied.
 class TempProgramFolder {
  public:
   TempProgramFolder();
