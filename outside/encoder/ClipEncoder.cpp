@@ -1,0 +1,244 @@
+#include "outside/encoder/ClipEncoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace encoder {
+
+namespace {
+
+// Frames waiting for the encoder: enough to smooth out the arrival thread
+// without holding much memory (a DVD frame is 600 KB).
+constexpr std::size_t kQueueFrames = 8;
+// Audio that arrives later than where the stream stands by more than this is
+// preceded by silence (a gap in the source); less is jitter of the times.
+constexpr double kAudioGapSeconds = 0.04;
+
+}  // namespace
+
+ClipEncoder::ClipEncoder(const EncodeSettings& settings)
+    : settings_(settings),
+      scaler_(settings.width, settings.height, settings.picture, settings.threads) {}
+
+ClipEncoder::~ClipEncoder() { Abandon(); }
+
+void ClipEncoder::Abandon() {
+  Cancel();
+  StopThread();
+  Discard();
+}
+
+bool ClipEncoder::Open(std::string* error) {
+  if (length_ >= 0.0) lengthSlots_ = std::max<std::int64_t>(1, SlotOf(length_));
+  black_ = scaler_.Black();
+  if (!black_) {
+    *error = "out of memory";
+    return false;
+  }
+  if (!video_.Open(settings_, settings_.videoPath, error) ||
+      !audio_.Open(settings_, settings_.audioPath, error)) {
+    Discard();
+    return false;
+  }
+  if (lengthSlots_ >= 0) {
+    audio_.SetLimit(av_rescale_q(lengthSlots_, av_inv_q(settings_.frameRate),
+                                 AVRational{1, audio_.SampleRate()}));
+  }
+  started_ = std::chrono::steady_clock::now();
+  thread_ = std::thread([this] { EncodeLoop(); });
+  return true;
+}
+
+std::int64_t ClipEncoder::SlotOf(double time) const {
+  return std::max<std::int64_t>(0, std::llround(time * Fps(settings_)));
+}
+
+void ClipEncoder::Fail(const std::string& reason) {
+  {
+    std::lock_guard lock(errorMutex_);
+    if (error_.empty()) error_ = reason;
+  }
+  WakeWaiters(failed_);
+}
+
+std::string ClipEncoder::Error() const {
+  std::lock_guard lock(errorMutex_);
+  return error_;
+}
+
+void ClipEncoder::Cancel() { WakeWaiters(cancelled_); }
+
+// The flag is raised under the queue's lock, so that a thread between
+// testing it and going to sleep cannot miss the wake-up.
+void ClipEncoder::WakeWaiters(std::atomic<bool>& flag) {
+  {
+    std::lock_guard lock(queueMutex_);
+    flag = true;
+  }
+  queueChanged_.notify_all();
+}
+
+bool ClipEncoder::Enqueue(FramePtr frame) {
+  std::unique_lock lock(queueMutex_);
+  queueChanged_.wait(lock,
+                     [this] { return queue_.size() < kQueueFrames || cancelled_ || failed_; });
+  if (cancelled_ || failed_) return false;
+  queue_.push_back(Slot{std::move(frame)});
+  queueChanged_.notify_all();
+  return true;
+}
+
+// Puts the pending picture (black before the first one) on every grid slot
+// before `end`. Called with gridMutex_ held.
+bool ClipEncoder::EmitUpTo(std::int64_t end) {
+  if (lengthSlots_ >= 0) end = std::min(end, lengthSlots_);
+  const AVFrame* source = pending_ ? pending_.get() : black_.get();
+  while (nextSlot_ < end) {
+    FramePtr copy(av_frame_clone(source));
+    if (!copy) {
+      Fail("out of memory");
+      return false;
+    }
+    copy->pts = nextSlot_;
+    if (!Enqueue(std::move(copy))) return false;
+    ++nextSlot_;
+  }
+  if (lengthSlots_ >= 0 && nextSlot_ >= lengthSlots_) videoComplete_ = true;
+  return true;
+}
+
+bool ClipEncoder::PushVideo(const SourcePicture& picture, double time) {
+  if (cancelled_ || failed_) return false;
+  if (videoComplete_) return true;
+  FramePtr scaled = scaler_.Scale(picture);
+  if (!scaled) {
+    Fail("a picture cannot be converted");
+    return false;
+  }
+  ++picturesReceived_;
+  const std::int64_t slot = SlotOf(time);
+  std::lock_guard lock(gridMutex_);
+  // The picture shown so far holds every slot up to this picture's own; a
+  // later picture for the same slot replaces it (frames dropped).
+  if (pending_ && slot > pendingSlot_ && !EmitUpTo(slot)) return false;
+  if (lengthSlots_ >= 0 && slot >= lengthSlots_) {
+    if (!pending_) pending_ = std::move(scaled);
+    return EmitUpTo(lengthSlots_);
+  }
+  pending_ = std::move(scaled);
+  pendingSlot_ = slot;
+  return true;
+}
+
+// Without pictures the video is black for as long as the audio runs.
+void ClipEncoder::FillBlackUpTo(double seconds) {
+  std::lock_guard lock(gridMutex_);
+  EmitUpTo(SlotOf(seconds));
+}
+
+bool ClipEncoder::FeedAudio(const AudioBlock& block) {
+  const int rate = audio_.SampleRate();
+  const std::int64_t at = std::llround(block.time * rate);
+  const std::int64_t gap = at - audio_.Position();
+  if (gap > kAudioGapSeconds * rate && !audio_.WriteSilence(gap)) return false;
+  // Samples from before the start of the output (decoder pre-roll) go.
+  const std::int64_t skip =
+      block.time < 0.0 ? std::min<std::int64_t>(block.count, std::llround(-block.time * block.rate))
+                       : 0;
+  return audio_.Write(block.samples + skip * block.channels, static_cast<int>(block.count - skip),
+                      block.channels, block.rate);
+}
+
+bool ClipEncoder::PushAudio(const AudioBlock& block) {
+  if (cancelled_ || failed_) return false;
+  if (audioComplete_) return true;
+  if (block.samples == nullptr || block.count <= 0 || block.channels <= 0 || block.rate <= 0) {
+    return true;
+  }
+  double position = 0.0;
+  {
+    std::lock_guard lock(audioMutex_);
+    if (!FeedAudio(block)) {
+      Fail("audio encoding failed");
+      return false;
+    }
+    position = static_cast<double>(audio_.Position()) / audio_.SampleRate();
+    if (audio_.AtLimit()) audioComplete_ = true;
+  }
+  if (!picturesExpected_) FillBlackUpTo(position);
+  return !cancelled_ && !failed_;
+}
+
+void ClipEncoder::EncodeLoop() {
+  for (;;) {
+    FramePtr frame;
+    {
+      std::unique_lock lock(queueMutex_);
+      queueChanged_.wait(lock, [this] { return !queue_.empty() || cancelled_ || failed_; });
+      if (cancelled_ || failed_) return;
+      frame = std::move(queue_.front().frame);
+      queue_.pop_front();
+      queueChanged_.notify_all();
+    }
+    if (!frame) return;
+    if (!video_.Write(frame.get())) {
+      Fail("video encoding failed");
+      return;
+    }
+    const std::chrono::duration<double> busy = std::chrono::steady_clock::now() - started_;
+    busySeconds_ = busy.count();
+    ++framesEncoded_;
+  }
+}
+
+void ClipEncoder::StopThread() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void ClipEncoder::Discard() {
+  if (finished_) return;
+  video_.Discard();
+  audio_.Discard();
+}
+
+bool ClipEncoder::Finish() {
+  if (!thread_.joinable()) return false;
+  std::int64_t end = 0;
+  {
+    std::lock_guard lock(gridMutex_);
+    double audioSeconds = 0.0;
+    {
+      std::lock_guard audioLock(audioMutex_);
+      audioSeconds = static_cast<double>(audio_.Position()) / audio_.SampleRate();
+    }
+    end = lengthSlots_ >= 0
+              ? lengthSlots_
+              : std::max({nextSlot_, pending_ ? pendingSlot_ + 1 : 0, SlotOf(audioSeconds)});
+    if (end == 0)
+      Fail("the source gave neither pictures nor sound");
+    else if (EmitUpTo(end))
+      Enqueue(nullptr);
+  }
+  StopThread();
+  const std::int64_t samples =
+      av_rescale_q(end, av_inv_q(settings_.frameRate), AVRational{1, audio_.SampleRate()});
+  if (!failed_ && !cancelled_ && video_.Finish() && audio_.Finish(samples)) {
+    finished_ = true;
+    return true;
+  }
+  if (!failed_ && !cancelled_) Fail("the streams cannot be completed");
+  Discard();
+  return false;
+}
+
+EncodeProgress ClipEncoder::Progress() const {
+  EncodeProgress progress;
+  progress.frames = framesEncoded_;
+  progress.seconds = static_cast<double>(progress.frames) / Fps(settings_);
+  const double busy = busySeconds_;
+  if (progress.frames > 0 && busy > 0.0) progress.framesPerSecond = progress.frames / busy;
+  return progress;
+}
+
+}  // namespace encoder

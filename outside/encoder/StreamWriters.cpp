@@ -1,0 +1,300 @@
+#include "outside/encoder/StreamWriters.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace encoder {
+
+namespace {
+
+constexpr std::uint8_t kSequenceEndCode[4] = {0x00, 0x00, 0x01, 0xB7};
+
+bool Fail(std::string* error, const std::string& reason) {
+  if (error != nullptr) *error = reason;
+  return false;
+}
+
+CodecPtr NoCodec(std::string* error, const std::string& reason) {
+  Fail(error, reason);
+  return nullptr;
+}
+
+FilePtr CreateFile(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "wb")); }
+
+bool WriteBytes(std::FILE* file, const std::uint8_t* data, std::size_t size) {
+  return std::fwrite(data, 1, size, file) == size;
+}
+
+// Writes every packet the encoder has ready; keeps the stream's last four
+// bytes in lastBytes when it is given.
+bool DrainToFile(AVCodecContext* codec, AVPacket* packet, std::FILE* file,
+                 std::uint8_t* lastBytes) {
+  for (;;) {
+    const int result = avcodec_receive_packet(codec, packet);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+    if (result < 0) return false;
+    const bool written = WriteBytes(file, packet->data, packet->size);
+    if (lastBytes != nullptr && packet->size >= 4) {
+      std::memcpy(lastBytes, packet->data + packet->size - 4, 4);
+    }
+    av_packet_unref(packet);
+    if (!written) return false;
+  }
+}
+
+// Closes the file and reports whether everything reached it.
+bool CloseFile(FilePtr& file) {
+  std::FILE* raw = file.release();
+  const bool flushed = std::fflush(raw) == 0 && std::ferror(raw) == 0;
+  return std::fclose(raw) == 0 && flushed;
+}
+
+void RemoveFile(FilePtr& file, const std::string& path) {
+  if (!file) return;
+  file.reset();
+  std::remove(path.c_str());
+}
+
+// A buffer of stereo samples in the encoder's format.
+class SampleBuffer {
+ public:
+  SampleBuffer(int count, AVSampleFormat format) {
+    if (av_samples_alloc_array_and_samples(&data_, nullptr, 2, std::max(count, 1), format, 0) < 0) {
+      data_ = nullptr;
+    }
+  }
+  ~SampleBuffer() {
+    if (data_ == nullptr) return;
+    av_freep(&data_[0]);
+    av_freep(&data_);
+  }
+  SampleBuffer(const SampleBuffer&) = delete;
+  SampleBuffer& operator=(const SampleBuffer&) = delete;
+  explicit operator bool() const { return data_ != nullptr; }
+  std::uint8_t** Data() { return data_; }
+
+ private:
+  std::uint8_t** data_ = nullptr;
+};
+
+void ConfigureVideo(AVCodecContext* c, const EncodeSettings& s) {
+  c->width = s.width;
+  c->height = s.height;
+  c->pix_fmt = AV_PIX_FMT_YUV420P;
+  c->framerate = s.frameRate;
+  c->time_base = av_inv_q(s.frameRate);
+  // Display aspect = sample aspect x width / height.
+  c->sample_aspect_ratio = av_mul_q(s.displayAspect, AVRational{s.height, s.width});
+  c->bit_rate = s.videoBitRate;
+  c->rc_max_rate = s.maxBitRate;
+  c->rc_min_rate = s.minBitRate;
+  c->rc_buffer_size = s.vbvBufferBits;
+  c->rc_initial_buffer_occupancy = s.vbvBufferBits * 3 / 4;
+  c->gop_size = s.gopSize;
+  c->max_b_frames = s.maxBFrames;
+  if (s.maxQuantizer > 0) c->qmax = s.maxQuantizer;
+  c->mb_decision = s.rateDistortion ? FF_MB_DECISION_RD : FF_MB_DECISION_SIMPLE;
+  c->thread_count = std::max(1, s.threads);
+  c->thread_type = FF_THREAD_SLICE;
+  const bool pal = s.frameRate.num == 25;
+  c->color_primaries = pal ? AVCOL_PRI_BT470BG : AVCOL_PRI_SMPTE170M;
+  c->color_trc = pal ? AVCOL_TRC_GAMMA28 : AVCOL_TRC_SMPTE170M;
+  c->colorspace = pal ? AVCOL_SPC_BT470BG : AVCOL_SPC_SMPTE170M;
+  c->color_range = AVCOL_RANGE_MPEG;
+  if (s.svcdScanOffset) av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
+}
+
+}  // namespace
+
+CodecPtr OpenVideoCodec(const EncodeSettings& settings, std::string* error) {
+  const AVCodec* codec =
+      avcodec_find_encoder(settings.mpeg1 ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO);
+  if (codec == nullptr) return NoCodec(error, "no MPEG video encoder");
+  CodecPtr context(avcodec_alloc_context3(codec));
+  if (!context) return NoCodec(error, "out of memory");
+  ConfigureVideo(context.get(), settings);
+  const int result = avcodec_open2(context.get(), codec, nullptr);
+  if (result < 0) return NoCodec(error, "video encoder: " + AvError(result));
+  return context;
+}
+
+CodecPtr OpenAudioCodec(const EncodeSettings& settings, std::string* error) {
+  const AVCodec* codec = avcodec_find_encoder(settings.ac3 ? AV_CODEC_ID_AC3 : AV_CODEC_ID_MP2);
+  if (codec == nullptr || codec->sample_fmts == nullptr) {
+    return NoCodec(error, "no audio encoder");
+  }
+  CodecPtr context(avcodec_alloc_context3(codec));
+  if (!context) return NoCodec(error, "out of memory");
+  context->sample_fmt = codec->sample_fmts[0];
+  context->sample_rate = settings.sampleRate;
+  context->bit_rate = settings.audioBitRate;
+  context->time_base = AVRational{1, settings.sampleRate};
+  av_channel_layout_default(&context->ch_layout, 2);
+  const int result = avcodec_open2(context.get(), codec, nullptr);
+  if (result < 0) return NoCodec(error, "audio encoder: " + AvError(result));
+  return context;
+}
+
+bool VideoStreamWriter::Open(const EncodeSettings& settings, const std::string& path,
+                             std::string* error) {
+  codec_ = OpenVideoCodec(settings, error);
+  packet_.reset(av_packet_alloc());
+  if (!codec_) return false;
+  if (!packet_) return Fail(error, "out of memory");
+  file_ = CreateFile(path);
+  if (!file_) return Fail(error, "cannot create " + path);
+  path_ = path;
+  return true;
+}
+
+bool VideoStreamWriter::Drain() {
+  return DrainToFile(codec_.get(), packet_.get(), file_.get(), lastBytes_);
+}
+
+bool VideoStreamWriter::Write(const AVFrame* frame) {
+  if (!file_ || avcodec_send_frame(codec_.get(), frame) < 0) return false;
+  return Drain();
+}
+
+bool VideoStreamWriter::Finish() {
+  if (!file_) return false;
+  if (avcodec_send_frame(codec_.get(), nullptr) < 0 || !Drain()) return false;
+  // Players and multiplexers expect the stream to end with a sequence end.
+  if (std::memcmp(lastBytes_, kSequenceEndCode, 4) != 0 &&
+      !WriteBytes(file_.get(), kSequenceEndCode, sizeof kSequenceEndCode)) {
+    return false;
+  }
+  return CloseFile(file_);
+}
+
+void VideoStreamWriter::Discard() { RemoveFile(file_, path_); }
+
+AudioStreamWriter::~AudioStreamWriter() {
+  Discard();
+  if (fifo_ != nullptr) av_audio_fifo_free(fifo_);
+}
+
+bool AudioStreamWriter::Open(const EncodeSettings& settings, const std::string& path,
+                             std::string* error) {
+  codec_ = OpenAudioCodec(settings, error);
+  if (!codec_) return false;
+  packet_.reset(av_packet_alloc());
+  frame_.reset(av_frame_alloc());
+  fifo_ = av_audio_fifo_alloc(codec_->sample_fmt, 2, codec_->frame_size * 4);
+  if (!packet_ || !frame_ || fifo_ == nullptr) return Fail(error, "out of memory");
+  file_ = CreateFile(path);
+  if (!file_) return Fail(error, "cannot create " + path);
+  path_ = path;
+  return true;
+}
+
+bool AudioStreamWriter::PrepareResampler(int channels, int rate) {
+  if (swr_ && channels == inChannels_ && rate == inRate_) return true;
+  swr_.reset();
+  if (channels <= 0 || rate <= 0) return false;
+  AVChannelLayout inLayout;
+  av_channel_layout_default(&inLayout, channels);
+  SwrContext* swr = nullptr;
+  const int result =
+      swr_alloc_set_opts2(&swr, &codec_->ch_layout, codec_->sample_fmt, codec_->sample_rate,
+                          &inLayout, AV_SAMPLE_FMT_S16, rate, 0, nullptr);
+  av_channel_layout_uninit(&inLayout);
+  SwrPtr owned(swr);
+  if (result < 0 || swr_init(swr) < 0) return false;
+  swr_ = std::move(owned);
+  inChannels_ = channels;
+  inRate_ = rate;
+  return true;
+}
+
+// Puts converted samples into the FIFO, up to the limit, and encodes every
+// full frame.
+bool AudioStreamWriter::Take(std::uint8_t** data, int count) {
+  const std::int64_t room = std::max<std::int64_t>(0, limit_ - position_);
+  count = static_cast<int>(std::min<std::int64_t>(count, room));
+  if (count > 0 && av_audio_fifo_write(fifo_, reinterpret_cast<void**>(data), count) < count) {
+    return false;
+  }
+  position_ += count;
+  return EncodeFull(false);
+}
+
+bool AudioStreamWriter::Write(const std::int16_t* samples, int count, int channels, int rate) {
+  if (!file_ || !PrepareResampler(channels, rate)) return false;
+  if (count <= 0) return true;
+  const int capacity = swr_get_out_samples(swr_.get(), count);
+  SampleBuffer converted(capacity, codec_->sample_fmt);
+  if (!converted) return false;
+  const std::uint8_t* in[1] = {reinterpret_cast<const std::uint8_t*>(samples)};
+  const int produced = swr_convert(swr_.get(), converted.Data(), capacity, in, count);
+  return produced >= 0 && Take(converted.Data(), produced);
+}
+
+bool AudioStreamWriter::WriteSilence(std::int64_t count) {
+  if (!file_) return false;
+  constexpr int kChunk = 4096;
+  SampleBuffer silence(kChunk, codec_->sample_fmt);
+  if (!silence) return false;
+  av_samples_set_silence(silence.Data(), 0, kChunk, 2, codec_->sample_fmt);
+  bool ok = true;
+  while (ok && count > 0 && position_ < limit_) {
+    const int n = static_cast<int>(std::min<std::int64_t>(count, kChunk));
+    ok = Take(silence.Data(), n);
+    count -= n;
+  }
+  return ok;
+}
+
+bool AudioStreamWriter::EncodeFull(bool flushPartial) {
+  const int frameSize = codec_->frame_size;
+  while (av_audio_fifo_size(fifo_) >= frameSize ||
+         (flushPartial && av_audio_fifo_size(fifo_) > 0)) {
+    frame_->nb_samples = frameSize;
+    frame_->format = codec_->sample_fmt;
+    frame_->sample_rate = codec_->sample_rate;
+    if (av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout) < 0 ||
+        av_frame_get_buffer(frame_.get(), 0) < 0) {
+      return false;
+    }
+    // A last short frame is filled up with silence.
+    av_samples_set_silence(frame_->extended_data, 0, frameSize, 2, codec_->sample_fmt);
+    av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->extended_data), frameSize);
+    frame_->pts = pts_;
+    pts_ += frameSize;
+    const int sent = avcodec_send_frame(codec_.get(), frame_.get());
+    av_frame_unref(frame_.get());
+    if (sent < 0 || !Drain()) return false;
+  }
+  return true;
+}
+
+bool AudioStreamWriter::Drain() {
+  return DrainToFile(codec_.get(), packet_.get(), file_.get(), nullptr);
+}
+
+bool AudioStreamWriter::Finish(std::int64_t total) {
+  if (!file_) return false;
+  limit_ = total;
+  // What the resampler still holds belongs before the padding.
+  const int pending = swr_ ? swr_get_out_samples(swr_.get(), 0) : 0;
+  if (pending > 0) {
+    SampleBuffer rest(pending, codec_->sample_fmt);
+    if (!rest) return false;
+    const int produced = swr_convert(swr_.get(), rest.Data(), pending, nullptr, 0);
+    if (produced < 0 || !Take(rest.Data(), produced)) return false;
+  }
+  if (position_ < total && !WriteSilence(total - position_)) return false;
+  if (!EncodeFull(true)) return false;
+  if (avcodec_send_frame(codec_.get(), nullptr) < 0 || !Drain()) return false;
+  return CloseFile(file_);
+}
+
+void AudioStreamWriter::Discard() { RemoveFile(file_, path_); }
+
+}  // namespace encoder

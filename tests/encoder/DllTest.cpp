@@ -1,0 +1,205 @@
+// The library through its entry points, as the pipeline windows call them:
+// clips made at test time go through the filter graph and the audio and
+// video receivers into the disc's streams; the window given to
+// D_InitEncoderDLL gets exactly one WM_ENCODER_DONE per run; D_GetInfo
+// moves while a run goes on; D_Stop ends a run at once and silently.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "outside/encoder/EncoderDll.h"
+#include "platform/win32/Library.h"
+#include "platform/win32/Messages.h"
+#include "tests/encoder/EncoderTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using encodertest::Disc;
+using testsupport::TempDir;
+
+// The window of the pipeline: keeps every lParam of WM_ENCODER_DONE.
+class DoneWindow : public MessageTarget {
+ public:
+  void Dispatch(TMessage& message) override {
+    if (message.Msg == WM_ENCODER_DONE) results.push_back(message.LParam);
+  }
+  std::vector<LPARAM> results;
+};
+
+// Runs the GUI thread's events until the condition holds or a minute passes;
+// a timer wakes the loop to look at conditions that no event announces.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  QDeadlineTimer deadline(60000);
+  QTimer tick;
+  tick.start(20);
+  while (!condition() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return condition();
+}
+
+// A temporary program folder in which the receivers are registered, as the
+// program's start-up registers them.
+class EncoderDll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* file : {"audio.dll", "video.dll"}) {
+      LoadedLibrary library(file);
+      ASSERT_TRUE(library) << file;
+      auto reg = library.Proc<HRESULT (*)()>("DllRegisterServer");
+      ASSERT_NE(reg, nullptr);
+      ASSERT_EQ(reg(), S_OK);
+    }
+  }
+  void TearDown() override { D_Stop(); }
+
+  // Sets the library up for a clip exactly in the pipeline's call order and
+  // starts it.
+  void Start(const EncoderParams& record, double start, double end, int aspect = Aspect4x3) {
+    D_InitEncoderDLL(window_->Handle());
+    D_AdvSettings(aspect, 18, 0, 1, 0, 0, 0);
+    D_CreateParam(record);
+    D_BuildEncoder();
+    D_BuildGraph();
+    D_InitCPU();
+    D_SetStartEndTime(start, end);
+    D_Run(0);
+  }
+
+  // Waits for the run's message, then makes sure no second one comes: after
+  // D_Stop the library posts nothing more, so what is queued is all there is.
+  LPARAM Finish() {
+    EXPECT_TRUE(WaitFor([&] { return !window_->results.empty(); }));
+    D_Stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window_->results.size(), 1u);
+    const LPARAM result = window_->results.empty() ? 0 : window_->results.front();
+    window_->results.clear();
+    return result;
+  }
+
+  testsupport::TempProgramFolder folder_;
+  TempDir dir_;
+  std::unique_ptr<DoneWindow> window_ = std::make_unique<DoneWindow>();
+};
+
+TEST_F(EncoderDll, EachDiscTypeThroughTheReceiversForTheSetRange) {
+  const std::string ramp = dir_ / "ramp.avi";
+  ASSERT_TRUE(encodertest::MakeRampClip(ramp, 1.6, 30));
+  const double start = 0.4;
+  const double end = 1.2;
+  int clip = 0;
+  for (const encodertest::DiscFacts& c : encodertest::kDiscTable) {
+    SCOPED_TRACE(c.name);
+    const auto out = encodertest::PathsFor(dir_ / ("VOB_" + std::to_string(++clip)), c.disc);
+    Start(encodertest::RecordFor(c.disc, ramp, out.audio, out.video), start, end);
+    EXPECT_EQ(Finish(), ENCODER_DONE_RANGE);
+    // The first picture is the source's at the range's start.
+    encodertest::ExpectDiscStreams(c, out, end - start, std::lround(16 + 100 * start));
+  }
+}
+
+TEST_F(EncoderDll, TheWholeClipWithoutARange) {
+  testsupport::ClipSpec spec;
+  spec.seconds = 1.0;
+  const std::string clip = dir_ / "clip.mkv";
+  ASSERT_TRUE(testsupport::MakeClip(clip, spec));
+  Start(encodertest::RecordFor(Disc::DvdPal, clip, dir_ / "a.ac3", dir_ / "v.mpg"), 0.0, 0.0,
+        Aspect16x9);
+  EXPECT_EQ(Finish(), ENCODER_DONE_WHOLE);
+  const auto v = encodertest::ReadVideoFacts(dir_ / "v.mpg");
+  EXPECT_NEAR(v.frames, 25, 1);
+  EXPECT_NEAR(v.displayAspect, 16.0 / 9.0, 0.01);
+  EXPECT_NEAR(encodertest::ReadAudioFacts(dir_ / "a.ac3").Seconds(), v.frames / 25.0, 0.035);
+}
+
+// Nothing that is wrong with the clip or the record crashes or leaves a
+// stream behind: the run ends with the failure code, once.
+TEST_F(EncoderDll, FailuresEndTheRunWithTheFailureCode) {
+  testsupport::ClipSpec spec;
+  spec.seconds = 1.0;
+  const std::string clip = dir_ / "clip.avi";
+  ASSERT_TRUE(testsupport::MakeClip(clip, spec));
+  ASSERT_TRUE(testsupport::WriteFile(dir_ / "notes.avi", "not a video at all"));
+  struct Case {
+    const char* name;
+    std::string source;
+    double start;
+    double end;
+    std::string video;
+  };
+  const Case cases[] = {
+      {"missing clip", dir_ / "gone.avi", 0.0, 0.0, dir_ / "v.mpg"},
+      {"unplayable clip", dir_ / "notes.avi", 0.0, 0.0, dir_ / "v.mpg"},
+      {"range past the end", clip, 5.0, 6.0, dir_ / "v.mpg"},
+      {"end before start", clip, 0.8, 0.2, dir_ / "v.mpg"},
+      {"stream in a missing folder", clip, 0.0, 0.0, dir_ / "missing/v.mpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(encodertest::RecordFor(Disc::DvdPal, c.source, dir_ / "a.ac3", c.video), c.start, c.end);
+    EXPECT_EQ(Finish(), ENCODER_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "a.ac3"));
+    EXPECT_FALSE(std::filesystem::exists(c.video));
+  }
+}
+
+// A long clip: the progress moves while it is encoded, D_Stop ends the run
+// well before its end, removes its streams, and nothing is posted after it.
+TEST_F(EncoderDll, ProgressMovesAndStopEndsTheRunSilently) {
+  testsupport::ClipSpec spec;
+  spec.seconds = 60.0;
+  spec.width = 160;
+  spec.height = 120;
+  const std::string clip = dir_ / "long.avi";
+  ASSERT_TRUE(testsupport::MakeClip(clip, spec));
+  EncoderInfo info{};
+  ASSERT_EQ(D_GetInfo(&info), 1);  // before any run
+
+  Start(encodertest::RecordFor(Disc::DvdPal, clip, dir_ / "a.ac3", dir_ / "v.mpg"), 0.0, 0.0);
+  ASSERT_TRUE(WaitFor([&] { return D_GetInfo(&info) == 1 && info.Frame > 0; }));
+  const EncoderInfo first = info;
+  ASSERT_TRUE(WaitFor([&] { return D_GetInfo(&info) == 1 && info.Frame > first.Frame + 10; }));
+  EXPECT_GT(info.Seconds, first.Seconds);
+  EXPECT_NEAR(info.Seconds, info.Frame / 25.0, 0.001);
+  EXPECT_GT(info.FramesPerSecond, 0.0f);
+
+  D_Stop();
+  D_GetInfo(&info);
+  EXPECT_LT(info.Frame, 1500);  // ended well before the clip's end
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window_->results.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "v.mpg"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a.ac3"));
+}
+
+// Setting up the next clip while one still runs (the convert window skips a
+// clip that stalls) gives up the old run: only the new one reports.
+TEST_F(EncoderDll, SettingUpAgainSilencesTheRunningClip) {
+  testsupport::ClipSpec spec;
+  spec.seconds = 60.0;
+  spec.width = 160;
+  spec.height = 120;
+  ASSERT_TRUE(testsupport::MakeClip(dir_ / "long.avi", spec));
+  spec.seconds = 0.6;
+  ASSERT_TRUE(testsupport::MakeClip(dir_ / "short.avi", spec));
+
+  Start(encodertest::RecordFor(Disc::DvdPal, dir_ / "long.avi", dir_ / "1.ac3", dir_ / "1.mpg"),
+        0.0, 0.0);
+  EncoderInfo info{};
+  ASSERT_TRUE(WaitFor([&] { return D_GetInfo(&info) == 1 && info.Frame > 0; }));
+  Start(encodertest::RecordFor(Disc::DvdPal, dir_ / "short.avi", dir_ / "2.ac3", dir_ / "2.mpg"),
+        0.0, 0.0);
+  EXPECT_EQ(Finish(), ENCODER_DONE_WHOLE);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "1.mpg"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "2.mpg"));
+}
+
+}  // namespace

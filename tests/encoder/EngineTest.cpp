@@ -1,0 +1,199 @@
+// The encoding engine fed with pictures and samples decoded from clips made
+// at test time, as the receivers hand them over; the written streams are
+// read back with libavformat and given to the real disc tools.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "platform/win32/Process.h"
+#include "tests/encoder/EncoderTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using encoder::ClipEncoder;
+using encoder::EncodeSettings;
+using encodertest::Disc;
+using encodertest::FeedOptions;
+using testsupport::TempDir;
+
+EncodeSettings SettingsFor(const EncoderParams& params, int aspect) {
+  std::string error;
+  auto settings = encoder::SettingsFromRecord(params, aspect, &error);
+  EXPECT_TRUE(settings.has_value()) << error;
+  EncodeSettings s = settings.value_or(EncodeSettings{});
+  s.threads = 2;
+  return s;
+}
+
+// Encodes `path` (from start to end of the source; end 0 = whole) into the
+// outputs with the given length (negative: where the source ends); true when
+// both streams were completed.
+bool Encode(const EncodeSettings& settings, const std::string& path, FeedOptions feed,
+            double length, bool picturesExpected = true) {
+  ClipEncoder engine(settings);
+  if (length >= 0.0) engine.SetLength(length);
+  engine.SetPicturesExpected(picturesExpected);
+  std::string error;
+  if (!engine.Open(&error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  feed.sampleRate = settings.sampleRate;
+  if (!encodertest::FeedClip(engine, path, feed)) return false;
+  const bool finished = engine.Finish();
+  EXPECT_TRUE(finished) << engine.Error();
+  return finished;
+}
+
+// Every disc type: a range of a 30 frames-per-second clip becomes streams of
+// the disc's codecs, size, rate and 4:3 shape, exactly as long as the range,
+// starting at the range's first moment.
+TEST(EncoderEngine, EachDiscTypeGetsItsStreamsForTheSetRange) {
+  TempDir dir;
+  const std::string clip = dir / "ramp.avi";
+  ASSERT_TRUE(encodertest::MakeRampClip(clip, 1.6, 30));
+  const double start = 0.5;
+  const double end = 1.3;
+  for (const encodertest::DiscFacts& c : encodertest::kDiscTable) {
+    SCOPED_TRACE(c.name);
+    const auto out = encodertest::PathsFor(dir / "clip", c.disc);
+    const EncodeSettings settings =
+        SettingsFor(encodertest::RecordFor(c.disc, clip, out.audio, out.video), Aspect4x3);
+    FeedOptions feed;
+    feed.start = start;
+    feed.end = end;
+    ASSERT_TRUE(Encode(settings, clip, feed, end - start));
+    // The ramp's brightness at the range's start.
+    encodertest::ExpectDiscStreams(c, out, end - start, std::lround(16 + 100 * start));
+  }
+}
+
+// The streams pass the tools that build the discs: mplex in the disc's
+// format, then dvdauthor for a DVD title, vcdimager for an SVCD or VCD.
+TEST(EncoderEngine, StreamsPassTheMultiplexerAndTheDiscBuilders) {
+  TempDir dir;
+  const std::string clip = dir / "clip.avi";
+  testsupport::ClipSpec spec;
+  spec.seconds = 1.2;
+  ASSERT_TRUE(testsupport::MakeClip(clip, spec));
+  struct Tool {
+    Disc disc;
+    const char* mplexFormat;
+    std::vector<std::string> builder;  // the multiplexed file is appended
+  };
+  const Tool tools[] = {
+      {Disc::DvdPal, "8", {"dvdauthor", "-o", dir / "dvd", "-t"}},
+      {Disc::DvdNtsc, "8", {"dvdauthor", "-o", dir / "dvdn", "-t"}},
+      {Disc::Svcd, "4", {"vcdimager", "-t", "svcd", "-c", dir / "s.cue", "-b", dir / "s.bin"}},
+      {Disc::Vcd, "1", {"vcdimager", "-t", "vcd2", "-c", dir / "v.cue", "-b", dir / "v.bin"}},
+  };
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(tool.mplexFormat);
+    const auto out = encodertest::PathsFor(dir / "clip", tool.disc);
+    const EncodeSettings settings =
+        SettingsFor(encodertest::RecordFor(tool.disc, clip, out.audio, out.video), Aspect4x3);
+    ASSERT_TRUE(Encode(settings, clip, FeedOptions{}, spec.seconds));
+    const std::string muxed = dir / "muxed.mpg";
+    ChildProcess mplex;
+    ASSERT_TRUE(mplex.Start("mplex", {"-f", tool.mplexFormat, "-o", muxed, out.video, out.audio}));
+    EXPECT_EQ(mplex.Wait(), 0);
+    std::vector<std::string> args(tool.builder.begin() + 1, tool.builder.end());
+    args.push_back(muxed);
+    ChildProcess builder;
+    ASSERT_TRUE(builder.Start(tool.builder.front(), args));
+    EXPECT_EQ(builder.Wait(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "dvd/VIDEO_TS/VTS_01_1.VOB"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "dvdn/VIDEO_TS/VTS_01_1.VOB"));
+  EXPECT_GT(std::filesystem::file_size(dir / "s.bin"), 0u);
+  EXPECT_GT(std::filesystem::file_size(dir / "v.bin"), 0u);
+}
+
+// A clip without pictures gets a black picture for as long as its sound
+// runs; one without sound gets silence for as long as its pictures run.
+TEST(EncoderEngine, AMissingStreamIsFilledForTheLengthOfTheOther) {
+  TempDir dir;
+  ASSERT_TRUE(testsupport::RunFfmpeg(
+      {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:d=0.8", dir / "sound.wav"}));
+  testsupport::ClipSpec pictures;
+  pictures.seconds = 0.6;
+  pictures.audio = false;
+  ASSERT_TRUE(testsupport::MakeClip(dir / "pictures.avi", pictures));
+
+  const auto out = encodertest::PathsFor(dir / "clip", Disc::DvdPal);
+  const EncodeSettings settings = SettingsFor(
+      encodertest::RecordFor(Disc::DvdPal, dir / "sound.wav", out.audio, out.video), Aspect4x3);
+  ASSERT_TRUE(Encode(settings, dir / "sound.wav", FeedOptions{}, -1.0, false));
+  EXPECT_EQ(encodertest::ReadVideoFacts(out.video).frames, 20);
+  EXPECT_NEAR(encodertest::ReadAudioFacts(out.audio).Seconds(), 0.8, 0.033);
+  EXPECT_NEAR(encodertest::MeanLuma(encodertest::DecodeLuma(out.video, 10)), 16, 2);
+
+  ASSERT_TRUE(Encode(settings, dir / "pictures.avi", FeedOptions{}, -1.0));
+  EXPECT_EQ(encodertest::ReadVideoFacts(out.video).frames, 15);
+  EXPECT_NEAR(encodertest::ReadAudioFacts(out.audio).Seconds(), 0.6, 0.033);
+}
+
+// Whatever goes wrong, no stream is left behind as if it were complete.
+TEST(EncoderEngine, FailuresLeaveNoStreams) {
+  TempDir dir;
+  const auto out = encodertest::PathsFor(dir / "clip", Disc::DvdPal);
+  const EncodeSettings settings = SettingsFor(
+      encodertest::RecordFor(Disc::DvdPal, dir / "in.avi", out.audio, out.video), Aspect4x3);
+  auto nothingLeft = [&] {
+    return !std::filesystem::exists(out.audio) && !std::filesystem::exists(out.video);
+  };
+  {
+    SCOPED_TRACE("sound file in a missing folder, after the video file was made");
+    EncodeSettings bad = settings;
+    bad.audioPath = dir / "missing/clip.ac3";
+    ClipEncoder engine(bad);
+    std::string error;
+    EXPECT_FALSE(engine.Open(&error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(nothingLeft());
+  }
+  {
+    SCOPED_TRACE("neither pictures nor sound");
+    ClipEncoder engine(settings);
+    std::string error;
+    ASSERT_TRUE(engine.Open(&error));
+    EXPECT_FALSE(engine.Finish());
+    EXPECT_TRUE(nothingLeft());
+  }
+  const std::vector<std::uint8_t> gray(64 * 48 * 2, 128);
+  encoder::SourcePicture picture;
+  picture.planes[0] = gray.data();
+  picture.strides[0] = 64 * 2;
+  picture.format = AV_PIX_FMT_YUYV422;
+  picture.width = 64;
+  picture.height = 48;
+  {
+    SCOPED_TRACE("a picture that cannot be converted");
+    ClipEncoder engine(settings);
+    std::string error;
+    ASSERT_TRUE(engine.Open(&error));
+    ASSERT_TRUE(engine.PushVideo(picture, 0.0));
+    encoder::SourcePicture broken = picture;
+    broken.format = AV_PIX_FMT_NONE;
+    EXPECT_FALSE(engine.PushVideo(broken, 0.04));
+    EXPECT_TRUE(engine.Failed());
+    EXPECT_FALSE(engine.Finish());
+    EXPECT_TRUE(nothingLeft());
+  }
+  {
+    SCOPED_TRACE("cancelled");
+    ClipEncoder engine(settings);
+    std::string error;
+    ASSERT_TRUE(engine.Open(&error));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(engine.PushVideo(picture, i * 0.04));
+    engine.Cancel();
+    EXPECT_FALSE(engine.PushVideo(picture, 0.2));
+    engine.Abandon();
+    EXPECT_TRUE(nothingLeft());
+  }
+}
+
+}  // namespace

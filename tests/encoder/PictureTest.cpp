@@ -1,0 +1,122 @@
+// Pictures in the frame: the margins of the record become black bars around
+// the scaled source, the image ratio becomes the stream's display aspect,
+// and every picture format the receivers hand over arrives upright.
+#include <gtest/gtest.h>
+
+#include "tests/encoder/EncoderTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using encodertest::Disc;
+using testsupport::TempDir;
+
+// Clips of one colour over the whole picture, with an optional black band
+// over the top quarter, and no sound.
+std::string MakePlainClip(const TempDir& dir, int width, int height, bool blackTop) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  std::string source = "color=c=white:s=" + size + ":r=25:d=0.2";
+  if (blackTop) source += ",drawbox=x=0:y=0:w=iw:h=ih/4:color=black:t=fill";
+  const std::string path = dir / (size + (blackTop ? "-top" : "") + ".mkv");
+  EXPECT_TRUE(testsupport::RunFfmpeg(
+      {"-f", "lavfi", "-i", source, "-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p", path}));
+  return path;
+}
+
+struct Edges {
+  int firstRow = -1;  // first bright row down the middle column
+  int lastRow = -1;
+  int firstColumn = -1;  // first bright column along the middle row
+};
+
+Edges BrightEdges(const encodertest::LumaPicture& p) {
+  constexpr int kBright = 128;  // halfway between black (16) and white (235)
+  Edges e;
+  for (int y = 0; y < p.height; ++y) {
+    if (p.At(p.width / 2, y) <= kBright) continue;
+    if (e.firstRow < 0) e.firstRow = y;
+    e.lastRow = y;
+  }
+  for (int x = 0; x < p.width && e.firstColumn < 0; ++x) {
+    if (p.At(x, p.height / 2) > kBright) e.firstColumn = x;
+  }
+  return e;
+}
+
+bool EncodeVideo(const EncoderParams& record, int aspect, const std::string& clip,
+                 AVPixelFormat format) {
+  std::string error;
+  auto settings = encoder::SettingsFromRecord(record, aspect, &error);
+  if (!settings) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  settings->threads = 2;
+  encoder::ClipEncoder engine(*settings);
+  engine.SetLength(0.2);
+  encodertest::FeedOptions feed;
+  feed.pictureFormat = format;
+  return engine.Open(&error) && encodertest::FeedClip(engine, clip, feed) && engine.Finish();
+}
+
+struct LetterboxCase {
+  const char* name;
+  int sourceWidth;
+  int sourceHeight;
+  int aspect;
+  Disc disc;
+  int top, bottom, left, right;  // margins as the record carries them
+  double displayAspect;
+};
+
+// The margins are those that the pipeline's letterbox rule gives for these
+// clips; bars come out rounded down to even lines for the 4:2:0 chroma.
+const LetterboxCase kLetterbox[] = {
+    {"1920x1080 in 16:9 PAL", 1920, 1080, Aspect16x9, Disc::DvdPal, 4, 4, 0, 0, 16.0 / 9},
+    {"1920x1080 in 4:3 PAL", 1920, 1080, Aspect4x3, Disc::DvdPal, 71, 71, 0, 0, 4.0 / 3},
+    {"320x240 in 16:9 PAL", 320, 240, Aspect16x9, Disc::DvdPal, 4, 4, 90, 90, 16.0 / 9},
+    {"1280x720 in 4:3 NTSC", 1280, 720, Aspect4x3, Disc::DvdNtsc, 42, 42, 0, 0, 4.0 / 3},
+    {"640x480 in 4:3 NTSC", 640, 480, Aspect4x3, Disc::DvdNtsc, 4, 4, 0, 0, 4.0 / 3},
+    {"1920x1080 in 4:3 VCD", 1920, 1080, Aspect4x3, Disc::Vcd, 35, 35, 0, 0, 4.0 / 3},
+    {"letterbox off, 1:1", 1920, 1080, AspectSquare, Disc::DvdPal, 0, 0, 0, 0, 4.0 / 3},
+    {"1:1 with letterbox", 320, 240, AspectSquare, Disc::Svcd, 4, 4, 0, 0, 4.0 / 3},
+};
+
+TEST(EncoderPicture, MarginsBecomeBarsAndTheRatioTheDisplayAspect) {
+  TempDir dir;
+  for (const LetterboxCase& c : kLetterbox) {
+    SCOPED_TRACE(c.name);
+    const std::string clip = MakePlainClip(dir, c.sourceWidth, c.sourceHeight, false);
+    EncoderParams record = encodertest::RecordFor(c.disc, clip, dir / "a.mpa", dir / "v.mpg");
+    record.VerticalMarginA = c.top;
+    record.VerticalMarginB = c.bottom;
+    record.HorizontalMarginA = c.left;
+    record.HorizontalMarginB = c.right;
+    ASSERT_TRUE(EncodeVideo(record, c.aspect, clip, AV_PIX_FMT_YUYV422));
+
+    const auto facts = encodertest::ReadVideoFacts(dir / "v.mpg");
+    EXPECT_NEAR(facts.displayAspect, c.displayAspect, 0.01);
+    const Edges e = BrightEdges(encodertest::DecodeLuma(dir / "v.mpg", 2));
+    EXPECT_NEAR(e.firstRow, c.top & ~1, 1);
+    EXPECT_NEAR(e.lastRow, record.Height - (c.bottom & ~1) - 1, 1);
+    EXPECT_NEAR(e.firstColumn, c.left & ~1, 1);
+  }
+}
+
+// YUY2, RGB24 stored bottom-up, and planar 4:2:0 all keep the top on top.
+TEST(EncoderPicture, EveryReceiverFormatArrivesUpright) {
+  TempDir dir;
+  const std::string clip = MakePlainClip(dir, 320, 240, true);
+  for (AVPixelFormat format : {AV_PIX_FMT_YUYV422, AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV420P}) {
+    SCOPED_TRACE(format);
+    const EncoderParams record =
+        encodertest::RecordFor(Disc::DvdPal, clip, dir / "a.ac3", dir / "v.mpg");
+    ASSERT_TRUE(EncodeVideo(record, Aspect4x3, clip, format));
+    const auto picture = encodertest::DecodeLuma(dir / "v.mpg", 2);
+    ASSERT_EQ(picture.height, 576);
+    EXPECT_LT(picture.At(360, 40), 40);    // the black band at the top
+    EXPECT_GT(picture.At(360, 500), 200);  // white below
+  }
+}
+
+}  // namespace
