@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/KR_VideoDVDAuthorForm.h"
+#include "core/ProductInfo.h"
 
 TForm_About* Form_About = nullptr;
 

@@ -3,10 +3,11 @@
 #include <QCursor>
 
 #include "app/About.h"
-#include "app/Burnpubfunction.h"
-#include "app/KR_VideoDVDSetupSourceClipsForm.h"
 #include "app/TKR_VideoDVDSelectForm.h"
 #include "burn/KR_VideoDVDSetupDiscBurnerForm.h"
+#include "clips/KR_VideoDVDSetupSourceClipsForm.h"
+#include "core/Burnpubfunction.h"
+#include "core/ProductInfo.h"
 #include "menu/KR_VideoDVDSetupDVDMenuForm.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/FileSystem.h"
@@ -14,17 +15,13 @@
 
 TKR_Video_DVD_Author_Form* KR_Video_DVD_Author_Form = nullptr;
 
-QString HomePageAddress() { return "https://lumoradvd.example.org/"; }
-QString ContactAddress() { return "mailto:support@lumoradvd.example.org"; }
-QString CodecDownloadAddress() { return "https://lumoradvd.example.org/codecs.html"; }
-
 bool SwallowScreenSaver(TMessage& message) {
   return message.Msg == WM_SYSCOMMAND && message.WParam == SC_SCREENSAVE;
 }
 
 TKR_Video_DVD_Author_Form::TKR_Video_DVD_Author_Form(QWidget* owner) : TForm(owner) {
   setObjectName("KR_Video_DVD_Author_Form");
-  setWindowTitle("LumoraDVD Author");
+  setWindowTitle(ProductName());
   SetClientSize(593, 420);
   CreateControls();
   if (!CreateSystemFolders()) {
@@ -41,7 +38,7 @@ TKR_Video_DVD_Author_Form::~TKR_Video_DVD_Author_Form() { SetMessageFilter({}); 
 
 void TKR_Video_DVD_Author_Form::CreateControls() {
   suiSkinForm1 = new TsuiSkinForm(this, "MainForm.png");
-  suiSkinForm1->SetCaption("LumoraDVD Author");
+  suiSkinForm1->SetCaption(ProductName());
   struct ButtonSpec {
     TsuiImageButton** field;
     const char* name;

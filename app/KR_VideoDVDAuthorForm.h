@@ -9,12 +9,6 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 
-// The maker's web addresses (the home page, the mail link and the codec
-// download page), shown by the About box and opened by the main window.
-QString HomePageAddress();
-QString ContactAddress();
-QString CodecDownloadAddress();
-
 // Marks the screen-saver command as handled so that it reaches no window.
 bool SwallowScreenSaver(TMessage& message);
 

@@ -6,17 +6,18 @@
 #include <exception>
 
 #include "app/About.h"
-#include "app/Burnpubfunction.h"
 #include "app/KR_VideoDVDAuthorForm.h"
-#include "app/KR_VideoDVDClipPropertyForm.h"
-#include "app/KR_VideoDVDSetupChapterForm.h"
-#include "app/KR_VideoDVDSetupSourceClipsForm.h"
-#include "app/KR_VideoDVDSubtitlePropertyForm.h"
-#include "app/KR_VideoDVDTextPropertyForm.h"
 #include "app/TKR_VideoDVDSelectForm.h"
 #include "burn/KR_VideoDVDSetupDiscBurnerForm.h"
 #include "burn/TKR_VideoDVDDiscBurningProcessForm.h"
+#include "clips/KR_VideoDVDSetupSourceClipsForm.h"
+#include "clips/KR_VideoDVDSubtitlePropertyForm.h"
+#include "core/Burnpubfunction.h"
+#include "core/ProductInfo.h"
+#include "menu/KR_VideoDVDClipPropertyForm.h"
+#include "menu/KR_VideoDVDSetupChapterForm.h"
 #include "menu/KR_VideoDVDSetupDVDMenuForm.h"
+#include "menu/KR_VideoDVDTextPropertyForm.h"
 #include "pipeline/KR_VideoDVDConvertProcessForm.h"
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
 #include "platform/skin/Skin.h"
@@ -121,7 +122,7 @@ ProgramWindows::~ProgramWindows() {
 
 int RunLumoraDVDAuthor(int argc, char** argv) {
   QApplication app(argc, argv);
-  SetApplicationTitle("LumoraDVD Author");
+  SetApplicationTitle(ProductName());
   // The main window hides during a task; only Exit ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   try {

@@ -1,6 +1,6 @@
 #include "menu/KR_VideoDVDSetupDVDMenuForm.h"
 
-#include "app/Burnpubfunction.h"
+#include "core/Burnpubfunction.h"
 
 TKR_Video_DVD_Setup_DVD_Menu_Form* KR_Video_DVD_Setup_DVD_Menu_Form = nullptr;
 

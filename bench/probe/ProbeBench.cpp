@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/KR_GraphGroupClass.h"
+#include "core/KR_GraphGroupClass.h"
 #include "platform/win32/Process.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "app/Burnpubfunction.h"
 #include "app/KR_VideoDVDAuthorForm.h"
-#include "app/KR_VideoDVDSetupSourceClipsForm.h"
 #include "app/StarUp.h"
 #include "app/TKR_VideoDVDSelectForm.h"
 #include "burn/KR_VideoDVDSetupDiscBurnerForm.h"
+#include "clips/KR_VideoDVDSetupSourceClipsForm.h"
+#include "core/Burnpubfunction.h"
 #include "menu/KR_VideoDVDSetupDVDMenuForm.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompter.h"

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "app/Burnpubfunction.h"
-#include "app/KR_VideoDVDSetupSourceClipsForm.h"
 #include "app/StarUp.h"
+#include "clips/KR_VideoDVDSetupSourceClipsForm.h"
+#include "core/Burnpubfunction.h"
 #include "pipeline/KR_VideoDVDConvertProcessForm.h"
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
 #include "platform/vcl/IniFile.h"

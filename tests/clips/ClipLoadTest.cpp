@@ -1,7 +1,7 @@
 // The clip list's loading queue with real files probed by the real probe.
-#include "app/KR_ClipListRules.h"
-#include "app/KR_LoadFileThread.h"
-#include "app/KR_VideoDVDAuthorForm.h"
+#include "core/ClipListRules.h"
+#include "core/KR_LoadFileThread.h"
+#include "core/ProductInfo.h"
 #include "tests/clips/ClipsFixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <QElapsedTimer>
 #include <functional>
 
-#include "app/Burnpubfunction.h"
-#include "app/KR_VideoDVDSetupSourceClipsForm.h"
 #include "app/StarUp.h"
+#include "clips/KR_VideoDVDSetupSourceClipsForm.h"
+#include "core/Burnpubfunction.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestSupport.h"

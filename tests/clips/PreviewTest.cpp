@@ -2,10 +2,10 @@
 // property dialog's frame picker, on the real preview graph.
 #include <QImageReader>
 
-#include "app/KR_ClipListRules.h"
-#include "app/KR_GraphGroupClass.h"
-#include "app/KR_VideoDVDClipPropertyForm.h"
-#include "app/Kr_pubfunction.h"
+#include "core/ClipListRules.h"
+#include "core/KR_GraphGroupClass.h"
+#include "core/Kr_pubfunction.h"
+#include "menu/KR_VideoDVDClipPropertyForm.h"
 #include "tests/clips/ClipsFixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QFontMetrics>
 
-#include "app/Burnpubfunction.h"
-#include "app/KR_VideoDVDSubtitlePropertyForm.h"
+#include "clips/KR_VideoDVDSubtitlePropertyForm.h"
+#include "core/Burnpubfunction.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestSupport.h"

@@ -1,0 +1,98 @@
+#include "core/Kr_pubfunction.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+QString TwoDigitText(int n) {
+  if (n > 9) return QString::number(n);
+  return "0" + QString::number(n);
+}
+
+QString SecondsToTimeText(int seconds) {
+  if (seconds < 0) seconds = 0;
+  if (seconds > 86400) return "More than 1 day";
+  return TwoDigitText(seconds / 3600) + ":" + TwoDigitText(seconds % 3600 / 60) + ":" +
+         TwoDigitText(seconds % 60);
+}
+
+QString SecondsToFrameTimeText(double seconds) {
+  if (std::isnan(seconds) || seconds > 86400.0) return "00:00:00:00";
+  if (seconds < 0) seconds = 0;
+  const int t = ClampToInt(seconds);
+  const int frames = ClampToInt(seconds * 24) % 24;
+  return TwoDigitText(t / 3600) + ":" + TwoDigitText(t % 3600 / 60) + ":" + TwoDigitText(t % 60) +
+         ":" + TwoDigitText(frames);
+}
+
+QString FileSizeText(const QString& path) {
+  QFileInfo info(path);
+  if (!info.isFile() || !info.isReadable()) return "Unknow";
+  const double megabytes = std::max(static_cast<double>(info.size()) / 1024 / 1024, 0.01);
+  return QString::number(megabytes, 'f', 2);
+}
+
+int FileSizeMB(const QString& path) {
+  QFileInfo info(path);
+  if (!info.isFile() || !info.isReadable()) return 0;
+  return static_cast<int>(info.size() / 1024 / 1024);
+}
+
+QString FileNamePart(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+QString PathWithoutExtension(const QString& path) {
+  const int slash = path.lastIndexOf('/');
+  const int dot = path.lastIndexOf('.');
+  if (dot <= slash) return path;
+  return path.left(dot);
+}
+
+bool IsVideoTsFolder(const QString& path) {
+  return FileNamePart(path).compare("VIDEO_TS", Qt::CaseInsensitive) == 0;
+}
+
+void ListFilesByExtension(const QString& folder, const QString& extension, QStringList& out) {
+  out.clear();
+  QDir dir(folder);
+  const QFileInfoList entries =
+      dir.entryInfoList({"*." + extension}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  const QString base = folder.endsWith('/') ? folder : folder + "/";
+  for (const QFileInfo& entry : entries)
+    if (entry.isFile()) out << base + entry.fileName();
+}
+
+bool ListSubfolders(const QString& folder, QStringList& out) {
+  out.clear();
+  QDir dir(folder);
+  if (!dir.exists() || !QFileInfo(folder).isReadable()) return true;
+  out = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  return false;
+}
+
+void DeleteStringAt(int index, QStringList& list) {
+  if (index >= 0 && index < list.size()) list.removeAt(index);
+}
+
+bool IsUsableSnapshot(const QString& path) {
+  if (!QFileInfo(path).isFile()) return false;
+  return !QImage(path).isNull();
+}
+
+void QuickSortInts(std::vector<int>& values, int first, int last) {
+  if (first >= last || first < 0 || last >= static_cast<int>(values.size())) return;
+  std::sort(values.begin() + first, values.begin() + last + 1);
+}
+
+void EnableControlTree(bool enabled, QWidget* control) {
+  if (control == nullptr) return;
+  const QList<QWidget*> children =
+      control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  if (children.isEmpty()) {
+    control->setEnabled(enabled);
+    return;
+  }
+  for (QWidget* child : children) EnableControlTree(enabled, child);
+}

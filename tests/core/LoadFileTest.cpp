@@ -1,0 +1,350 @@
+// The probing thread: the snapshot search against a scripted graph (the
+// attempts, their positions and waits, the end request), and the whole
+// thread on real files made at test time.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+
+#include "core/Burnpubfunction.h"
+#include "core/KR_LoadFileThread.h"
+#include "platform/win32/Messages.h"
+#include "tests/dshow/MediaFixtures.h"
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::TempProgramFolder;
+
+// A graph that plays as the test says and writes pictures that load, or not.
+class ScriptedGraph final : public SnapshotGraph {
+ public:
+  bool runs = true;  // Run makes the state "running"
+  HRESULT runResult = S_OK;
+  HRESULT seekResult = S_OK;
+  int positionFailures = 0;  // reads of the position that fail first
+  int usableAttempt = -1;    // the save that writes a picture that loads
+  std::vector<REFERENCE_TIME> seeks;
+  std::vector<QString> saved;
+
+  HRESULT Run() override {
+    if (runs) state_ = 0;
+    return runResult;
+  }
+  HRESULT Pause() override {
+    state_ = 1;
+    return S_OK;
+  }
+  HRESULT Seek(REFERENCE_TIME position) override {
+    seeks.push_back(position);
+    return seekResult;
+  }
+  HRESULT GetCurrentPosition(REFERENCE_TIME* position) override {
+    if (positionFailures > 0) {
+      --positionFailures;
+      return E_FAIL;
+    }
+    *position = 3'000'000;
+    return S_OK;
+  }
+  int State() override { return state_; }
+  HRESULT SaveFrameAsBitmap(const QString& path) override {
+    if (static_cast<int>(saved.size()) == usableAttempt) {
+      QImage picture(4, 3, QImage::Format_RGB32);
+      picture.fill(Qt::red);
+      picture.save(path, "BMP");
+    } else {
+      QFile file(path);
+      file.open(QIODevice::WriteOnly);
+      file.write("not a picture");
+    }
+    saved.push_back(path);
+    return S_OK;
+  }
+
+ private:
+  int state_ = 2;
+};
+
+struct Waits {
+  std::vector<int> asked;
+  int endAt = -1;  // the wait (from 0) at which the end is requested
+  SnapshotWait Function() {
+    return [this](int milliseconds) {
+      asked.push_back(milliseconds);
+      return static_cast<int>(asked.size()) - 1 != endAt;
+    };
+  }
+};
+
+std::vector<REFERENCE_TIME> Seconds(std::initializer_list<int> values) {
+  std::vector<REFERENCE_TIME> result;
+  for (int v : values) result.push_back(REFERENCE_TIME(v) * 10'000'000);
+  return result;
+}
+
+class SnapshotSearchTest : public ::testing::Test {
+ protected:
+  SnapshotSearch Search(bool seekable, double endTime) {
+    SnapshotSearch search;
+    search.seekable = seekable;
+    search.endTime = endTime;
+    search.tag = 0;
+    search.index = 3;
+    search.folder = QString::fromStdString(dir_.Path());
+    return search;
+  }
+  TempDir dir_;
+};
+
+TEST_F(SnapshotSearchTest, AttemptsLookAtTheStepsSecondsAndEndWithTheRightFile) {
+  struct Case {
+    bool seekable;
+    double endTime;
+    int usable;
+    std::vector<REFERENCE_TIME> seeks;
+    SnapshotOutcome::Kind kind;
+    int lastAttempt;  // the file the search ends with, -1 for none
+    int snapshotTime;
+  };
+  using Kind = SnapshotOutcome::Kind;
+  const std::vector<Case> cases = {
+      {true, 60, -1, Seconds({0, 4, 10, 18, 30}), Kind::NoPicture, -1, 30},
+      {true, 20, -1, Seconds({0, 4, 10}), Kind::File, 2, 10},
+      {true, 60, 0, Seconds({0}), Kind::File, 0, 0},
+      {true, 60, 2, Seconds({0, 4, 10}), Kind::File, 2, 10},
+      {false, 60, -1, {}, Kind::File, 0, 0},
+      {true, 5, -1, Seconds({0}), Kind::File, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.seekable << " " << c.endTime << " " << c.usable);
+    ScriptedGraph graph;
+    graph.usableAttempt = c.usable;
+    Waits waits;
+    const SnapshotOutcome outcome =
+        SearchSnapshot(graph, Search(c.seekable, c.endTime), waits.Function());
+    EXPECT_EQ(graph.seeks, c.seeks);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.snapshotTime, c.snapshotTime);
+    const std::size_t attempts = c.seeks.empty() ? 1 : c.seeks.size();
+    ASSERT_EQ(graph.saved.size(), attempts);
+    // Each attempt: 500 ms, the position already past 0.2 s, then 100 ms after saving.
+    std::vector<int> expected;
+    for (std::size_t i = 0; i < attempts; ++i) expected.insert(expected.end(), {500, 100});
+    EXPECT_EQ(waits.asked, expected);
+    for (std::size_t i = 0; i < attempts; ++i) {
+      EXPECT_EQ(graph.saved[i],
+                SnapshotFileName(QString::fromStdString(dir_.Path()), int(i), 0, 3));
+      // Rejected files of earlier attempts are deleted; the last one stays.
+      const bool kept = int(i) == c.lastAttempt;
+      EXPECT_EQ(QFile::exists(graph.saved[i]), kept) << i;
+    }
+    if (c.lastAttempt >= 0) {
+      EXPECT_EQ(outcome.file, graph.saved.back());
+    }
+  }
+  EXPECT_EQ(SnapshotFileName("/p/Snapshot/", 0, 0, 3), "/p/Snapshot/t-0-0-3.bmp");
+}
+
+TEST_F(SnapshotSearchTest, WaitingForAPlayingGraph) {
+  // A graph that never runs: 500 ms, then 100 rounds of 500 ms, then the save.
+  ScriptedGraph stuck;
+  stuck.runs = false;
+  stuck.usableAttempt = 0;
+  Waits waits;
+  SearchSnapshot(stuck, Search(true, 60), waits.Function());
+  ASSERT_EQ(waits.asked.size(), 102u);
+  EXPECT_EQ(std::count(waits.asked.begin(), waits.asked.end(), 500), 101);
+  EXPECT_EQ(waits.asked.back(), 100);
+  EXPECT_EQ(stuck.saved.size(), 1u);
+
+  // A failed position read is tried once more after another 500 ms.
+  ScriptedGraph slow;
+  slow.positionFailures = 1;
+  slow.usableAttempt = 0;
+  Waits again;
+  SearchSnapshot(slow, Search(true, 60), again.Function());
+  EXPECT_EQ(again.asked, (std::vector<int>{500, 500, 100}));
+}
+
+TEST_F(SnapshotSearchTest, GraphFailuresAndEndRequestsStopTheSearchAtOnce) {
+  ScriptedGraph seekFails;
+  seekFails.seekResult = E_FAIL;
+  Waits none;
+  EXPECT_EQ(SearchSnapshot(seekFails, Search(true, 60), none.Function()).kind,
+            SnapshotOutcome::Kind::GraphFailed);
+  EXPECT_TRUE(none.asked.empty());
+  EXPECT_TRUE(seekFails.saved.empty());
+
+  // Without seeking, the video window's failure and the run's count.
+  ScriptedGraph unseekable;
+  SnapshotSearch search = Search(false, 60);
+  search.windowResult = E_NOINTERFACE;
+  EXPECT_EQ(SearchSnapshot(unseekable, search, none.Function()).kind,
+            SnapshotOutcome::Kind::GraphFailed);
+
+  for (int endAt : {0, 1, 3}) {
+    ScriptedGraph graph;
+    Waits waits;
+    waits.endAt = endAt;
+    const SnapshotOutcome outcome = SearchSnapshot(graph, Search(true, 60), waits.Function());
+    EXPECT_EQ(outcome.kind, SnapshotOutcome::Kind::Ended) << endAt;
+    EXPECT_EQ(waits.asked.size(), std::size_t(endAt + 1)) << endAt;
+  }
+}
+
+// A window that keeps the reports and takes the clips, as the clip list does.
+class ClipWindow final : public MessageTarget {
+ public:
+  struct Report {
+    UINT message;
+    int index;
+    int tag;
+    std::unique_ptr<MovieClipData> clip;
+  };
+  void Dispatch(TMessage& message) override {
+    Report report{message.Msg, int(message.WParam), int(message.LParam), nullptr};
+    if (message.Msg != WM_LOADFILE_FAILED) report.clip = threads.at(report.index)->TakeClip();
+    reports[report.index] = std::move(report);
+  }
+  std::map<int, TKR_LoadFile*> threads;
+  std::map<int, Report> reports;
+};
+
+class LoadFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(CreateSystemFolders()); }
+  TempProgramFolder program_;
+  TempDir dir_;
+};
+
+TEST_F(LoadFileTest, ProbeTableOverFixtures) {
+  using testsupport::ClipSpec;
+  using testsupport::MakeClip;
+  const std::string both = dir_ / "both.avi";
+  const std::string video = dir_ / "video.mp4";
+  const std::string audio = dir_ / "audio.mp3";
+  const std::string tiny = dir_ / "tiny.avi";
+  const std::string hd = dir_ / "hd.mp4";
+  const std::string cutAvi = dir_ / "cut.avi";
+  const std::string cutMp4 = dir_ / "cut.mp4";
+  const std::string text = dir_ / "text.avi";
+  ClipSpec spec;
+  ASSERT_TRUE(MakeClip(both, spec));
+  ClipSpec silent = spec;
+  silent.audio = false;
+  ASSERT_TRUE(MakeClip(video, silent));
+  ClipSpec sound = spec;
+  sound.video = false;
+  ASSERT_TRUE(MakeClip(audio, sound));
+  // Codecs without delay or padding, so that the file really lasts 0.04 s.
+  ClipSpec short04 = spec;
+  short04.seconds = 0.04;
+  short04.videoCodec = "mjpeg";
+  short04.audioCodec = "pcm_s16le";
+  ASSERT_TRUE(MakeClip(tiny, short04));
+  ClipSpec full = spec;
+  full.width = 1920;
+  full.height = 1080;
+  full.videoCodec = "libx264";
+  full.audioCodec = "aac";
+  ASSERT_TRUE(MakeClip(hd, full));
+  ClipSpec twoSeconds = spec;
+  twoSeconds.seconds = 2;
+  for (const std::string& cut : {cutAvi, cutMp4}) {
+    ASSERT_TRUE(MakeClip(cut + ".full" + cut.substr(cut.size() - 4), twoSeconds));
+    const std::string whole = testsupport::ReadFile(cut + ".full" + cut.substr(cut.size() - 4));
+    ASSERT_TRUE(testsupport::WriteFile(cut, whole.substr(0, whole.size() * 6 / 10)));
+  }
+  ASSERT_TRUE(testsupport::WriteFile(text, "Not a film at all.\n"));
+
+  struct Case {
+    std::string path;
+    UINT report;
+    int videoStreams = 0, audioStreams = 0;
+    double videoLength = 0, audioLength = 0;
+    int width = 0, height = 0;
+    bool seekable = false;
+    bool defaultPictures = false;
+  };
+  const std::vector<Case> cases = {
+      {both, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 320, 240, true, false},
+      {video, WM_LOADFILE_FAILED},
+      {audio, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 0, 0, true, true},
+      {tiny, WM_LOADFILE_FAILED},
+      {hd, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 1920, 1080, true, false},
+      {cutAvi, WM_LOADFILE_DONE, 1, 1, 1.2, 1.2, 320, 240, true, false},
+      {cutMp4, WM_LOADFILE_FAILED},
+      {text, WM_LOADFILE_FAILED},
+  };
+  ClipWindow window;
+  std::vector<std::unique_ptr<TKR_LoadFile>> threads;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    threads.push_back(std::make_unique<TKR_LoadFile>(true, QString::fromStdString(cases[i].path),
+                                                     int(i), 0, window.Handle()));
+    window.threads[int(i)] = threads.back().get();
+  }
+  for (auto& thread : threads) thread->Resume();
+  ASSERT_TRUE(fixtures::WaitFor([&] { return window.reports.size() == cases.size(); }, 30000));
+
+  const QImage defaultThumbnail(ProgramFolderPath() + "BMP/Video.bmp");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.path);
+    const ClipWindow::Report& report = window.reports.at(int(i));
+    EXPECT_EQ(report.message, c.report);
+    EXPECT_EQ(report.tag, 0);
+    if (c.report == WM_LOADFILE_FAILED) {
+      EXPECT_FALSE(report.clip);
+      continue;
+    }
+    ASSERT_TRUE(report.clip);
+    const MovieClipData& clip = *report.clip;
+    EXPECT_EQ(clip.ListIndex, int(i));
+    EXPECT_EQ(clip.FileName.toStdString(), c.path);
+    EXPECT_EQ(clip.ClipName, QFileInfo(QString::fromStdString(c.path)).fileName());
+    EXPECT_EQ(clip.VideoStreams, c.videoStreams);
+    EXPECT_EQ(clip.AudioStreams, c.audioStreams);
+    EXPECT_NEAR(clip.VideoLength, c.videoLength, 0.1);
+    EXPECT_NEAR(clip.AudioLength, c.audioLength, 0.1);
+    EXPECT_DOUBLE_EQ(clip.TotalLength, std::max(clip.VideoLength, clip.AudioLength));
+    EXPECT_DOUBLE_EQ(clip.EndTime, clip.TotalLength);
+    EXPECT_EQ(clip.StartTime, 0);
+    EXPECT_EQ(clip.VideoWidth, c.width);
+    EXPECT_EQ(clip.VideoHeight, c.height);
+    EXPECT_EQ(clip.Seekable, c.seekable);
+    EXPECT_EQ(clip.SnapshotTime, 0);
+    if (c.defaultPictures) {
+      EXPECT_EQ(clip.Thumbnail, defaultThumbnail);
+    } else {
+      EXPECT_EQ(clip.Frame.size(), QSize(c.width, c.height));
+      EXPECT_EQ(clip.Thumbnail.size(), QSize(kThumbnailWidth, kThumbnailHeight));
+      EXPECT_TRUE(QFile::exists(SnapshotFolder() + QString("t-0-0-%1.bmp").arg(i)));
+      // The control made on the GUI thread shows the picture.
+      TKR_MovieImage control(nullptr, clip);
+      EXPECT_EQ(control.Picture().pixelColor(50, 38), clip.Thumbnail.pixelColor(50, 38));
+    }
+  }
+}
+
+TEST_F(LoadFileTest, DeletingTheThreadEndsItsWaitsAtOnce) {
+  // A clip too short to play 0.2 s: its search waits for a long while.
+  const std::string clip = dir_ / "short.avi";
+  testsupport::ClipSpec spec;
+  spec.seconds = 0.1;
+  ASSERT_TRUE(testsupport::MakeClip(clip, spec));
+  ClipWindow window;
+  auto thread =
+      std::make_unique<TKR_LoadFile>(false, QString::fromStdString(clip), 0, 0, window.Handle());
+  window.threads[0] = thread.get();
+  // Long enough to be well inside the search's waits.
+  EXPECT_FALSE(fixtures::WaitFor([&] { return !window.reports.empty(); }, 1500));
+  const auto start = std::chrono::steady_clock::now();
+  thread.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window.reports.empty());
+}
+
+}  // namespace
