@@ -1,10 +1,14 @@
 #include "outside/dvdauthor/Progress.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace dvdauthor {
 
 namespace {
+
+constexpr std::int64_t kMostMegabytes = std::numeric_limits<int>::max();
 
 // The number at the start of text, and the text after it.
 template <typename T>
@@ -26,9 +30,13 @@ bool VobProgress::Line(std::string_view line) {
   line.remove_prefix(4);
   const auto megabytes = LeadingNumber<int>(line);
   if (!megabytes || !line.starts_with("MB")) return false;
-  if (*megabytes < current_) base_ += current_;
+  if (*megabytes < current_) base_ = std::min<std::int64_t>(base_ + current_, kMostMegabytes);
   current_ = *megabytes;
   return true;
+}
+
+int VobProgress::Megabytes() const {
+  return static_cast<int>(std::min<std::int64_t>(base_ + current_, kMostMegabytes));
 }
 
 std::optional<std::uint64_t> SpumuxBytesWritten(std::string_view line) {

@@ -9,15 +9,16 @@ namespace dvdauthor {
 
 // Megabytes of VOB data dvdauthor has written, from its lines
 // "STAT: VOBU 123 at 45MB, 1 PGCs". dvdauthor counts each group of VOB files
-// (menus, then each title set) from 0; the total goes on rising across them.
+// (menus, then each title set) from 0; the total goes on rising across them
+// and stops at the largest int rather than wrapping.
 class VobProgress {
  public:
   // False for a line that is not such a report.
   bool Line(std::string_view line);
-  int Megabytes() const { return base_ + current_; }
+  int Megabytes() const;
 
  private:
-  int base_ = 0;
+  std::int64_t base_ = 0;
   int current_ = 0;
 };
 

@@ -135,6 +135,11 @@ TEST(Progress, VobMegabytesGoOnRisingAcrossVobGroups) {
       {"STAT: fixing VOBU at 5MB (1/2, 50%)", false, 123},
       {"STAT: VOBU x at 9MB", false, 123},
       {"INFO: dvdauthor creating table of contents", false, 123},
+      {"STAT: VOBU 9 at 99999999999MB", false, 123},  // past any int: not a report
+      // A total past the largest int stays there instead of wrapping.
+      {"STAT: VOBU 1 at 2147483647MB", true, 2147483647},
+      {"STAT: VOBU 2 at 1MB", true, 2147483647},
+      {"STAT: VOBU 3 at 2147483647MB", true, 2147483647},
   };
   for (const Step& step : steps) {
     EXPECT_EQ(progress.Line(step.line), step.report) << step.line;
