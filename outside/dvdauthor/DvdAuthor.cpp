@@ -8,6 +8,7 @@
 #include "outside/dvdauthor/Progress.h"
 #include "outside/toolrun/ToolRun.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/Library.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ bool Author(const std::string& description) {
 
 }  // namespace
 
-OUTSIDE_EXPORT int spumux_main(char* description, char* input, char* output) {
+LUMORA_EXPORT int spumux_main(char* description, char* input, char* output) {
   try {
     outside::StoreCounter(g_subtitlePercent, 0);
     const auto xml = ExistingFile(description);
@@ -135,7 +136,7 @@ OUTSIDE_EXPORT int spumux_main(char* description, char* input, char* output) {
   }
 }
 
-OUTSIDE_EXPORT int author_main(char* description) {
+LUMORA_EXPORT int author_main(char* description) {
   try {
     outside::StoreCounter(g_vobsMB, 0);
     const auto xml = ExistingFile(description);
@@ -145,6 +146,6 @@ OUTSIDE_EXPORT int author_main(char* description) {
   }
 }
 
-OUTSIDE_EXPORT int* getVOBsMB() { return &g_vobsMB; }
+LUMORA_EXPORT int* getVOBsMB() { return &g_vobsMB; }
 
-OUTSIDE_EXPORT int* getSubtitleMuxPercent() { return &g_subtitlePercent; }
+LUMORA_EXPORT int* getSubtitleMuxPercent() { return &g_subtitlePercent; }

@@ -16,9 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/win32/Library.h"
 #include "platform/win32/Win32Types.h"
-
-#define LUMORA_ENCODER_API extern "C" __attribute__((visibility("default")))
 
 // Posted to the window of D_InitEncoderDLL when a clip ends.
 constexpr UINT WM_ENCODER_DONE = 41657;
@@ -105,33 +104,33 @@ enum EncoderAspect : std::int32_t { AspectSquare = 0, Aspect4x3 = 1, Aspect16x9 
 
 // The window that receives WM_ENCODER_DONE. Ends a run still going without a
 // message (the caller has moved on).
-LUMORA_ENCODER_API std::int32_t D_InitEncoderDLL(HWND window);
+LUMORA_EXPORT std::int32_t D_InitEncoderDLL(HWND window);
 // Image ratio and six values of fixed meaning for the next build.
-LUMORA_ENCODER_API std::int32_t D_AdvSettings(std::int32_t aspect, std::int32_t a, std::int32_t b,
-                                              std::int32_t c, std::int32_t d, std::int32_t e,
-                                              std::int32_t f);
+LUMORA_EXPORT std::int32_t D_AdvSettings(std::int32_t aspect, std::int32_t a, std::int32_t b,
+                                         std::int32_t c, std::int32_t d, std::int32_t e,
+                                         std::int32_t f);
 // The clip's record, stored for the next build.
-LUMORA_ENCODER_API std::int32_t D_CreateParam(EncoderParams params);
+LUMORA_EXPORT std::int32_t D_CreateParam(EncoderParams params);
 // Checks the stored settings and prepares the encoders' configuration.
-LUMORA_ENCODER_API std::int32_t D_BuildEncoder();
+LUMORA_EXPORT std::int32_t D_BuildEncoder();
 // Opens the clip in a filter graph ending in the audio and video receivers.
-LUMORA_ENCODER_API std::int32_t D_BuildGraph();
+LUMORA_EXPORT std::int32_t D_BuildGraph();
 // Chooses the number of encoding threads (all cores).
-LUMORA_ENCODER_API std::int32_t D_InitCPU();
+LUMORA_EXPORT std::int32_t D_InitCPU();
 // The range in seconds of the source; 0 and 0 mean the whole file.
-LUMORA_ENCODER_API std::int32_t D_SetStartEndTime(double start, double end);
+LUMORA_EXPORT std::int32_t D_SetStartEndTime(double start, double end);
 // Starts the encoding and returns at once. The argument is not used.
-LUMORA_ENCODER_API std::int32_t D_Run(std::int32_t value);
+LUMORA_EXPORT std::int32_t D_Run(std::int32_t value);
 // Fills the record with the progress of the current or last run; callable at
 // any time from the caller's thread.
-LUMORA_ENCODER_API std::int32_t D_GetInfo(EncoderInfo* info);
+LUMORA_EXPORT std::int32_t D_GetInfo(EncoderInfo* info);
 // Ends a running encoding promptly and removes its partial streams. Nothing
 // is posted for that run once it returns.
-LUMORA_ENCODER_API std::int32_t D_Stop();
+LUMORA_EXPORT std::int32_t D_Stop();
 
 // Encodes one 24-bit picture (rows from the top, blue-green-red, width x 3
 // bytes each, no gaps) of 720 x 576 (standard 2, PAL) or 720 x 480
 // (standard 1, NTSC) into a short 4:3 MPEG-2 program stream for a DVD still
 // menu. Returns when the file is written: 1, or 0 with no file left behind.
-LUMORA_ENCODER_API std::int32_t MPEG2StillEncode(const unsigned char* rows, std::int32_t kind,
-                                                 std::int32_t standard, const char* outputPath);
+LUMORA_EXPORT std::int32_t MPEG2StillEncode(const unsigned char* rows, std::int32_t kind,
+                                            std::int32_t standard, const char* outputPath);

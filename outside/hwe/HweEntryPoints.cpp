@@ -8,6 +8,7 @@
 #include "outside/hwe/BurnEngine.h"
 #include "outside/hwe/HweEngine.h"
 #include "outside/toolrun/ToolRun.h"
+#include "platform/win32/Library.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int WithEngine(int handle, int fallback, F f) {
 
 }  // namespace
 
-OUTSIDE_EXPORT int Hwe_Init(int, int, int* handle) {
+LUMORA_EXPORT int Hwe_Init(int, int, int* handle) {
   if (handle == nullptr) return HWE_INIT_FAILED;
   *handle = 0;
   try {
@@ -75,48 +76,48 @@ OUTSIDE_EXPORT int Hwe_Init(int, int, int* handle) {
   }
 }
 
-OUTSIDE_EXPORT int Hwe_RegisterCallback(int handle, HweCallback callback, std::intptr_t userData) {
+LUMORA_EXPORT int Hwe_RegisterCallback(int handle, HweCallback callback, std::intptr_t userData) {
   return WithEngine(handle, 0, [&](BurnEngine& e) {
     e.SetCallback(callback, userData);
     return 1;
   });
 }
 
-OUTSIDE_EXPORT int Hwe_GetDvdWritersCount(int handle) {
+LUMORA_EXPORT int Hwe_GetDvdWritersCount(int handle) {
   return WithEngine(handle, 0, [](BurnEngine& e) { return e.WriterCount(); });
 }
 
-OUTSIDE_EXPORT int Hwe_GetDvdWriterName(int handle, int index, char* buffer, int size) {
+LUMORA_EXPORT int Hwe_GetDvdWriterName(int handle, int index, char* buffer, int size) {
   return WithEngine(handle, 0,
                     [&](BurnEngine& e) { return e.WriterName(index, buffer, size) ? 1 : 0; });
 }
 
-OUTSIDE_EXPORT int Hwe_SetWriter(int handle, int index) {
+LUMORA_EXPORT int Hwe_SetWriter(int handle, int index) {
   return WithEngine(handle, 0, [&](BurnEngine& e) { return e.SelectWriter(index) ? 1 : 0; });
 }
 
-OUTSIDE_EXPORT int Hwe_GetWriteSpeeds(int handle, int* speeds, int count) {
+LUMORA_EXPORT int Hwe_GetWriteSpeeds(int handle, int* speeds, int count) {
   hwe::CopySpeeds({}, speeds, count);
   return WithEngine(handle, 0,
                     [&](BurnEngine& e) { return hwe::CopySpeeds(e.WriteSpeeds(), speeds, count); });
 }
 
-OUTSIDE_EXPORT int Hwe_SetWriteSpeed(int handle, int kilobytesPerSecond) {
+LUMORA_EXPORT int Hwe_SetWriteSpeed(int handle, int kilobytesPerSecond) {
   return WithEngine(handle, 0, [&](BurnEngine& e) {
     e.SetWriteSpeed(kilobytesPerSecond);
     return 1;
   });
 }
 
-OUTSIDE_EXPORT int Hwe_GetMediaType(int handle) {
+LUMORA_EXPORT int Hwe_GetMediaType(int handle) {
   return WithEngine(handle, 0, [](BurnEngine& e) { return e.MediaType(); });
 }
 
-OUTSIDE_EXPORT int Hwe_GetMediaStatus(int handle) {
+LUMORA_EXPORT int Hwe_GetMediaStatus(int handle) {
   return WithEngine(handle, HWE_MEDIA_NO_WRITER, [](BurnEngine& e) { return e.MediaStatus(); });
 }
 
-OUTSIDE_EXPORT int Hwe_StartWriting(int handle, const char* folder, const char* label) {
+LUMORA_EXPORT int Hwe_StartWriting(int handle, const char* folder, const char* label) {
   // A folder or label that does not end within its buffer is not read on:
   // the folder is then missing, the label empty.
   constexpr size_t kMaxPath = 4096, kLabelBuffer = 32;
@@ -128,25 +129,25 @@ OUTSIDE_EXPORT int Hwe_StartWriting(int handle, const char* folder, const char* 
   });
 }
 
-OUTSIDE_EXPORT int Hwe_OpenTray(int handle) {
+LUMORA_EXPORT int Hwe_OpenTray(int handle) {
   return WithEngine(handle, 0, [](BurnEngine& e) {
     e.OpenTray();
     return 1;
   });
 }
 
-OUTSIDE_EXPORT int Hwe_CloseTray(int handle) {
+LUMORA_EXPORT int Hwe_CloseTray(int handle) {
   return WithEngine(handle, 0, [](BurnEngine& e) {
     e.CloseTray();
     return 1;
   });
 }
 
-OUTSIDE_EXPORT int Hwe_AbortWrite(int handle) {
+LUMORA_EXPORT int Hwe_AbortWrite(int handle) {
   return WithEngine(handle, 0, [](BurnEngine& e) { return e.AbortWrite() ? 1 : 0; });
 }
 
-OUTSIDE_EXPORT int Hwe_Free(int handle) {
+LUMORA_EXPORT int Hwe_Free(int handle) {
   try {
     std::shared_ptr<BurnEngine> engine;
     {

@@ -18,9 +18,6 @@
 
 #include "platform/win32/Process.h"
 
-// Marks the C entry points of an outside library; everything else stays hidden.
-#define OUTSIDE_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace outside {
 
 // Progress counters live in the libraries and are handed out as int*; the

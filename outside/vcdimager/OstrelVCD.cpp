@@ -8,6 +8,7 @@
 #include "outside/vcdimager/CueSheet.h"
 #include "outside/vcdimager/VcdProgress.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/Library.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ bool BuildImage(const ImagePaths& paths) {
 
 }  // namespace
 
-OUTSIDE_EXPORT int OstrelBuildVCD(HWND, const char*, VCDBuildParams* params, std::int32_t* result) {
+LUMORA_EXPORT int OstrelBuildVCD(HWND, const char*, VCDBuildParams* params, std::int32_t* result) {
   int built = 0;
   try {
     outside::StoreCounter(g_scanned, 0);
@@ -97,7 +98,7 @@ OUTSIDE_EXPORT int OstrelBuildVCD(HWND, const char*, VCDBuildParams* params, std
   return built;
 }
 
-OUTSIDE_EXPORT void GetSWP(std::int32_t* a, std::int32_t* b) {
+LUMORA_EXPORT void GetSWP(std::int32_t* a, std::int32_t* b) {
   if (a != nullptr) *a = outside::LoadCounter(g_scanned);
   if (b != nullptr) *b = outside::LoadCounter(g_written);
 }

@@ -7,6 +7,7 @@
 #include "outside/toolrun/ToolRun.h"
 #include "outside/vedivud/MplexCommand.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/Library.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ bool Multiplex(const vedivud::MplexCommand& command) {
 
 }  // namespace
 
-OUTSIDE_EXPORT int MPlex(int argc, char** argv) {
+LUMORA_EXPORT int MPlex(int argc, char** argv) {
   try {
     outside::StoreCounter(g_position, 0);
     const auto command = vedivud::ParseMplexCommand(argc, argv);
@@ -71,4 +72,4 @@ OUTSIDE_EXPORT int MPlex(int argc, char** argv) {
   }
 }
 
-OUTSIDE_EXPORT int MUXGetPosition() { return outside::LoadCounter(g_position); }
+LUMORA_EXPORT int MUXGetPosition() { return outside::LoadCounter(g_position); }

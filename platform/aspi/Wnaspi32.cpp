@@ -8,6 +8,7 @@
 
 #include "platform/aspi/Aspi.h"
 #include "platform/aspi/OpticalDrives.h"
+#include "platform/win32/Library.h"
 
 namespace {
 
@@ -136,10 +137,6 @@ Server& TheServer() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) DWORD GetASPI32SupportInfo() {
-  return TheServer().SupportInfo();
-}
+LUMORA_EXPORT DWORD GetASPI32SupportInfo() { return TheServer().SupportInfo(); }
 
-extern "C" __attribute__((visibility("default"))) DWORD SendASPI32Command(void* srb) {
-  return TheServer().Send(srb);
-}
+LUMORA_EXPORT DWORD SendASPI32Command(void* srb) { return TheServer().Send(srb); }

@@ -5,6 +5,10 @@
 
 #include <string>
 
+// Marks the C entry points of a library loaded by name (plug-ins, outside
+// libraries, the ASPI layer); everything else in those libraries stays hidden.
+#define LUMORA_EXPORT extern "C" __attribute__((visibility("default")))
+
 using HMODULE = void*;
 
 // Null when the library cannot be loaded.
@@ -26,7 +30,9 @@ class LoadedLibrary {
   LoadedLibrary() = default;
   explicit LoadedLibrary(const std::string& name) : module_(LoadLibrary(name)) {}
   ~LoadedLibrary() { Reset(); }
-  LoadedLibrary(LoadedLibrary&& other) noexcept : module_(other.module_) { other.module_ = nullptr; }
+  LoadedLibrary(LoadedLibrary&& other) noexcept : module_(other.module_) {
+    other.module_ = nullptr;
+  }
   LoadedLibrary& operator=(LoadedLibrary&& other) noexcept {
     if (this != &other) {
       Reset();

@@ -8,8 +8,7 @@
 #pragma once
 
 #include "platform/dshow/base/ComBase.h"
-
-#define LUMORA_EXPORT extern "C" __attribute__((visibility("default")))
+#include "platform/win32/Library.h"
 
 struct AMOVIESETUP_MEDIATYPE {
   const CLSID* clsMajorType;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/aspi/Aspi.h"
+#include "platform/win32/Library.h"
 #include "tests/scsi/sim/SimRecorder.h"
 
 namespace sim {
@@ -167,14 +168,8 @@ Simulator& TheSimulator() {
 }  // namespace
 }  // namespace sim
 
-extern "C" __attribute__((visibility("default"))) sim::SimControl* SimDrive_Control() {
-  return &sim::TheSimulator();
-}
+LUMORA_EXPORT sim::SimControl* SimDrive_Control() { return &sim::TheSimulator(); }
 
-extern "C" __attribute__((visibility("default"))) DWORD GetASPI32SupportInfo() {
-  return sim::TheSimulator().SupportInfo();
-}
+LUMORA_EXPORT DWORD GetASPI32SupportInfo() { return sim::TheSimulator().SupportInfo(); }
 
-extern "C" __attribute__((visibility("default"))) DWORD SendASPI32Command(void* srb) {
-  return sim::TheSimulator().Send(srb);
-}
+LUMORA_EXPORT DWORD SendASPI32Command(void* srb) { return sim::TheSimulator().Send(srb); }
