@@ -1,0 +1,113 @@
+#include "burn/VcdXml.h"
+
+#include <QFile>
+
+#include "outside/toolrun/XmlText.h"
+#include "platform/win32/FileSystem.h"
+
+namespace {
+
+// The published format's document type and namespace.
+constexpr const char* kDocType =
+    "<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" "
+    "\"http://www.gnu.org/software/vcdimager/videocd.dtd\">";
+constexpr const char* kNamespace = "http://www.gnu.org/software/vcdimager/1.0/";
+
+bool IsBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
+
+QString SequenceId(int k) { return QString("seq%1-movie").arg(k + 1); }
+
+QStringList DescriptionLines(const VideoCdModel& model) {
+  QStringList lines = {"<?xml version=\"1.0\"?>", kDocType};
+  if (model.discType == 3)
+    lines << QString("<videocd xmlns=\"%1\" class=\"vcd\" version=\"2.0\">").arg(kNamespace);
+  else if (model.discType == 2)
+    lines << QString("<videocd xmlns=\"%1\" class=\"svcd\" version=\"1.0\">").arg(kNamespace);
+  lines << " <info>"
+        << "  <album-id/>"
+        << "  <volume-count>1</volume-count>"
+        << "  <volume-number>1</volume-number>"
+        << "  <restriction>0</restriction>"
+        << " </info>"
+        << ""
+        << " <pvd>"
+        << "  <volume-id>" + XmlEscaped(model.volumeId) + "</volume-id>"
+        << "  <system-id>CD-RTOS CD-BRIDGE</system-id>"
+        << "  <application-id/>"
+        << "  <preparer-id/>"
+        << "  <publisher-id>Corvinex</publisher-id>"
+        << " </pvd>"
+        << ""
+        << " <sequence-items>";
+  for (int k = 0; k < model.mpegFiles.size(); ++k)
+    lines << QString("  <sequence-item src=\"%1\" id=\"%2\"/>")
+                 .arg(XmlEscaped(model.mpegFiles[k]), SequenceId(k));
+  lines << " </sequence-items>"
+        << " <pbc>"
+        << "  <playlist id=\"play-movie1\">"
+        << "   <wait>0</wait>";
+  for (int k = 0; k < model.mpegFiles.size(); ++k)
+    lines << QString("   <play-item ref=\"%1\"/>").arg(SequenceId(k));
+  lines << "  </playlist>"
+        << " </pbc>"
+        << "</videocd>";
+  return lines;
+}
+
+}  // namespace
+
+QString VcdVolumeId(const QString& volumeText) {
+  QString id = volumeText.toLower().left(10);
+  qsizetype first = 0;
+  qsizetype last = id.size();
+  while (first < last && IsBlankOrControl(id[first])) ++first;
+  while (last > first && IsBlankOrControl(id[last - 1])) --last;
+  return id.mid(first, last - first);
+}
+
+QString XmlEscaped(const QString& text) {
+  return QString::fromStdString(outside::EscapeAttribute(text.toStdString()));
+}
+
+QByteArray VideoCdXml(const VideoCdModel& model) {
+  QByteArray bytes;
+  for (const QString& line : DescriptionLines(model)) bytes += line.toUtf8() + "\r\n";
+  return bytes;
+}
+
+bool SaveVideoCdXml(const QString& path, const VideoCdModel& model) {
+  const std::string file = path.toStdString();
+  if (FileExists(file) && !DeleteFile(file)) return false;
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const QByteArray bytes = VideoCdXml(model);
+  return out.write(bytes) == bytes.size() && out.flush();
+}
+
+int FirstMissingFile(const QStringList& files) {
+  for (int i = 0; i < files.size(); ++i)
+    if (!FileExists(files[i].toStdString())) return i;
+  return -1;
+}
+
+QString MissingMpegText(const QString& path) {
+  return "Can not find \n" + path + ". \nProcess is terminated!";
+}
+
+QString ImageCuePath(const QString& workFolder, const QString& volumeId) {
+  return workFolder + volumeId + ".cue";
+}
+
+QString ImageBinPath(const QString& workFolder, const QString& volumeId) {
+  return workFolder + volumeId + ".bin";
+}
+
+bool IsSafeVolumeName(const QString& volumeText) {
+  for (QChar c : volumeText)
+    if (!c.isLetterOrNumber() && c != '_' && c != ' ') return false;
+  return true;
+}
+
+QString UnsafeVolumeText() {
+  return "The disc volume may hold only letters, digits, \"_\" and blanks.";
+}

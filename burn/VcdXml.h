@@ -1,0 +1,46 @@
+// The videocd description "RES/Author.xml" of an SVCD or VCD image, in the
+// published videocd XML format that vcdxbuild reads: one sequence item per
+// MPEG file and one playlist that plays them in order.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What the description says.
+struct VideoCdModel {
+  int discType = 3;  // 2 SVCD, 3 VCD; the root element is written only for these
+  QString volumeId;  // as VcdVolumeId makes it
+  QStringList mpegFiles;
+};
+
+// The volume id of a volume box text: lower case, its first 10 characters,
+// then trimmed of blanks and control characters at both ends.
+QString VcdVolumeId(const QString& volumeText);
+
+// The text escaped for an element's content or an attribute value in either
+// kind of quotes.
+QString XmlEscaped(const QString& text);
+
+// The description's bytes: UTF-8, CR LF line ends, no byte-order mark.
+QByteArray VideoCdXml(const VideoCdModel& model);
+
+// Deletes a file of that name, then writes the description; false when it
+// cannot be written.
+bool SaveVideoCdXml(const QString& path, const VideoCdModel& model);
+
+// The index of the first of the files that does not exist; -1 when all do.
+int FirstMissingFile(const QStringList& files);
+// The error text for an MPEG file of the description that is missing.
+QString MissingMpegText(const QString& path);
+
+// The image files of a run: working folder (ending in "/") + volume id +
+// ".cue" or ".bin".
+QString ImageCuePath(const QString& workFolder, const QString& volumeId);
+QString ImageBinPath(const QString& workFolder, const QString& volumeId);
+
+// True when the volume name may name files: letters, digits, "_" and
+// blanks only (an empty name passes; callers ask about it themselves).
+bool IsSafeVolumeName(const QString& volumeText);
+// The message for a volume name that fails that test.
+QString UnsafeVolumeText();
