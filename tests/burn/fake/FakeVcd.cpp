@@ -5,8 +5,7 @@
 #include <mutex>
 
 #include "outside/vcdimager/OstrelVCD.h"
-
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#include "platform/win32/Library.h"
 
 namespace {
 
@@ -75,16 +74,16 @@ Control& TheControl() {
 
 }  // namespace
 
-FAKE_EXPORT fakevcd::FakeVcdControl* FakeVcd_Control() { return &TheControl(); }
+LUMORA_EXPORT fakevcd::FakeVcdControl* FakeVcd_Control() { return &TheControl(); }
 
 #ifndef FAKE_VCD_WITHOUT_BUILD
-FAKE_EXPORT int OstrelBuildVCD(HWND window, const char* messageName, VCDBuildParams* params,
-                               std::int32_t* result) {
+LUMORA_EXPORT int OstrelBuildVCD(HWND window, const char* messageName, VCDBuildParams* params,
+                                 std::int32_t* result) {
   TheControl().Build(window, messageName, params, result);
   return 0;
 }
 #endif
 
 #ifndef FAKE_VCD_WITHOUT_SWP
-FAKE_EXPORT void GetSWP(std::int32_t* a, std::int32_t* b) { TheControl().Progress(a, b); }
+LUMORA_EXPORT void GetSWP(std::int32_t* a, std::int32_t* b) { TheControl().Progress(a, b); }
 #endif
