@@ -1,0 +1,43 @@
+// Fixtures of the pipeline tests: DVD titles and button menus made at test
+// time with ffmpeg and spumux, dvdauthor runs, and what a built DVD folder
+// holds as its IFO files tell it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pipelinetest {
+
+// A short DVD title (MPEG-2 with AC-3) of the standard and image ratio.
+bool MakeDvdTitle(const std::string& path, bool pal, bool wide, double seconds = 1.0);
+
+// A still menu with `buttons` buttons in rows of four, made the way the
+// pipeline makes menus: a still program stream and spumux with highlight and
+// select pictures.
+bool MakeButtonMenu(const std::string& path, bool pal, int buttons);
+
+struct ToolRun {
+  int status = -1;
+  std::string output;
+};
+// The dvdauthor command on a description (its own destination).
+ToolRun RunDvdauthor(const std::string& description, bool pal);
+// The spumux command: description, input, output.
+ToolRun RunSpumux(const std::string& description, const std::string& input,
+                  const std::string& output, bool pal);
+
+// The streams of a media file as ffprobe lists them ("mpeg2video 720x576",
+// "ac3", "dvd_subtitle"), in file order.
+std::vector<std::string> ProbeStreams(const std::string& path);
+
+// What the IFO files of a DVD folder (the one holding VIDEO_TS) say.
+struct DvdLayout {
+  bool readable = false;
+  int titleSets = 0;
+  std::vector<int> chaptersPerTitle;        // over all title sets, in order
+  std::vector<int> subpicturesPerTitleSet;  // subpicture streams of each title set
+  bool widescreen = false;                  // title set 1's video is 16:9
+};
+DvdLayout ReadDvdLayout(const std::string& dvdFolder);
+
+}  // namespace pipelinetest
