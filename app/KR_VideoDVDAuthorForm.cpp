@@ -9,6 +9,7 @@
 #include "core/Burnpubfunction.h"
 #include "core/ProductInfo.h"
 #include "menu/KR_VideoDVDSetupDVDMenuForm.h"
+#include "platform/skin/FormControls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Process.h"
@@ -104,12 +105,8 @@ void TKR_Video_DVD_Author_Form::CreateControls() {
        &TKR_Video_DVD_Author_Form::Button_ExitClick},
   };
   for (const ButtonSpec& spec : buttons) {
-    auto* button = new TsuiImageButton(this, spec.picture);
-    button->setObjectName(spec.name);
-    button->setGeometry(spec.place);
-    button->SetHint(spec.hint);
-    connect(button, &QAbstractButton::clicked, this, spec.handler);
-    *spec.field = button;
+    *spec.field = MakeImageButton(this, spec.name, spec.picture, spec.place, spec.hint);
+    connect(*spec.field, &QAbstractButton::clicked, this, spec.handler);
   }
   suiPopupMenu1 = new TsuiPopupMenu(this);
   suiPopupMenu1->setObjectName("suiPopupMenu1");
@@ -159,9 +156,9 @@ void TKR_Video_DVD_Author_Form::RunAuthoringChain(int discType) {
   for (;;) {
     clips->CurrentClipIndex = menu->CurrentClipIndex;
     clips->InitSourceClips(true, discType);
-    clips->StepResult = 0;
+    clips->StepResult = kStepNone;
     clips->ShowModal();
-    if (clips->StepResult != 1) return;
+    if (clips->StepResult != kStepToMenuDesigner) return;
     menu->CurrentClipIndex = clips->CurrentClipIndex;
     menu->suiProgressBar->setValue(clips->suiProgressBar->value());
     if (!menu->InitMenu(true)) return;
@@ -169,7 +166,7 @@ void TKR_Video_DVD_Author_Form::RunAuthoringChain(int discType) {
       menu->Timer->SetEnabled(true);
       menu->ChapterInterval = clips->ChapterInterval;
     }
-    if (menu->ShowModal() != 4) return;
+    if (menu->ShowModal() != kMenuResultBack) return;
   }
 }
 
@@ -180,7 +177,7 @@ void TKR_Video_DVD_Author_Form::Button_ConvertVideoCliptovobClick() {
   const int discType = KR_Video_DVD_Select_Form->DiscType;
   if (discType != kDiscNone &&
       KR_Video_DVD_Setup_Source_Clips_Form->InitSourceClips(false, discType)) {
-    KR_Video_DVD_Setup_Source_Clips_Form->StepResult = 0;
+    KR_Video_DVD_Setup_Source_Clips_Form->StepResult = kStepNone;
     KR_Video_DVD_Setup_Source_Clips_Form->ShowModal();
   }
   show();

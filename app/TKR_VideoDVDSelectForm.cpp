@@ -1,5 +1,7 @@
 #include "app/TKR_VideoDVDSelectForm.h"
 
+#include "platform/skin/FormControls.h"
+
 TKR_Video_DVD_Select_Form* KR_Video_DVD_Select_Form = nullptr;
 
 namespace {
@@ -57,26 +59,22 @@ TKR_Video_DVD_Select_Form::TKR_Video_DVD_Select_Form(QWidget* owner) : TForm(own
   suiSkinForm1->SetCaption("Select disc type");
   suiSkinForm1->OnMouseMove = [this](int, int) { suiSkinForm1MouseMove(); };
 
-  auto picture = [this](const char* name, const char* skin, int x, int y, int w, int h) {
-    auto* button = new TsuiImageButton(this, skin);
-    button->setObjectName(name);
-    button->setGeometry(x, y, w, h);
-    return button;
-  };
-  suiImageButton_SelectDVD = picture("suiImageButton_SelectDVD", "DiscDVD.png", 56, 64, 100, 106);
+  suiImageButton_SelectDVD =
+      MakeImageButton(this, "suiImageButton_SelectDVD", "DiscDVD.png", {56, 64, 100, 106});
   suiImageButton_SelectSVCD =
-      picture("suiImageButton_SelectSVCD", "DiscSVCD.png", 232, 64, 100, 106);
-  suiImageButton_SelectVCD = picture("suiImageButton_SelectVCD", "DiscVCD.png", 408, 64, 100, 106);
-  suiImageButton3 = picture("suiImageButton3", "Radio.png", 96, 192, 20, 20);
-  suiImageButton4 = picture("suiImageButton4", "Radio.png", 274, 192, 20, 20);
-  suiImageButton5 = picture("suiImageButton5", "Radio.png", 451, 192, 20, 20);
-  suiImageButton6 = picture("suiImageButton6", "RadioMarker.png", 96, 192, 20, 20);
-  suiImageButton1 = picture("suiImageButton1", "ButtonCancel.png", 412, 348, 50, 50);
-  suiImageButton2 = picture("suiImageButton2", "ButtonOK.png", 467, 348, 50, 50);
-  suiImageButton_Close = picture("suiImageButton_Close", "ButtonClose.png", 514, 20, 20, 20);
-  suiImageButton1->SetHint("Cancel");
-  suiImageButton2->SetHint("OK");
-  suiImageButton_Close->SetHint("Close");
+      MakeImageButton(this, "suiImageButton_SelectSVCD", "DiscSVCD.png", {232, 64, 100, 106});
+  suiImageButton_SelectVCD =
+      MakeImageButton(this, "suiImageButton_SelectVCD", "DiscVCD.png", {408, 64, 100, 106});
+  suiImageButton3 = MakeImageButton(this, "suiImageButton3", "Radio.png", {96, 192, 20, 20});
+  suiImageButton4 = MakeImageButton(this, "suiImageButton4", "Radio.png", {274, 192, 20, 20});
+  suiImageButton5 = MakeImageButton(this, "suiImageButton5", "Radio.png", {451, 192, 20, 20});
+  suiImageButton6 = MakeImageButton(this, "suiImageButton6", "RadioMarker.png", {96, 192, 20, 20});
+  suiImageButton1 =
+      MakeImageButton(this, "suiImageButton1", "ButtonCancel.png", {412, 348, 50, 50}, "Cancel");
+  suiImageButton2 =
+      MakeImageButton(this, "suiImageButton2", "ButtonOK.png", {467, 348, 50, 50}, "OK");
+  suiImageButton_Close =
+      MakeImageButton(this, "suiImageButton_Close", "ButtonClose.png", {514, 20, 20, 20}, "Close");
 
   auto label = [this](const char* name, int x) {
     auto* l = new QLabel(this);

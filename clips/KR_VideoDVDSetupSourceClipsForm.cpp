@@ -525,7 +525,7 @@ bool TKR_Video_DVD_Setup_Source_Clips_Form::CheckDiscSize(bool warn) {
 
 void TKR_Video_DVD_Setup_Source_Clips_Form::GoToMenuDesigner() {
   suiImageButton_StopClick();
-  StepResult = 1;
+  StepResult = kStepToMenuDesigner;
   Close();
 }
 
@@ -553,8 +553,7 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::StartConvert() {
   }
   suiImageButton_StopClick();
   convert->VobInput = false;
-  convert->Label16->show();
-  convert->suiComboBox_ConvertEngine->show();
+  convert->ShowEngineChoice(true);
   convert->ShowModal();
 }
 
@@ -570,10 +569,9 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::suiImageButton_BurnClick() {
   // once the worker exists.
   Image_Logo->show();
   suiImageButton_StopClick();
-  convert->suiEdit_WorkingFolder->setText(GetWorkingFolder());
+  convert->SetWorkingFolder(GetWorkingFolder());
   convert->VobInput = false;
-  convert->Label16->show();
-  convert->suiComboBox_ConvertEngine->show();
+  convert->ShowEngineChoice(true);
   convert->ShowModal();
 }
 
@@ -581,7 +579,7 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::suiImageButton_ExitClick() {
   IsOpen = false;
   AbandonLoading();
   FailedFiles.clear();
-  StepResult = 3;
+  StepResult = kStepExit;
   ::OldMovieImage = nullptr;
   Close();
 }

@@ -19,6 +19,10 @@
 
 class TKR_LoadFile;
 
+// How the clip list's show ended (its StepResult): not through either
+// route, Next to the menu designer, or Exit.
+enum ClipListStep : int { kStepNone = 0, kStepToMenuDesigner = 1, kStepExit = 3 };
+
 class TKR_Video_DVD_Setup_Source_Clips_Form : public TForm {
   Q_OBJECT
 
@@ -95,7 +99,7 @@ class TKR_Video_DVD_Setup_Source_Clips_Form : public TForm {
   bool IsOpen = false;
   double PreviewPosition = 0;  // seconds
   double PreviewLength = 0;    // seconds
-  int StepResult = 0;          // 1 = go on to the menu designer, 3 = exit
+  int StepResult = kStepNone;  // read by the main window after the show
   int CurrentClipIndex = -1;
   double ChapterInterval = 600;  // seconds
 

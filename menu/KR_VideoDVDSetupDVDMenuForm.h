@@ -6,6 +6,11 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Timer.h"
 
+// The modal results of the designer's show besides those of the class
+// library: Exit, and Back while it works on the clip list (the main window
+// then shows the clip list again).
+enum MenuDesignerResult : int { kMenuResultExit = 3, kMenuResultBack = 4 };
+
 class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   Q_OBJECT
 

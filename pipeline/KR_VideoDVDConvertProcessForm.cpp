@@ -14,6 +14,15 @@ TKR_Video_DVD_Convert_Process_Form::TKR_Video_DVD_Convert_Process_Form(QWidget* 
   suiComboBox_ConvertEngine->setObjectName("suiComboBox_ConvertEngine");
 }
 
+void TKR_Video_DVD_Convert_Process_Form::ShowEngineChoice(bool shown) {
+  Label16->setVisible(shown);
+  suiComboBox_ConvertEngine->setVisible(shown);
+}
+
+void TKR_Video_DVD_Convert_Process_Form::SetWorkingFolder(const QString& folder) {
+  suiEdit_WorkingFolder->setText(folder);
+}
+
 bool TKR_Video_DVD_Convert_Process_Form::InitConvertProcess(bool addMenu, int discType) {
   AddMenu = addMenu;
   DiscType = discType;

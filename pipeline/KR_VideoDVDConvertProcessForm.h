@@ -20,7 +20,12 @@ class TKR_Video_DVD_Convert_Process_Form : public TForm {
   int DiscType = 1;
   bool VobInput = false;
   int MenuLanguage = 0;
-  // Set by the window that opens this one.
+  // What the opener hands over before the modal show: the engine choice is
+  // offered for the clip list's clips and hidden for VOB files; the clip
+  // list's DVD route also fills in the working folder.
+  void ShowEngineChoice(bool shown);
+  void SetWorkingFolder(const QString& folder);
+
   TsuiEdit* suiEdit_WorkingFolder;
   QLabel* Label16;
   TsuiComboBox* suiComboBox_ConvertEngine;

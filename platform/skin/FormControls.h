@@ -1,4 +1,4 @@
-// Building blocks the clip-editing windows share: named labels and picture
+// Building blocks every window shares: named labels and picture
 // buttons, buttons that end a modal show with a result, the OK / second /
 // close picture buttons of the small dialogs, and the font-size box that
 // follows a font.

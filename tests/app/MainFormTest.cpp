@@ -36,7 +36,7 @@ void Confirm(TForm* form, int discType) {
 
 void LeaveClipList(TForm* form, int stepResult) {
   KR_Video_DVD_Setup_Source_Clips_Form->StepResult = stepResult;
-  form->SetModalResult(stepResult == 1 ? mrOk : mrCancel);
+  form->SetModalResult(stepResult == kStepToMenuDesigner ? mrOk : mrCancel);
 }
 
 class Recorder : public MessageTarget {
@@ -120,7 +120,7 @@ TEST_F(TaskChains, AuthoringLoopsBetweenClipListAndMenuDesigner) {
     KR_Video_DVD_Setup_Source_Clips_Form->CurrentClipIndex = 2;
     KR_Video_DVD_Setup_Source_Clips_Form->suiProgressBar->setValue(37);
     KR_Video_DVD_Setup_Source_Clips_Form->ChapterInterval = 900;
-    LeaveClipList(f, 1);
+    LeaveClipList(f, kStepToMenuDesigner);
   });
   script.Expect("KR_Video_DVD_Setup_DVD_Menu_Form", [](TForm* f) {
     auto* menu = KR_Video_DVD_Setup_DVD_Menu_Form;
@@ -129,12 +129,13 @@ TEST_F(TaskChains, AuthoringLoopsBetweenClipListAndMenuDesigner) {
     EXPECT_EQ(menu->ChapterInterval, 900);  // "Auto split DVD chapter" is ticked for DVD
     EXPECT_TRUE(menu->Timer->Enabled());
     menu->CurrentClipIndex = 1;
-    f->SetModalResult(4);  // Back
+    f->SetModalResult(kMenuResultBack);
   });
   script.Expect("KR_Video_DVD_Setup_Source_Clips_Form", [](TForm* f) {
     EXPECT_EQ(KR_Video_DVD_Setup_Source_Clips_Form->CurrentClipIndex, 1);
-    EXPECT_EQ(KR_Video_DVD_Setup_Source_Clips_Form->StepResult, 0) << "reset before each show";
-    LeaveClipList(f, 3);
+    EXPECT_EQ(KR_Video_DVD_Setup_Source_Clips_Form->StepResult, kStepNone)
+        << "reset before each show";
+    LeaveClipList(f, kStepExit);
   });
   KR_Video_DVD_Author_Form->Button_VideoDVDDiscBuilderClick();
 }
@@ -153,7 +154,8 @@ TEST_F(TaskChains, ConvertBurnAndMenuCreatorChains) {
     EXPECT_EQ(KR_Video_DVD_Select_Form->Task, kTaskConvert);
     Confirm(f, kDiscSVCD);
   });
-  script.Expect("KR_Video_DVD_Setup_Source_Clips_Form", [](TForm* f) { LeaveClipList(f, 3); });
+  script.Expect("KR_Video_DVD_Setup_Source_Clips_Form",
+                [](TForm* f) { LeaveClipList(f, kStepExit); });
   KR_Video_DVD_Author_Form->Button_ConvertVideoCliptovobClick();
 
   script.Expect("KR_Video_DVD_Select_Form", [](TForm* f) {

@@ -157,7 +157,7 @@ TEST_F(ClipList, NextRoutesByModeAndDiscType) {
       });
     form->ShowModal();
     EXPECT_TRUE(script.AllUsed());
-    EXPECT_EQ(form->StepResult, window.isEmpty() ? 1 : 0);
+    EXPECT_EQ(form->StepResult, window.isEmpty() ? kStepToMenuDesigner : kStepNone);
     if (window == "KR_Video_DVD_Disc_Builder_Form") {
       EXPECT_FALSE(builder->AddMenu) << "a disc built from the clip list has no menu";
       EXPECT_EQ(builder->MenuLanguage, g_i_LanguageIndex);

@@ -81,7 +81,7 @@ TEST_F(ClipLoad, LeavingDuringALoadKeepsWhatCameAndTakesNoLateReport) {
     oldTag = form->Loader->Tag;
     form->suiImageButton_ExitClick();
   });
-  EXPECT_EQ(form->StepResult, 3);
+  EXPECT_EQ(form->StepResult, kStepExit);
   EXPECT_EQ(Names(), QStringList{"a.avi"}) << "the clips that came stay, without empty slots";
   EXPECT_EQ(form->Loader, nullptr);
 
