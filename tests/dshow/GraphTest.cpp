@@ -221,6 +221,11 @@ TEST_F(GraphTest, PlaysToTheEndWithEventsAndThePositionAtTheEnd) {
   graph.As(&seeking);
   Receiver window;
   ASSERT_EQ(events->SetNotifyWindow(window.Handle(), WM_USER + 130, 77), S_OK);
+  // A renderer that no stream reaches (as a receiver left over for a stream
+  // the file lacks) is not waited for.
+  ComPtr<IBaseFilter> idle;
+  ASSERT_EQ(CoCreate(CLSID_NullRenderer, &idle), S_OK);
+  ASSERT_EQ(graph->AddFilter(idle.Get(), u"Idle Renderer"), S_OK);
   LONGLONG duration = 0;
   ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
   EXPECT_NEAR(duration, 2e7, 1e6);

@@ -120,6 +120,46 @@ TEST_F(EncoderDll, TheWholeClipWithoutARange) {
   EXPECT_NEAR(encodertest::ReadAudioFacts(dir_ / "a.ac3").Seconds(), v.frames / 25.0, 0.035);
 }
 
+// A clip with one stream ends like any other, whole and as a range, for
+// every disc type: the run ends when that stream has, even where the file's
+// header promises more than the stream holds, and the missing stream is
+// made up (black pictures, silence) for the length of the other.
+TEST_F(EncoderDll, OneStreamClipsEndForEveryDiscType) {
+  testsupport::ClipSpec sound;
+  sound.seconds = 3.0;
+  sound.video = false;
+  testsupport::ClipSpec pictures;
+  pictures.seconds = 1.0;
+  pictures.audio = false;
+  pictures.width = 160;
+  pictures.height = 120;
+  const std::string mp3 = dir_ / "sound.mp3";
+  const std::string avi = dir_ / "pictures.avi";
+  ASSERT_TRUE(testsupport::MakeClip(mp3, sound));
+  ASSERT_TRUE(testsupport::MakeClip(avi, pictures));
+  struct Clip {
+    std::string path;
+    double seconds;
+  };
+  const Clip clips[] = {{mp3, sound.seconds}, {avi, pictures.seconds}};
+  int n = 0;
+  for (const Clip& clip : clips) {
+    for (const encodertest::DiscFacts& c : encodertest::kDiscTable) {
+      for (const bool whole : {true, false}) {
+        SCOPED_TRACE(clip.path + " " + c.name + (whole ? " whole" : " range"));
+        const auto out = encodertest::PathsFor(dir_ / ("VOB_" + std::to_string(++n)), c.disc);
+        const double start = whole ? 0.0 : 0.2;
+        const double end = whole ? 0.0 : clip.seconds - 0.2;
+        Start(encodertest::RecordFor(c.disc, clip.path, out.audio, out.video), start, end);
+        EXPECT_EQ(Finish(), whole ? ENCODER_DONE_WHOLE : ENCODER_DONE_RANGE);
+        const double seconds = whole ? clip.seconds : end - start;
+        EXPECT_NEAR(encodertest::ReadVideoFacts(out.video).frames, seconds * c.fps, 1.5);
+        EXPECT_NEAR(encodertest::ReadAudioFacts(out.audio).Seconds(), seconds, 0.1);
+      }
+    }
+  }
+}
+
 // Nothing that is wrong with the clip or the record crashes or leaves a
 // stream behind: the run ends with the failure code, once.
 TEST_F(EncoderDll, FailuresEndTheRunWithTheFailureCode) {

@@ -330,15 +330,23 @@ std::vector<IBaseFilter*> FilterGraph::DownstreamFirst() const {
   return order;
 }
 
+// A renderer is a filter without output pins that a stream reaches: one
+// whose inputs are all unconnected gets nothing to end, so it would keep the
+// graph from ever completing.
 int FilterGraph::CountRenderers() const {
   int count = 0;
   for (const Entry& entry : filters_) {
-    int inputs = 0;
+    int connectedInputs = 0;
     int outputs = 0;
     for (const ComPtr<IPin>& pin : PinsOf(entry.filter.Get())) {
-      (DirectionOf(pin.Get()) == PINDIR_INPUT ? inputs : outputs) += 1;
+      if (DirectionOf(pin.Get()) != PINDIR_INPUT) {
+        ++outputs;
+        continue;
+      }
+      ComPtr<IPin> peer;
+      if (SUCCEEDED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf()))) ++connectedInputs;
     }
-    if (inputs > 0 && outputs == 0) ++count;
+    if (connectedInputs > 0 && outputs == 0) ++count;
   }
   return count;
 }

@@ -6,8 +6,9 @@
 //
 // Positions: the current position is the segment start plus the stream
 // time (the clock since the run's start, frozen while paused), never past
-// the stop position; once every renderer has reported the end of its stream
-// it is the stop position itself, so that a played file ends at 100 %.
+// the stop position; once every renderer that a stream reaches has reported
+// the end of its stream it is the stop position itself, so that a played
+// file ends at 100 %. Renderers with no connected input are not waited for.
 // Stop keeps the position: the next run goes on from there.
 #pragma once
 
