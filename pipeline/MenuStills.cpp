@@ -24,13 +24,6 @@ bool FillBuffer(std::array<char, kSpumuxBuffer>& buffer, const QString& path) {
   return true;
 }
 
-// Removes a file even when an earlier run left it read-only.
-void RemoveFile(const QString& path) {
-  if (!QFileInfo::exists(path)) return;
-  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-  QFile::remove(path);
-}
-
 QString LibraryReason(const LoadedLibrary& library, const QString& fallback) {
   const auto lastError = library.Proc<LastErrorProc>("getLastError");
   const char* text = lastError != nullptr ? lastError() : nullptr;
@@ -58,6 +51,12 @@ QString ChapterStillPath(const QString& work, int j) {
 }
 QString ChapterMenuPath(const QString& work, int j) {
   return work + QString("ChapterSub_%1.vob").arg(j);
+}
+
+void RemoveStaleFile(const QString& path) {
+  if (!QFileInfo::exists(path)) return;
+  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+  QFile::remove(path);
 }
 
 bool NonEmptyFile(const QString& path) {
@@ -94,7 +93,7 @@ std::vector<unsigned char> StillRows(const QImage& picture) {
 MenuStepResult EncodeStill(const QString& picturePath, bool pal, const QString& output) {
   const auto picture = LoadMenuPicture(picturePath, pal);
   if (!picture) return MenuStepResult::Fail("Can not load the menu picture " + picturePath + ".");
-  RemoveFile(output);
+  RemoveStaleFile(output);
   const std::vector<unsigned char> rows = StillRows(*picture);
   const QByteArray path = output.toUtf8();
   const bool encoded = MPEG2StillEncode(rows.data(), 1, pal ? 2 : 1, path.constData()) == 1;
@@ -129,7 +128,7 @@ MenuStepResult RunSpumux(const QString& description, const QString& input, const
   std::array<char, kSpumuxBuffer> xml{}, in{}, out{};
   if (!FillBuffer(xml, description) || !FillBuffer(in, input) || !FillBuffer(out, output))
     return MenuStepResult::Fail("A path is too long for the authoring library: " + output);
-  RemoveFile(output);
+  RemoveStaleFile(output);
   const auto counter = library.Proc<getSubtitleMuxPercent_proc>("getSubtitleMuxPercent");
   if (percent != nullptr && counter != nullptr) *percent = counter();
   const int status = spumux(xml.data(), in.data(), out.data());

@@ -76,3 +76,5 @@ MenuStepResult RunSpumux(const QString& description, const QString& input, const
 
 // True when the file exists and holds at least one byte.
 bool NonEmptyFile(const QString& path);
+// Removes a file of an earlier run, also when it was left read-only.
+void RemoveStaleFile(const QString& path);

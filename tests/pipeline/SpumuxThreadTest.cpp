@@ -1,0 +1,170 @@
+// A clip's subtitle job: the description's lines, the font of a region, the
+// files it names, and the thread running the real spumux over a DVD title
+// made at test time, with its report and what it leaves when it fails.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
+
+#include "pipeline/KR_SpumuxThread.h"
+#include "platform/win32/Messages.h"
+#include "tests/pipeline/PipelineFixtures.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+class Receiver : public MessageTarget {
+ public:
+  std::vector<TMessage> received;
+  void Dispatch(TMessage& message) override { received.push_back(message); }
+
+  // Handles events until a message has arrived or the bound has passed.
+  bool WaitForMessage(std::chrono::seconds bound = std::chrono::seconds(120)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (received.empty() && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return !received.empty();
+  }
+};
+
+const char kSubRip[] =
+    "1\r\n00:00:00,100 --> 00:00:01,500\r\nTom & Jerry's \"Süße\" <b>Łódź</b>\r\n\r\n"
+    "2\r\n00:00:01,600 --> 00:00:01,900\r\nSecond line\r\n";
+
+TEST(SpumuxThreadTest, DescriptionLinesForEachStandardWithEscapedValues) {
+  SubtitleDescription d{"/r/Tom & Jerry's/Subtitle.srt", "ISO-8859-1", 28, "ARIAL.TTF", true};
+  const QStringList pal = {
+      "<subpictures>",
+      "   <stream>",
+      "      <textsub filename=\"/r/Tom &amp; Jerry&apos;s/Subtitle.srt\" "
+      "characterset=\"ISO-8859-1\"",
+      "         fontsize=\"28\" font=\"ARIAL.TTF\" horizontal-alignment=\"center\"",
+      "         vertical-alignment=\"bottom\" left-margin=\"60\" right-margin=\"60\"",
+      "         top-margin=\"20\" bottom-margin=\"30\"",
+      "         subtitle-fps=\"25\" movie-fps=\"25\"",
+      "         movie-width=\"720\" movie-height=\"576\"",
+      "      />",
+      "   </stream>",
+      "</subpictures>",
+  };
+  EXPECT_EQ(SubtitleXmlLines(d), pal);
+  d.pal = false;
+  const QStringList ntsc = SubtitleXmlLines(d);
+  EXPECT_EQ(ntsc[6], "         subtitle-fps=\"29.97\" movie-fps=\"29.97\"");
+  EXPECT_EQ(ntsc[7], "         movie-width=\"720\" movie-height=\"480\"");
+}
+
+TEST(SpumuxThreadTest, FontFileOfARegionFallsBackToArial) {
+  TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir / "Language.ini",
+                                     "[RegionFontFileName]\r\nRegion1=0\r\nRegion2=\r\n"
+                                     "Region3=TIMES.TTF\r\n"));
+  const QString ini = QString::fromStdString(dir / "Language.ini");
+  const std::vector<std::pair<int, const char*>> cases = {
+      {0, "ARIAL.TTF"}, {1, "ARIAL.TTF"}, {2, "ARIAL.TTF"}, {3, "TIMES.TTF"}};
+  for (const auto& [region, font] : cases) EXPECT_EQ(SubtitleFontFile(ini, region), font) << region;
+  EXPECT_EQ(SubtitleFontFile(QString::fromStdString(dir / "none.ini"), 3), "ARIAL.TTF");
+}
+
+TEST(SpumuxThreadTest, FileNamesFollowTheClipAndTheSubtitleExtension) {
+  const SubtitleFiles srt = SubtitleFileNames("/p/RES/", "/w/DVD_DISC_1", "/s/film.en.srt");
+  EXPECT_EQ(srt.description, "/p/RES/subtitle.xml");
+  EXPECT_EQ(srt.copy, "/p/RES/Subtitle.srt");
+  EXPECT_EQ(srt.input, "/w/DVD_DISC_1.vob");
+  EXPECT_EQ(srt.output, "/w/DVD_DISC_1subtitle.vob");
+  EXPECT_EQ(SubtitleFileNames("/p/RES/", "/w/A_1", "/s.d/film").copy, "/p/RES/Subtitle");
+}
+
+struct Job {
+  TempDir res;
+  TempDir work;
+  SubtitleFiles files;
+  QString subtitle;
+
+  explicit Job(bool withTitle) {
+    const QString folder = QString::fromStdString(work.Path()) + "Tom & Jerry's Süße/";
+    const QString resFolder = QString::fromStdString(res.Path()) + "R&D's Süß/";
+    fs::create_directories(folder.toStdString());
+    fs::create_directories(resFolder.toStdString());
+    files = SubtitleFileNames(resFolder, folder + "DVD_DISC_1", folder + "film.srt");
+    subtitle = folder + "film.srt";
+    testsupport::WriteFile(subtitle.toStdString(), kSubRip);
+    if (withTitle) pipelinetest::MakeDvdTitle(files.input.toStdString(), true, false, 2.0);
+  }
+  SubtitlePrep Prepare(QString* reason) {
+    return PrepareSubtitleJob(files, subtitle, {QString(), "UTF-8", 24, "ARIAL.TTF", true}, reason);
+  }
+};
+
+TEST(SpumuxThreadTest, AClipGetsASubpictureStreamAndTheReportCarriesItsRun) {
+  Job job(true);
+  QString reason;
+  ASSERT_EQ(job.Prepare(&reason), SubtitlePrep::Ready) << reason.toStdString();
+  EXPECT_TRUE(fs::exists(job.files.copy.toStdString()));
+  EXPECT_NE(testsupport::ReadFile(job.files.description.toStdString()).find("&amp;"),
+            std::string::npos);
+
+  Receiver window;
+  TKR_SpumuxThread thread(window.Handle(), job.files.description, job.files.input, job.files.output,
+                          7);
+  thread.Resume();
+  ASSERT_TRUE(window.WaitForMessage());
+  ASSERT_EQ(window.received.size(), 1u);
+  EXPECT_EQ(window.received[0].Msg, WM_SUBTITLE_DONE);
+  EXPECT_EQ(window.received[0].WParam, 7u);
+  EXPECT_EQ(window.received[0].LParam, 1);
+  thread.WaitFor();
+  EXPECT_TRUE(thread.Succeeded());
+  EXPECT_EQ(thread.PercentDone(), 0);
+  const auto streams = pipelinetest::ProbeStreams(job.files.output.toStdString());
+  EXPECT_NE(std::find(streams.begin(), streams.end(), "dvd_subtitle"), streams.end());
+  EXPECT_TRUE(fs::exists(job.files.input.toStdString()));
+}
+
+TEST(SpumuxThreadTest, AFailedJobReportsWhyAndWritesNothing) {
+  Job job(false);  // no multiplexed file to add subtitles to
+  QString reason;
+  ASSERT_EQ(job.Prepare(&reason), SubtitlePrep::Ready);
+  Receiver window;
+  TKR_SpumuxThread thread(window.Handle(), job.files.description, job.files.input, job.files.output,
+                          3);
+  thread.Resume();
+  ASSERT_TRUE(window.WaitForMessage());
+  EXPECT_EQ(window.received[0].LParam, 0);
+  thread.WaitFor();
+  EXPECT_FALSE(thread.Succeeded());
+  EXPECT_FALSE(thread.FailureReason().isEmpty());
+  EXPECT_FALSE(fs::exists(job.files.output.toStdString()));
+}
+
+TEST(SpumuxThreadTest, AJobWhoseWindowWasClearedReportsToNobody) {
+  Job job(true);
+  QString reason;
+  ASSERT_EQ(job.Prepare(&reason), SubtitlePrep::Ready);
+  Receiver window;
+  TKR_SpumuxThread thread(window.Handle(), job.files.description, job.files.input, job.files.output,
+                          1);
+  thread.Window = 0;  // as Stop does while the job runs
+  thread.Resume();
+  thread.WaitFor();
+  EXPECT_FALSE(window.WaitForMessage(std::chrono::seconds(1)));
+}
+
+TEST(SpumuxThreadTest, AMissingSubtitleFileIsToldAndOldFilesAreGone) {
+  Job job(true);
+  ASSERT_TRUE(testsupport::WriteFile(job.files.output.toStdString(), "old output"));
+  ASSERT_TRUE(testsupport::WriteFile(job.files.description.toStdString(), "old description"));
+  fs::remove(job.subtitle.toStdString());
+  QString reason;
+  EXPECT_EQ(job.Prepare(&reason), SubtitlePrep::SubtitleMissing);
+  EXPECT_FALSE(fs::exists(job.files.output.toStdString()));
+  EXPECT_FALSE(fs::exists(job.files.description.toStdString()));
+  EXPECT_TRUE(fs::exists(job.files.input.toStdString()));
+}
+
+}  // namespace
