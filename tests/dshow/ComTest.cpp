@@ -62,11 +62,79 @@ TEST(ComTest, RegistryTextAppliesKeysValuesAndDeletions) {
 
   for (const char* bad :
        {"not a registry file\n[HKEY_X]\n", "REGEDIT4\n\"Value\"=\"outside a key\"\n",
-        "REGEDIT4\n[HKEY_X]\n\"Count\"=dword:xyz\n"}) {
+        "REGEDIT4\n[HKEY_X]\n\"Count\"=dword:xyz\n",
+        // Numbers past 32 bits, which once escaped as exceptions.
+        "REGEDIT4\n[HKEY_X]\n@=hex(10000000000000000):00\n",
+        "REGEDIT4\n[HKEY_X]\n@=hex(100000000):00\n", "REGEDIT4\n[HKEY_X]\n@=dword:100000000\n",
+        "REGEDIT4\n[HKEY_X]\n@=hex():00\n", "REGEDIT4\n[HKEY_X]\n@=hex(-1):00\n",
+        "REGEDIT4\n[HKEY_X]\n@=hex:100\n", "REGEDIT4\n[HKEY_X]\n@=dword:-1\n"}) {
     registry::Hive untouched;
     EXPECT_FALSE(untouched.Apply(bad, &error)) << bad;
     EXPECT_FALSE(untouched.HasKey("HKEY_X"));
   }
+}
+
+TEST(ComTest, RegistryTextKeepsValueTypesAndRefusesWhatGoesPastItsBounds) {
+  registry::Hive hive;
+  std::string error;
+  ASSERT_TRUE(hive.Apply(
+      "REGEDIT4\n[HKEY_X]\n\"a\"=hex(80000000):01,02\n\"b\"=hex(ffffffff):\n\"c\"=hex(0):ff\n"
+      "\"d\"=hex:\n\"e\"=dword:ffffffff\n",
+      &error))
+      << error;
+  const std::string text = hive.Serialize();
+  for (const char* line : {"\"a\"=hex(80000000):01,02\r\n", "\"b\"=hex(ffffffff):\r\n",
+                           "\"c\"=hex(0):ff\r\n", "\"d\"=hex:\r\n", "\"e\"=dword:ffffffff\r\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+
+  // Deep and long keys: every parent is kept as a whole path, so a key of
+  // 20,000 levels would take gigabytes. The bounds refuse it at once.
+  std::string deep = "[HKEY_A";
+  for (int i = 0; i < 20000; ++i) deep += "\\k";
+  std::string manyKeys;
+  for (std::size_t i = 0; i <= registry::kMaxKeys; ++i)
+    manyKeys += "[HKEY_A\\k" + std::to_string(i) + "]\n";
+  struct Case {
+    std::string text;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"REGEDIT4\n" + deep + "]\n", false},
+      {"REGEDIT4\n[HKEY_A\\" + std::string(registry::kMaxKeyPath - 7, 'k') + "]\n", true},
+      {"REGEDIT4\n[HKEY_A\\" + std::string(registry::kMaxKeyPath - 6, 'k') + "]\n", false},
+      {"REGEDIT4\n" + manyKeys, false},
+      {"REGEDIT4\n[HKEY_A]\n@=\"" + std::string(registry::kMaxFileBytes, 'x') + "\"\n", false},
+  };
+  for (const Case& c : cases) {
+    registry::Hive fresh;
+    EXPECT_EQ(fresh.Apply(c.text, &error), c.taken) << c.text.substr(0, 60) << ": " << error;
+    EXPECT_EQ(fresh.HasKey("HKEY_A"), c.taken) << c.text.substr(0, 60);
+  }
+}
+
+TEST(ComTest, ABadLineInTheRegistryFileLosesOnlyItself) {
+  TempProgramFolder folder;
+  ASSERT_TRUE(testsupport::WriteFile(
+      folder.Path() + "Registry.reg",
+      "Windows Registry Editor Version 5.00\r\n"
+      "[HKEY_CLASSES_ROOT\\CLSID\\{A}\\InprocServer32]\r\n@=\"/a.dll\"\r\n"
+      "[HKEY_CLASSES_ROOT\\CLSID\\{B}]\r\n@=hex(10000000000000000):00\r\n\"ok\"=\"yes\"\r\n"
+      "[HKEY_BROKEN\r\n\"lost\"=\"with its key\"\r\n"
+      "[HKEY_CLASSES_ROOT\\CLSID\\{C}\\InprocServer32]\r\n@=\"/c.dll\"\r\n"));
+  EXPECT_EQ(registry::ReadString("HKEY_CLASSES_ROOT\\CLSID\\{A}\\InprocServer32", ""), "/a.dll");
+  EXPECT_EQ(registry::ReadString("HKEY_CLASSES_ROOT\\CLSID\\{B}", "ok"), "yes");
+  EXPECT_EQ(registry::ReadString("HKEY_CLASSES_ROOT\\CLSID\\{C}\\InprocServer32", ""), "/c.dll");
+  EXPECT_EQ(registry::Load().Find("HKEY_CLASSES_ROOT\\CLSID\\{B}", ""), nullptr);
+
+  // The tool refuses such a file with its error status, and the registry
+  // stays as it was.
+  const std::string bad = folder.Path() + "bad.reg";
+  ASSERT_TRUE(testsupport::WriteFile(bad, "REGEDIT4\n[HKEY_A]\n@=hex(10000000000000000):00\n"));
+  ChildProcess child;
+  ASSERT_TRUE(child.Start(folder.Path() + "reg", {"import", bad}));
+  EXPECT_EQ(child.Wait(), 1);
+  EXPECT_FALSE(registry::Load().HasKey("HKEY_A"));
+  EXPECT_EQ(registry::ReadString("HKEY_CLASSES_ROOT\\CLSID\\{C}\\InprocServer32", ""), "/c.dll");
 }
 
 TEST(ComTest, RegImportMergesFilesIntoTheProgramFoldersRegistry) {

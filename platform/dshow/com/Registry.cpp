@@ -7,10 +7,12 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 #include <variant>
 
 #include "platform/win32/FileSystem.h"
@@ -64,26 +66,38 @@ std::size_t ReadQuoted(std::string_view text, std::string* out) {
   return 0;
 }
 
-std::optional<Value> ParseHex(std::string_view data, int kind) {
+// A hexadecimal number of at most maxDigits digits (and 32 bits); nothing
+// for anything else.
+std::optional<std::uint32_t> HexNumber(std::string_view digits, std::size_t maxDigits) {
+  std::uint32_t value = 0;
+  if (digits.empty() || digits.size() > maxDigits) return std::nullopt;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value, 16);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+std::optional<Value> ParseHex(std::string_view data, std::optional<std::uint32_t> kind) {
   Value value;
   value.type = Value::Type::Binary;
   value.binaryKind = kind;
   std::string digits;
+  auto addByte = [&] {
+    const std::optional<std::uint32_t> byte = HexNumber(digits, 2);
+    if (byte) value.bytes.push_back(static_cast<std::uint8_t>(*byte));
+    digits.clear();
+    return byte.has_value();
+  };
   for (char c : data) {
     if (std::isxdigit(static_cast<unsigned char>(c))) {
       digits.push_back(c);
     } else if (c == ',') {
-      if (digits.empty() || digits.size() > 2) return std::nullopt;
-      value.bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits, nullptr, 16)));
-      digits.clear();
+      if (!addByte()) return std::nullopt;
     } else if (!std::isspace(static_cast<unsigned char>(c))) {
       return std::nullopt;
     }
   }
-  if (!digits.empty()) {
-    if (digits.size() > 2) return std::nullopt;
-    value.bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits, nullptr, 16)));
-  }
+  if (!digits.empty() && !addByte()) return std::nullopt;
   return value;
 }
 
@@ -94,35 +108,24 @@ bool ParseData(std::string_view data, ValueOp* op) {
   std::string text;
   if (!data.empty() && data.front() == '"') {
     if (ReadQuoted(data, &text) != data.size()) return false;
-    op->value = Value{Value::Type::String, text, 0, -1, {}};
+    op->value = Value{Value::Type::String, text, 0, std::nullopt, {}};
     return true;
   }
   if (data.rfind("dword:", 0) == 0) {
-    const std::string_view digits = data.substr(6);
-    if (digits.empty() || digits.size() > 8 ||
-        !std::all_of(digits.begin(), digits.end(),
-                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-      return false;
-    }
-    Value value;
-    value.type = Value::Type::Dword;
-    value.dword = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
-    op->value = value;
+    const std::optional<std::uint32_t> number = HexNumber(data.substr(6), 8);
+    if (!number) return false;
+    op->value = Value{Value::Type::Dword, {}, *number, std::nullopt, {}};
     return true;
   }
-  int kind = -1;
+  std::optional<std::uint32_t> kind;
   std::size_t start = 0;
   if (data.rfind("hex:", 0) == 0) {
     start = 4;
   } else if (data.rfind("hex(", 0) == 0) {
     const std::size_t close = data.find("):");
-    if (close == std::string_view::npos || close == 4) return false;
-    const std::string number(data.substr(4, close - 4));
-    if (!std::all_of(number.begin(), number.end(),
-                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-      return false;
-    }
-    kind = static_cast<int>(std::stoul(number, nullptr, 16));
+    if (close == std::string_view::npos) return false;
+    kind = HexNumber(data.substr(4, close - 4), 8);
+    if (!kind) return false;
     start = close + 2;
   } else {
     return false;
@@ -169,13 +172,42 @@ std::vector<std::string> LogicalLines(std::string_view text) {
   return lines;
 }
 
-bool ParseText(std::string_view text, std::vector<Op>* ops, std::string* error) {
+// Why a key path cannot be taken, or nothing when it can.
+std::optional<std::string> KeyProblem(std::string_view key) {
+  if (key.rfind("HKEY_", 0) != 0) return "bad key";
+  if (key.size() > kMaxKeyPath) return "key path too long";
+  if (static_cast<std::size_t>(std::count(key.begin(), key.end(), '\\')) > kMaxKeyDepth)
+    return "key too deep";
+  return std::nullopt;
+}
+
+// Counts the keys a text creates, each parent once; false past kMaxKeys.
+class KeyCount {
+ public:
+  bool Add(std::string_view key) {
+    const std::string lower = Lower(key);
+    for (std::size_t at = lower.find('\\'); at != std::string::npos; at = lower.find('\\', at + 1))
+      seen_.insert(lower.substr(0, at));
+    seen_.insert(lower);
+    return seen_.size() <= kMaxKeys;
+  }
+
+ private:
+  std::unordered_set<std::string> seen_;
+};
+
+// Parses registry-file text into its operations. Strict: false with the
+// reason at the first line that cannot be read. Lenient (error null): such
+// lines are left out.
+bool ParseText(std::string_view text, std::vector<Op>* ops, std::string* error, bool lenient) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
+  if (text.size() > kMaxFileBytes) return fail("file too large");
   bool header = false;
   bool inKey = false;
+  KeyCount keys;
   for (const std::string& raw : LogicalLines(text)) {
     const std::string_view line = Trim(raw);
     if (line.empty() || line.front() == ';') continue;
@@ -187,21 +219,33 @@ bool ParseText(std::string_view text, std::vector<Op>* ops, std::string* error) 
       continue;
     }
     if (line.front() == '[') {
-      if (line.back() != ']' || line.size() < 3) return fail("bad key line: " + std::string(line));
+      inKey = false;
       KeyOp op;
-      std::string_view key = line.substr(1, line.size() - 2);
+      std::string_view key = line.substr(1, line.size() >= 2 ? line.size() - 2 : 0);
+      if (line.back() != ']' || line.size() < 3) {
+        if (lenient) continue;
+        return fail("bad key line: " + std::string(line));
+      }
       if (key.front() == '-') {
         op.remove = true;
         key.remove_prefix(1);
       }
-      if (key.rfind("HKEY_", 0) != 0) return fail("bad key: " + std::string(key));
+      std::optional<std::string> problem = KeyProblem(key);
+      if (!problem && !op.remove && !keys.Add(key)) problem = "too many keys";
+      if (problem) {
+        if (lenient) continue;
+        return fail(*problem + ": " + std::string(key.substr(0, 80)));
+      }
       op.key = std::string(key);
       inKey = !op.remove;
       ops->push_back(op);
       continue;
     }
     ValueOp op;
-    if (!inKey || !ParseValueLine(line, &op)) return fail("bad value line: " + std::string(line));
+    if (!inKey || !ParseValueLine(line, &op)) {
+      if (lenient) continue;
+      return fail("bad value line: " + std::string(line.substr(0, 80)));
+    }
     ops->push_back(std::move(op));
   }
   if (!header) return fail("not a registry file");
@@ -229,8 +273,8 @@ std::string FormatValue(const Value& value) {
       break;
   }
   std::string out = "hex";
-  if (value.binaryKind >= 0) {
-    std::snprintf(buffer, sizeof buffer, "(%x)", value.binaryKind);
+  if (value.binaryKind) {
+    std::snprintf(buffer, sizeof buffer, "(%x)", static_cast<unsigned>(*value.binaryKind));
     out += buffer;
   }
   out += ":";
@@ -262,11 +306,14 @@ class FileLock {
   int fd_ = -1;
 };
 
-std::string ReadWhole(const std::string& path) {
+// The file's bytes, at most limit + 1 of them (so that a caller sees that
+// it is too large without reading all of it).
+std::string ReadWhole(const std::string& path, std::size_t limit = kMaxFileBytes) {
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  std::string bytes(limit + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
 }
 
 // Registry files exported by other tools are often UTF-16 with a byte-order
@@ -287,16 +334,23 @@ std::string DecodeText(const std::string& bytes) {
 
 Hive LoadUnlocked() {
   Hive hive;
-  const std::string text = ReadWhole(RegistryFilePath());
-  if (!text.empty()) hive.Apply(text, nullptr);
+  std::string text = ReadWhole(RegistryFilePath());
+  text.resize(std::min(text.size(), kMaxFileBytes));
+  if (!text.empty()) hive.ApplyReadable(text);
   return hive;
 }
 
 }  // namespace
 
 bool Hive::Apply(std::string_view text, std::string* error) {
+  return ApplyText(text, error, false);
+}
+
+void Hive::ApplyReadable(std::string_view text) { ApplyText(text, nullptr, true); }
+
+bool Hive::ApplyText(std::string_view text, std::string* error, bool lenient) {
   std::vector<Op> ops;
-  if (!ParseText(text, &ops, error)) return false;
+  if (!ParseText(text, &ops, error, lenient)) return false;
   std::string current;
   for (const Op& op : ops) {
     if (const KeyOp* key = std::get_if<KeyOp>(&op)) {
@@ -347,12 +401,12 @@ void Hive::CreateKey(const std::string& key) {
 
 void Hive::SetString(const std::string& key, const std::string& name, const std::string& value) {
   CreateKey(key);
-  Touch(key).values[Lower(name)] = {name, Value{Value::Type::String, value, 0, -1, {}}};
+  Touch(key).values[Lower(name)] = {name, Value{Value::Type::String, value, 0, std::nullopt, {}}};
 }
 
 void Hive::SetDword(const std::string& key, const std::string& name, std::uint32_t value) {
   CreateKey(key);
-  Touch(key).values[Lower(name)] = {name, Value{Value::Type::Dword, {}, value, -1, {}}};
+  Touch(key).values[Lower(name)] = {name, Value{Value::Type::Dword, {}, value, std::nullopt, {}}};
 }
 
 void Hive::DeleteKey(const std::string& key) {
@@ -398,11 +452,13 @@ bool Update(const std::function<void(Hive&)>& change) {
   FileLock lock(true);
   Hive hive = LoadUnlocked();
   change(hive);
+  const std::string text = hive.Serialize();
+  if (text.size() > kMaxFileBytes) return false;
   const std::string path = RegistryFilePath();
   const std::string temporary = path + ".new";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << hive.Serialize();
+    out << text;
     if (!out.flush()) return false;
   }
   return std::rename(temporary.c_str(), path.c_str()) == 0;
@@ -413,7 +469,12 @@ bool ImportFile(const std::string& path, std::string* error) {
     if (error) *error = "cannot read " + path;
     return false;
   }
-  const std::string text = DecodeText(ReadWhole(path));
+  const std::string bytes = ReadWhole(path);
+  if (bytes.size() > kMaxFileBytes) {
+    if (error) *error = "file too large: " + path;
+    return false;
+  }
+  const std::string text = DecodeText(bytes);
   Hive check;
   if (!check.Apply(text, error)) return false;
   return Update([&](Hive& hive) { hive.Apply(text, nullptr); });

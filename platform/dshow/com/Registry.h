@@ -8,9 +8,11 @@
 // reads the file, changes it and replaces it whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +22,19 @@ namespace registry {
 struct Value {
   enum class Type { String, Dword, Binary };
   Type type = Type::String;
-  std::string text;                 // String
-  std::uint32_t dword = 0;          // Dword
-  int binaryKind = -1;              // Binary: -1 for "hex:", N for "hex(N):"
-  std::vector<std::uint8_t> bytes;  // Binary
+  std::string text;                         // String
+  std::uint32_t dword = 0;                  // Dword
+  std::optional<std::uint32_t> binaryKind;  // Binary: none for "hex:", N for "hex(N):"
+  std::vector<std::uint8_t> bytes;          // Binary
 };
+
+// What registry-file text may hold; text past these bounds is refused, so
+// that a hostile or broken file cannot exhaust memory or the disk. A
+// registry of COM classes stays far below them.
+inline constexpr std::size_t kMaxFileBytes = 16u << 20;
+inline constexpr std::size_t kMaxKeyDepth = 512;  // levels below the root key
+inline constexpr std::size_t kMaxKeyPath = 1024;  // characters of a whole key path
+inline constexpr std::size_t kMaxKeys = 50000;    // keys one text creates, parents counted
 
 // Keys are paths such as "HKEY_CLASSES_ROOT\CLSID\{...}", compared without
 // regard to case; the empty value name is the key's default value ("@").
@@ -32,8 +42,13 @@ class Hive {
  public:
   // Applies registry-file text: adds keys and values, "[-KEY]" deletes a key
   // with its subkeys, "name"=- deletes a value. False (with a reason) on text
-  // that is not a registry file; nothing is applied then.
+  // that is not a registry file or goes past the bounds above; nothing is
+  // applied then.
   bool Apply(std::string_view text, std::string* error);
+  // Applies what can be read of the text and skips the lines that cannot
+  // (a value under a key that cannot be read is skipped with it): one bad
+  // line of the registry file must not lose every registration.
+  void ApplyReadable(std::string_view text);
   // The whole hive as registry-file text with CR LF line ends.
   std::string Serialize() const;
 
@@ -54,6 +69,7 @@ class Hive {
     std::string name;                                             // as first written
     std::map<std::string, std::pair<std::string, Value>> values;  // by lower-case name
   };
+  bool ApplyText(std::string_view text, std::string* error, bool lenient);
   Key& Touch(const std::string& key);
   std::map<std::string, Key> keys_;  // by lower-case path
 };
@@ -64,7 +80,7 @@ std::string RegistryFilePath();
 // The registry as it is now (empty when the file does not exist).
 Hive Load();
 // Applies a change under the lock and writes the result; false when the
-// file cannot be written.
+// file cannot be written or the result would be larger than kMaxFileBytes.
 bool Update(const std::function<void(Hive&)>& change);
 // Merges a registry file (UTF-8, or UTF-16 with a byte-order mark) into the
 // registry; false with a reason when it cannot be read or is not one.
