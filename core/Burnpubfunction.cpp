@@ -46,7 +46,7 @@ int LeadingNumber(const QString& text) {
 }
 
 // A size setting; 0 or below takes the built-in value.
-int PositiveSetting(const TIniFile& ini, const QString& key, int builtIn) {
+int PositiveSetting(const IniContents& ini, const QString& key, int builtIn) {
   const int value = ini.ReadInteger(kConfig, key, builtIn);
   return value > 0 ? value : builtIn;
 }
@@ -123,7 +123,7 @@ void SaveConvertSettings(const QString& folder, int engineIndex, int palFlag) {
 }
 
 void ReadDiscSizes() {
-  TIniFile ini(ConfigIniPath());
+  const IniContents ini(ConfigIniPath());
   i_FileSize[0] = i_FileSize[1] = PositiveSetting(ini, "DVDSize", 4300);
   i_FileSize[2] = i_FileSize[3] = PositiveSetting(ini, "VCDSize", 600);
   i_SizePerMin[0] = i_SizePerMin[1] = PositiveSetting(ini, "DVDSPM", 30);
@@ -136,7 +136,8 @@ QString UserLocaleLanguage() { return QLocale::languageToString(QLocale::system(
 void LoadLanguageIni() { LoadLanguageIniFor(UserLocaleLanguage()); }
 
 void LoadLanguageIniFor(const QString& locale) {
-  TIniFile ini(LanguageIniPath());
+  // Several hundred keys: the file is read once for all of them.
+  const IniContents ini(LanguageIniPath());
   const int count = std::clamp(ini.ReadInteger("RegionCount", "Region", 1), 1, 256);
   RegionLanguage.clear();
   LanguageCode.clear();

@@ -2,42 +2,44 @@
 
 #include <QFile>
 #include <QSaveFile>
-
 #include <optional>
-#include <vector>
 
 namespace {
 
-struct IniLines {
-  std::vector<QString> lines;
-  bool endsWithNewline = true;
-};
+using Lines = std::vector<IniLine>;
 
-IniLines Load(const QString& fileName) {
-  IniLines ini;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return ini;
-  const QString text = QString::fromUtf8(file.readAll());
-  if (text.isEmpty()) return ini;
-  ini.endsWithNewline = text.endsWith('\n') || text.endsWith('\r');
-  QString current;
-  for (int i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == '\r' || c == '\n') {
-      ini.lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-    }
-  }
-  if (!current.isEmpty()) ini.lines.push_back(current);
-  return ini;
+IniLine MakeLine(const QByteArray& bytes, const QByteArray& end) {
+  return IniLine{bytes, end, QString::fromUtf8(bytes)};
 }
 
-bool Save(const QString& fileName, const IniLines& ini) {
+// A line the program writes: UTF-8 with CR LF.
+IniLine NewLine(const QString& text) { return IniLine{text.toUtf8(), "\r\n", text}; }
+
+Lines Load(const QString& fileName) {
+  Lines lines;
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return lines;
+  const QByteArray data = file.readAll();
+  qsizetype start = 0;
+  while (start < data.size()) {
+    qsizetype stop = start;
+    while (stop < data.size() && data[stop] != '\r' && data[stop] != '\n') ++stop;
+    qsizetype next = stop;
+    if (next < data.size() && data[next] == '\r') ++next;
+    if (next < data.size() && data[next] == '\n' && (next == stop || data[stop] == '\r')) ++next;
+    lines.push_back(MakeLine(data.mid(start, stop - start), data.mid(stop, next - stop)));
+    start = next;
+  }
+  return lines;
+}
+
+bool Save(const QString& fileName, Lines& lines) {
   QByteArray data;
-  for (const QString& line : ini.lines) data += line.toUtf8() + "\r\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // A last line without a line end gets one once another follows it.
+    if (lines[i].end.isEmpty() && i + 1 < lines.size()) lines[i].end = "\r\n";
+    data += lines[i].bytes + lines[i].end;
+  }
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) return false;
   if (file.write(data) != data.size()) {
@@ -79,33 +81,32 @@ struct SectionRange {
   int end = -1;     // one past the last line of the section
 };
 
-std::optional<SectionRange> FindSection(const IniLines& ini, const QString& section) {
-  const int n = static_cast<int>(ini.lines.size());
+std::optional<SectionRange> FindSection(const Lines& lines, const QString& section) {
+  const int n = static_cast<int>(lines.size());
   for (int i = 0; i < n; ++i) {
-    auto name = SectionName(ini.lines[i]);
+    auto name = SectionName(lines[i].text);
     if (!name || !Same(*name, section.trimmed())) continue;
     int end = i + 1;
-    while (end < n && !SectionName(ini.lines[end])) ++end;
+    while (end < n && !SectionName(lines[end].text)) ++end;
     return SectionRange{i, end};
   }
   return std::nullopt;
 }
 
-int FindKey(const IniLines& ini, const SectionRange& range, const QString& key) {
+int FindKey(const Lines& lines, const SectionRange& range, const QString& key) {
   for (int i = range.header + 1; i < range.end; ++i) {
-    auto name = KeyName(ini.lines[i]);
+    auto name = KeyName(lines[i].text);
     if (name && Same(*name, key.trimmed())) return i;
   }
   return -1;
 }
 
-std::optional<QString> Lookup(const QString& fileName, const QString& section, const QString& key) {
-  const IniLines ini = Load(fileName);
-  auto range = FindSection(ini, section);
+std::optional<QString> Lookup(const Lines& lines, const QString& section, const QString& key) {
+  auto range = FindSection(lines, section);
   if (!range) return std::nullopt;
-  const int line = FindKey(ini, *range, key);
+  const int line = FindKey(lines, *range, key);
   if (line < 0) return std::nullopt;
-  return Value(ini.lines[line]);
+  return Value(lines[line].text);
 }
 
 std::optional<int> ParseInteger(const QString& text) {
@@ -124,38 +125,78 @@ std::optional<int> ParseInteger(const QString& text) {
 
 }  // namespace
 
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
-  return Lookup(fileName_, section, key).value_or(def);
+IniContents::IniContents(const QString& fileName) : lines_(Load(fileName)) {}
+
+QString IniContents::ReadString(const QString& section, const QString& key,
+                                const QString& def) const {
+  return Lookup(lines_, section, key).value_or(def);
 }
 
-int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
-  auto text = Lookup(fileName_, section, key);
+int IniContents::ReadInteger(const QString& section, const QString& key, int def) const {
+  auto text = Lookup(lines_, section, key);
   if (!text) return def;
   return ParseInteger(*text).value_or(def);
 }
 
-bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+bool IniContents::ReadBool(const QString& section, const QString& key, bool def) const {
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
+bool IniContents::SectionExists(const QString& section) const {
+  return FindSection(lines_, section).has_value();
+}
+
+bool IniContents::ValueExists(const QString& section, const QString& key) const {
+  return Lookup(lines_, section, key).has_value();
+}
+
+QStringList IniContents::ReadSection(const QString& section) const {
+  QStringList keys;
+  if (auto range = FindSection(lines_, section)) {
+    for (int i = range->header + 1; i < range->end; ++i)
+      if (auto key = KeyName(lines_[i].text)) keys << *key;
+  }
+  return keys;
+}
+
+QStringList IniContents::ReadSections() const {
+  QStringList names;
+  for (const IniLine& line : lines_)
+    if (auto name = SectionName(line.text)) names << *name;
+  return names;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+  return IniContents(fileName_).ReadString(section, key, def);
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+  return IniContents(fileName_).ReadInteger(section, key, def);
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+  return IniContents(fileName_).ReadBool(section, key, def);
+}
+
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-  IniLines ini = Load(fileName_);
-  const QString line = key.trimmed() + "=" + value;
-  if (auto range = FindSection(ini, section)) {
-    const int at = FindKey(ini, *range, key);
+  Lines lines = Load(fileName_);
+  const IniLine line = NewLine(key.trimmed() + "=" + value);
+  if (auto range = FindSection(lines, section)) {
+    const int at = FindKey(lines, *range, key);
     if (at >= 0) {
-      ini.lines[at] = line;
+      // The replaced line keeps its own line end.
+      lines[at] = IniLine{line.bytes, lines[at].end, line.text};
     } else {
       // After the section's last non-blank line, so blank separators stay.
       int insert = range->end;
-      while (insert > range->header + 1 && ini.lines[insert - 1].trimmed().isEmpty()) --insert;
-      ini.lines.insert(ini.lines.begin() + insert, line);
+      while (insert > range->header + 1 && lines[insert - 1].text.trimmed().isEmpty()) --insert;
+      lines.insert(lines.begin() + insert, line);
     }
   } else {
-    ini.lines.push_back("[" + section.trimmed() + "]");
-    ini.lines.push_back(line);
+    lines.push_back(NewLine("[" + section.trimmed() + "]"));
+    lines.push_back(line);
   }
-  return Save(fileName_, ini);
+  return Save(fileName_, lines);
 }
 
 bool TIniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -167,44 +208,33 @@ bool TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 }
 
 bool TIniFile::SectionExists(const QString& section) const {
-  return FindSection(Load(fileName_), section).has_value();
+  return IniContents(fileName_).SectionExists(section);
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const {
-  return Lookup(fileName_, section, key).has_value();
+  return IniContents(fileName_).ValueExists(section, key);
 }
 
 QStringList TIniFile::ReadSection(const QString& section) const {
-  QStringList keys;
-  const IniLines ini = Load(fileName_);
-  if (auto range = FindSection(ini, section)) {
-    for (int i = range->header + 1; i < range->end; ++i)
-      if (auto key = KeyName(ini.lines[i])) keys << *key;
-  }
-  return keys;
+  return IniContents(fileName_).ReadSection(section);
 }
 
-QStringList TIniFile::ReadSections() const {
-  QStringList names;
-  for (const QString& line : Load(fileName_).lines)
-    if (auto name = SectionName(line)) names << *name;
-  return names;
-}
+QStringList TIniFile::ReadSections() const { return IniContents(fileName_).ReadSections(); }
 
 bool TIniFile::EraseSection(const QString& section) {
-  IniLines ini = Load(fileName_);
-  auto range = FindSection(ini, section);
+  Lines lines = Load(fileName_);
+  auto range = FindSection(lines, section);
   if (!range) return true;
-  ini.lines.erase(ini.lines.begin() + range->header, ini.lines.begin() + range->end);
-  return Save(fileName_, ini);
+  lines.erase(lines.begin() + range->header, lines.begin() + range->end);
+  return Save(fileName_, lines);
 }
 
 bool TIniFile::DeleteKey(const QString& section, const QString& key) {
-  IniLines ini = Load(fileName_);
-  auto range = FindSection(ini, section);
+  Lines lines = Load(fileName_);
+  auto range = FindSection(lines, section);
   if (!range) return true;
-  const int at = FindKey(ini, *range, key);
+  const int at = FindKey(lines, *range, key);
   if (at < 0) return true;
-  ini.lines.erase(ini.lines.begin() + at);
-  return Save(fileName_, ini);
+  lines.erase(lines.begin() + at);
+  return Save(fileName_, lines);
 }
