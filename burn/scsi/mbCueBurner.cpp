@@ -186,6 +186,8 @@ std::int16_t TCueBurner::BuildCueSheet() {
       return result;
     lastTrack = file->Tracks.back().get();
   }
+  // Times past 99:59:74 would wrap in the sheet's minute byte.
+  if (position > kLastImageSector) return -1;
   const std::uint32_t p = std::uint32_t(position);
   if (AddToCueSheet(CtlAdr(*lastTrack), 0xAA, 1, forms.leadOut, 0, std::uint8_t(p / 4500),
                     std::uint8_t(p / 75 % 60), std::uint8_t(p % 75)) < 0)

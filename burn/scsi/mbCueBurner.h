@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,12 +90,16 @@ class TCueBurner : public TSCSIDevice {
   static constexpr int kMaxCueEntries = 256;
   static constexpr int kMaxQueueEntries = 256;
   static constexpr std::int64_t kPreGapBytes = 352800;  // 150 sectors of 2352
+  // The last sector a cue sheet can name: 99:59:74.
+  static constexpr std::int64_t kLastImageSector = 99 * 4500 + 59 * 75 + 74;
 
   TCueBurner();
   ~TCueBurner() override;
 
   // Cue file reader and image model. LoadCueFile is false at the first
-  // error, with ErrorText set (or a debug message).
+  // error, with ErrorText set (or a debug message); an image whose lead-out
+  // would lie past 99:59:74 is refused with CUEFILE_ERR_2 naming the FILE or
+  // gap that goes past it.
   bool LoadCueFile(const std::string& path);
   bool AddFile(const std::string& name, TFileType type);
   void AddTrack(TTrackType type);
@@ -112,8 +117,8 @@ class TCueBurner : public TSCSIDevice {
   const std::vector<std::unique_ptr<TFiles>>& Files() const { return FFiles; }
 
   // Cue sheet and write queue: 0, -2 when a file has no track, -1 when the
-  // image cannot be written (a table would overflow, or a track's sector
-  // form does not fit the write method).
+  // image cannot be written (a table would overflow, a track's sector form
+  // does not fit the write method, or the lead-out lies past 99:59:74).
   std::int16_t BuildCueSheet();
   // Appends one 8-byte entry; the new count, or -1 when the sheet is full.
   int AddToCueSheet(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
@@ -163,7 +168,10 @@ class TCueBurner : public TSCSIDevice {
 
  private:
   friend class TThreadedWrite;
+  static bool ReadLine(std::istream& in, std::string& line);
   bool LoadCueLine(const std::string& line, const std::string& cueFolder);
+  bool GrowImage(std::int64_t sectors, const std::string& field);
+  bool CurrentFileHasTrack() const;
   bool CueError(const TResStringRec& message, const std::string& argument = std::string());
   bool FileLine(const std::string& rest, const std::string& cueFolder);
   bool TrackLine(const std::string& rest);
@@ -176,6 +184,7 @@ class TCueBurner : public TSCSIDevice {
                          std::uint8_t dataForm);
   void SetCurrentFile(const std::string& name);
 
+  std::int64_t imageSectors_ = 0;  // files and gaps read so far
   std::int64_t cacheSize_ = 0;
   std::string version_ = "1.20.0";
   std::atomic<std::int64_t> bytesWritten_{0};

@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::int64_t kRawSector = 2352;
 constexpr int kMaxTrackIndices = 100;
+// No line of a cue file is longer (a path is at most 4096 bytes); a longer
+// one means the file is no cue file, and is not read on.
+constexpr std::size_t kMaxLineBytes = 8192;
 
 std::string Trim(const std::string& text) {
   std::size_t first = 0, last = text.size();
@@ -208,13 +211,45 @@ bool TCueBurner::CueError(const TResStringRec& message, const std::string& argum
 
 bool TCueBurner::LoadCueFile(const std::string& path) {
   ClearAll();
+  imageSectors_ = 0;
+  // Only a regular file is opened: a pipe or a device would block the
+  // caller or never end.
+  if (!FileExists(path)) return CueError(CUEFILE_ERR_3);
   std::ifstream in(path, std::ios::binary);
-  if (!in || !FileExists(path)) return CueError(CUEFILE_ERR_3);
+  if (!in) return CueError(CUEFILE_ERR_3);
   const std::string folder = FolderOf(path);
   std::string line;
-  while (std::getline(in, line))
+  while (ReadLine(in, line)) {
+    if (line.size() > kMaxLineBytes) return CueError(CUEFILE_ERR_4, line.substr(0, 16));
     if (!LoadCueLine(Trim(line), folder)) return false;
+  }
   return true;
+}
+
+bool TCueBurner::ReadLine(std::istream& in, std::string& line) {
+  line.clear();
+  char c;
+  bool any = false;
+  while (in.get(c)) {
+    any = true;
+    if (c == '\n') return true;
+    line.push_back(c);
+    // Past the longest line the caller stops reading.
+    if (line.size() > kMaxLineBytes) return true;
+  }
+  return any;
+}
+
+bool TCueBurner::GrowImage(std::int64_t sectors, const std::string& field) {
+  // Every time of the cue sheet, the lead-out's last, must be a CD time
+  // below 100 minutes; a larger image would wrap them.
+  imageSectors_ += sectors;
+  if (150 + imageSectors_ > kLastImageSector) return CueError(CUEFILE_ERR_2, field);
+  return true;
+}
+
+bool TCueBurner::CurrentFileHasTrack() const {
+  return CurrentTrack != nullptr && !FFiles.empty() && LastFile == FFiles.back().get();
 }
 
 bool TCueBurner::LoadCueLine(const std::string& line, const std::string& cueFolder) {
@@ -249,8 +284,11 @@ bool TCueBurner::FileLine(const std::string& rest, const std::string& cueFolder)
   const bool added = typeWord == "BINARY" ? AddFile(resolved, ftBinary)
                      : typeWord == "WAVE" ? AddFile(resolved, ftWave)
                                           : false;
-  if (!added) DebugMsg(">>> ERROR: GETTING FILE INFO \"" + resolved + "\"", 4);
-  return added;
+  if (!added) {
+    DebugMsg(">>> ERROR: GETTING FILE INFO \"" + resolved + "\"", 4);
+    return false;
+  }
+  return GrowImage(FFiles.back()->Size, name);
 }
 
 bool TCueBurner::TrackLine(const std::string& rest) {
@@ -270,7 +308,8 @@ bool TCueBurner::TrackLine(const std::string& rest) {
 }
 
 bool TCueBurner::IndexLine(const std::string& rest) {
-  if (CurrentTrack == nullptr) return CueError(CUEFILE_ERR_4, "INDEX");
+  // Index points, flags and gaps belong to a track of the last FILE line.
+  if (!CurrentFileHasTrack()) return CueError(CUEFILE_ERR_4, "INDEX");
   const std::vector<std::string> words = Words(rest);
   if (words.size() < 2) return CueError(CUEFILE_ERR_1);
   const std::string field = CutAt(words[1], ";");
@@ -285,7 +324,7 @@ bool TCueBurner::IndexLine(const std::string& rest) {
 }
 
 bool TCueBurner::FlagsLine(const std::string& rest) {
-  if (CurrentTrack == nullptr) return CueError(CUEFILE_ERR_4, "FLAGS");
+  if (!CurrentFileHasTrack()) return CueError(CUEFILE_ERR_4, "FLAGS");
   std::vector<std::string> words = Words(Upper(rest));
   if (words.size() > 3) words.resize(3);
   const auto has = [&](const char* flag) {
@@ -295,13 +334,16 @@ bool TCueBurner::FlagsLine(const std::string& rest) {
 }
 
 bool TCueBurner::GapLine(const std::string& keyword, const std::string& rest) {
-  if (CurrentTrack == nullptr) return CueError(CUEFILE_ERR_4, keyword);
+  if (!CurrentFileHasTrack()) return CueError(CUEFILE_ERR_4, keyword);
   const std::vector<std::string> words = Words(Trim(rest));
   if (words.empty()) return CueError(CUEFILE_ERR_1);
   const std::string field = CutAt(words[0], ";");
   const auto sectors = ParseTime(field);
   if (!sectors) return CueError(CUEFILE_ERR_2, field);
-  return keyword == "PREGAP" ? SetPreGap(*sectors) : SetPostGap(*sectors);
+  const bool pre = keyword == "PREGAP";
+  const std::uint32_t before = pre ? CurrentTrack->PreGap : CurrentTrack->PostGap;
+  if (!GrowImage(std::int64_t(*sectors) - before, field)) return false;
+  return pre ? SetPreGap(*sectors) : SetPostGap(*sectors);
 }
 
 bool TCueBurner::SkippedLine(const std::string& keyword, const std::string& rest) {

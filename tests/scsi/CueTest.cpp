@@ -1,10 +1,13 @@
 // The cue file reader and the cue sheet and write queue built from it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 
 #include "burn/scsi/mbCueBurner.h"
 #include "tests/support/TestSupport.h"
@@ -48,7 +51,18 @@ class CueReaderTest : public ::testing::Test {
     WriteWave(dir_ / "mono.wav", 1, 44100);
     WriteWave(dir_ / "dvd.wav", 2, 48000);
     mkfifo((dir_ / "pipe.bin").c_str(), 0600);
+    // Sparse: the sizes of images at the end of what a cue sheet can name.
+    Sparse(dir_ / "full.bin", kLastSector - 150);
+    Sparse(dir_ / "over.bin", kLastSector - 150 + 1);
+    Sparse(dir_ / "3gib.bin", 3 * (std::int64_t(1) << 30) / 2352);
   }
+
+  static void Sparse(const std::string& path, std::int64_t sectors) {
+    std::ofstream{path};
+    ASSERT_EQ(truncate(path.c_str(), sectors * 2352), 0);
+  }
+
+  static constexpr std::int64_t kLastSector = 99 * 4500 + 59 * 75 + 74;
 
   bool Load(TCueBurner& burner, const std::string& text) {
     testsupport::WriteFile(dir_ / "image.cue", text);
@@ -124,6 +138,46 @@ TEST_F(CueReaderTest, CueTextsGiveTheirModelOrError) {
        [](const TCueBurner& b) { EXPECT_EQ(b.Files()[0]->DataOffset, 44u); }},
       {"mono wave", "FILE mono.wav WAVE\r\n", false, "BEFORE"},
       {"48 kHz wave", "FILE dvd.wav WAVE\r\n", false, "BEFORE"},
+      // The lead-out must stay a CD time: 150 + every file and gap <= 99:59:74.
+      {"image up to 99:59:74", "FILE full.bin BINARY\r\n" + kTrack, true, "BEFORE"},
+      {"image past 99:59:74", "FILE over.bin BINARY\r\n", false,
+       "INVALID FIELD \"over.bin\" IN PARAMETER LIST"},
+      {"3 GiB image", "FILE 3gib.bin BINARY\r\n", false,
+       "INVALID FIELD \"3gib.bin\" IN PARAMETER LIST"},
+      {"files together past 99:59:74",
+       "FILE vcd.bin BINARY\r\n" + kTrack + "FILE full.bin BINARY\r\n", false,
+       "INVALID FIELD \"full.bin\" IN PARAMETER LIST"},
+      {"gaps up to 99:59:74",
+       "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n PREGAP 99:53:74\r\n"
+       " INDEX 01 00:00:00\r\n",
+       true, "BEFORE"},
+      {"gaps past 99:59:74",
+       "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n PREGAP 00:00:01\r\n"
+       " PREGAP 99:54:00\r\n INDEX 01 00:00:00\r\n",
+       false, "INVALID FIELD \"99:54:00\" IN PARAMETER LIST"},
+      {"two long pre-gaps",
+       "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n INDEX 01 00:00:00\r\n"
+       " TRACK 02 MODE2/2352\r\n PREGAP 50:00:00\r\n INDEX 01 00:01:00\r\n"
+       " TRACK 03 MODE2/2352\r\n PREGAP 50:00:00\r\n INDEX 01 00:02:00\r\n",
+       false, "INVALID FIELD \"50:00:00\" IN PARAMETER LIST"},
+      // Between a FILE line and its first TRACK there is no track to take
+      // index points, flags or gaps; the previous file's would get them.
+      {"INDEX between FILE and TRACK",
+       "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n INDEX 01 00:00:50\r\n"
+       "FILE vcd.bin BINARY\r\n INDEX 02 00:00:10\r\n TRACK 02 MODE2/2352\r\n"
+       " INDEX 01 00:00:00\r\n",
+       false, "INVALID COMMAND \"INDEX\""},
+      {"PREGAP between FILE and TRACK",
+       "FILE vcd.bin BINARY\r\n" + kTrack + "FILE vcd.bin BINARY\r\n PREGAP 00:02:00\r\n", false,
+       "INVALID COMMAND \"PREGAP\""},
+      {"FLAGS between FILE and TRACK",
+       "FILE vcd.bin BINARY\r\n" + kTrack + "FILE vcd.bin BINARY\r\n FLAGS DCP\r\n", false,
+       "INVALID COMMAND \"FLAGS\""},
+      {"two files, each with its track",
+       "FILE vcd.bin BINARY\r\n" + kTrack + "FILE vcd.bin BINARY\r\n" + kTrack, true, "BEFORE",
+       [](const TCueBurner& b) { EXPECT_EQ(b.Files()[1]->IndexCount, 1); }},
+      {"a line longer than any cue line", "TITLE \"" + std::string(9000, 'x') + "\"\r\n", false,
+       "INVALID COMMAND \"TITLE \"xxxxxxxxx\""},
   };
   for (const CueCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,6 +185,25 @@ TEST_F(CueReaderTest, CueTextsGiveTheirModelOrError) {
     EXPECT_EQ(Load(burner, c.text), c.loads);
     EXPECT_EQ(burner.ErrorText, c.errorText);
     if (c.check && c.loads) c.check(burner);
+  }
+}
+
+// A cue file that is a pipe or a device is refused before it is opened:
+// opening a pipe would block until a writer came, and a device may never end.
+TEST_F(CueReaderTest, OnlyRegularFilesAreRead) {
+  const std::string fifo = dir_ / "image.cue";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string(dir_ / "none.cue")}) {
+    SCOPED_TRACE(path);
+    TCueBurner burner;
+    auto load = std::async(std::launch::async, [&] { return burner.LoadCueFile(path); });
+    if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the load still blocks";
+      // Lets a reader blocked on the pipe go, so that the test can end.
+      close(open(fifo.c_str(), O_WRONLY));
+    }
+    EXPECT_FALSE(load.get());
+    EXPECT_EQ(burner.ErrorText, "FILE NOT FOUND");
   }
 }
 
@@ -268,6 +341,19 @@ TEST_F(CueSheetTest, ImagesThatCannotBeLaidOutFailTheBuild) {
       burner.AddIndexLBA(t * 4 + 2);
     }
     EXPECT_EQ(burner.BuildCueSheet(), -1) << "more than 256 cue sheet entries";
+  }
+  {
+    // Built without the reader, which would refuse it: a lead-out past
+    // 99:59:74 would wrap the sheet's minute byte.
+    TCueBurner burner;
+    burner.WriteMethod = wmDAO;
+    ASSERT_TRUE(burner.AddFile(dir_ / "two.bin", ftBinary));
+    burner.AddTrack(ttMode2_2352);
+    burner.AddIndexLBA(0);
+    burner.SetPostGap(TCueBurner::kLastImageSector - N - 150 + 1);
+    EXPECT_EQ(burner.BuildCueSheet(), -1) << "a lead-out past 99:59:74";
+    burner.SetPostGap(TCueBurner::kLastImageSector - N - 150);
+    EXPECT_EQ(burner.BuildCueSheet(), 0) << "a lead-out at 99:59:74";
   }
 }
 
