@@ -29,6 +29,7 @@ const std::unordered_map<int, const char*>& StringTable() {
         {ERR_TARGETBUSY.Identifier, "TARGET BUSY"},
         {ERR_TARGETCONFLICT.Identifier, "TARGET RESERVATION CONFLICT"},
         {ERR_QUEFULL.Identifier, "TARGET QUEUE FULL"},
+        {ERR_SYSTEMABORT.Identifier, "COMMAND ABORTED BY THE SYSTEM"},
         {ERR_RECOVEREDERROR.Identifier, "RECOVERED ERROR"},
         {ERR_NOTREADY.Identifier, "NOT READY"},
         {ERR_MEDIUMERROR.Identifier, "MEDIUM ERROR"},

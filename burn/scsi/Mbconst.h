@@ -44,6 +44,8 @@ inline constexpr TResStringRec ERR_CHECKCONDITION{26};
 inline constexpr TResStringRec ERR_TARGETBUSY{27};
 inline constexpr TResStringRec ERR_TARGETCONFLICT{28};
 inline constexpr TResStringRec ERR_QUEFULL{29};
+// Ours: the system, not the user, ended the command.
+inline constexpr TResStringRec ERR_SYSTEMABORT{30};
 
 // Sense key texts.
 inline constexpr TResStringRec ERR_RECOVEREDERROR{40};

@@ -147,7 +147,9 @@ std::int16_t TCueBurner::BuildFile(TFiles& file, std::int64_t& position, int& tr
       const std::int64_t size = first || secondOffset < 0 ? trackBytes : trackBytes - kPreGapBytes;
       if (size < 0 || !AddQueue({file.FileName, file.FileType, track.TrackType, from, size, false}))
         return -1;
-      totalBytes_ += trackBytes;
+      // What is queued is what the writer takes: a later track with one
+      // index point goes whole, one with a pre-gap index without it.
+      totalBytes_ += size;
     }
     if (track.PostGap != 0) {
       position += track.PostGap;
@@ -192,8 +194,10 @@ std::int16_t TCueBurner::BuildCueSheet() {
   if (AddToCueSheet(CtlAdr(*lastTrack), 0xAA, 1, forms.leadOut, 0, std::uint8_t(p / 4500),
                     std::uint8_t(p / 75 % 60), std::uint8_t(p % 75)) < 0)
     return -1;
+  // Track at once counts the queued tracks plus the first pre-gap, which
+  // the writer's count starts with.
   if (WriteMethod == wmTAO)
-    totalBytes_ -= std::int64_t(trackNumber - 2) * kPreGapBytes;
+    totalBytes_ += kPreGapBytes;
   else
     totalBytes_ = position * kRawSector;
   return 0;

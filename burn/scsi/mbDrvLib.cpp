@@ -467,9 +467,11 @@ std::string TSCSIDevice::GetAspiError(std::uint8_t s, std::uint8_t h, std::uint8
     }
   }
   static const std::pair<std::uint8_t, TResStringRec> hostTexts[] = {
-      {0x09, ERR_TIMEOUT},          {0x0B, ERR_SRBTIMEOUT},  {0x0D, ERR_MESSAGEREJECT},
-      {0x0E, ERR_BUSRESET},         {0x0F, ERR_PARITYERR},   {0x10, ERR_REQUESTSENSEFAILED},
-      {0x11, ERR_SELECTIONTIMEOUT}, {0x12, ERR_DATAOVERRUN}, {0x13, ERR_UNEXPECTEDBUSFREE}};
+      {0x09, ERR_TIMEOUT},           {0x0B, ERR_SRBTIMEOUT},
+      {0x0D, ERR_MESSAGEREJECT},     {0x0E, ERR_BUSRESET},
+      {0x0F, ERR_PARITYERR},         {0x10, ERR_REQUESTSENSEFAILED},
+      {0x11, ERR_SELECTIONTIMEOUT},  {0x12, ERR_DATAOVERRUN},
+      {0x13, ERR_UNEXPECTEDBUSFREE}, {HASTAT_SYSTEM_ABORT, ERR_SYSTEMABORT}};
   for (const auto& [code, text] : hostTexts)
     if (code == h) return LoadResString(text);
   return LoadResString(ERR_UNKNOWN);

@@ -42,6 +42,9 @@ constexpr BYTE HASTAT_PARITY_ERROR = 0x0F;
 constexpr BYTE HASTAT_SEL_TO = 0x11;
 constexpr BYTE HASTAT_DO_DU = 0x12;
 constexpr BYTE HASTAT_BUS_FREE = 0x13;
+// Ours: the system ended the command (the kernel's DID_ABORT, as after a
+// time-out of its own); no ASPI code says that.
+constexpr BYTE HASTAT_SYSTEM_ABORT = 0xFE;
 constexpr BYTE HASTAT_UNKNOWN = 0xFF;  // no ASPI code fits; reads as "UNKNOWN"
 
 // SRB_TargStat (SCSI status)

@@ -174,8 +174,9 @@ void CompleteExecRequest(const PassThroughResult& result, TSRB_ExecSCSICmd& srb)
     return;
   }
   srb.SRB_TargStat = result.scsiStatus;
+  // A command the kernel aborted failed; no user asked for it.
   if (result.hostStatus == kDidAbort)
-    srb.SRB_Status = SS_ABORTED;
+    srb.SRB_HaStat = HASTAT_SYSTEM_ABORT;
   else if (result.hostStatus != 0)
     srb.SRB_HaStat = HostToAspi(result.hostStatus);
   else if ((result.driverStatus & 0x0F) == kDriverTimeOut)

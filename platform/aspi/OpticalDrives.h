@@ -73,7 +73,7 @@ void SetSystemOpticalDrives(OpticalDrives* drives);
 PassThroughRequest ExecRequestFromSrb(TSRB_ExecSCSICmd& srb, DWORD defaultTimeoutMs);
 
 // Completes an execute block from the kernel's answer: SS_COMP only when the
-// answer is clean; otherwise SS_ERR (SS_ABORTED for an aborted command) with
-// the host and driver status as ASPI host status, the SCSI status as target
+// answer is clean; otherwise SS_ERR with the host and driver status as ASPI
+// host status (HASTAT_SYSTEM_ABORT for a command the kernel aborted), the SCSI status as target
 // status and the sense bytes the drive returned.
 void CompleteExecRequest(const PassThroughResult& result, TSRB_ExecSCSICmd& srb);

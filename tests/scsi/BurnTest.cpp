@@ -35,8 +35,10 @@ class BurnTest : public ::testing::Test {
     burner_->UnderrunProtection = true;
     burner_->WriteMethod = wmDAO;
     burner_->SetCacheSize(kSmallCache);
-    burner_->OnWriteDone = [this](TCueBurner*, const std::string& error) {
+    // In place before any writer starts, which reads it.
+    burner_->OnWriteDone = [this](TCueBurner* burner, const std::string& error) {
       std::lock_guard lock(mutex_);
+      writtenAtReport_ = burner->BytesWritten();
       done_.push_back(error);
       changed_.notify_all();
     };
@@ -46,13 +48,20 @@ class BurnTest : public ::testing::Test {
 
   static sim::SimControl& Control() { return drives_->Control(); }
 
+  // Waits for the burn's report (a failure when none comes within the
+  // bound); whether it came.
+  bool WaitForReport() {
+    std::unique_lock lock(mutex_);
+    const bool came =
+        changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !done_.empty(); });
+    EXPECT_TRUE(came) << "the burn never reported its end";
+    return came;
+  }
+
   // Waits for the burn's report, then for the burn's threads to end; the
   // reports that came.
   std::vector<std::string> FinishBurn() {
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !done_.empty(); });
-    }
+    WaitForReport();
     burner_.reset();
     std::lock_guard lock(mutex_);
     return done_;
@@ -90,6 +99,7 @@ class BurnTest : public ::testing::Test {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> done_;
+  std::int64_t writtenAtReport_ = -1;
 };
 
 std::unique_ptr<SimulatedDrives> BurnTest::drives_;
@@ -98,16 +108,8 @@ TEST_F(BurnTest, ImageBurnsByteExactAndReportsSuccessOnce) {
   const std::int64_t expectedBytes = (kSectors + 150) * 2352;
   ASSERT_TRUE(burner_->BurnCD());
   EXPECT_EQ(burner_->TotalBytes(), expectedBytes);
-  TCueBurner* burner = burner_.get();
-  std::int64_t written = 0;
-  burner_->OnWriteDone = [&](TCueBurner*, const std::string& error) {
-    written = burner->BytesWritten();
-    std::lock_guard lock(mutex_);
-    done_.push_back(error);
-    changed_.notify_all();
-  };
   EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
-  EXPECT_EQ(written, expectedBytes);
+  EXPECT_EQ(writtenAtReport_, expectedBytes);
   ExpectWrittenPrefix(kSectors);
   const std::vector<std::uint8_t> sheet = {0x41, 0x00, 0x00, 0x24, 0, 0, 0,  0,   //
                                            0x41, 0x01, 0x00, 0x20, 0, 0, 0,  0,   //
@@ -166,6 +168,40 @@ TEST_F(BurnTest, TrackAtOnceWritesTheModeTwoSectorsFromAddressZero) {
   EXPECT_EQ(Control().State(0).discStatus, 1) << "left open for another session";
 }
 
+// Three tracks at once, one after the other: the second has a pre-gap index
+// point that is left out, the third only its start, which goes whole. The
+// byte count the writer checks at the end follows what is queued.
+TEST_F(BurnTest, TrackAtOnceWritesEveryTrackOfAnImage) {
+  constexpr std::uint32_t kSecond = 500, kThird = 1100;
+  testsupport::WriteFile(dir_ / "vcd.cue",
+                         "FILE \"vcd.bin\" BINARY\r\n"
+                         "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+                         "  TRACK 02 MODE2/2352\r\n    INDEX 00 " +
+                             TCueBurner::LBA2MSFStr(kSecond) + "\r\n    INDEX 01 " +
+                             TCueBurner::LBA2MSFStr(kSecond + 150) +
+                             "\r\n"
+                             "  TRACK 03 MODE2/2352\r\n    INDEX 01 " +
+                             TCueBurner::LBA2MSFStr(kThird) + "\r\n");
+  burner_->WriteMethod = wmTAO;
+  ASSERT_TRUE(burner_->LoadCueFile(dir_ / "vcd.cue")) << burner_->ErrorText;
+  ASSERT_TRUE(burner_->BurnCD());
+  const std::int64_t total = burner_->TotalBytes();
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
+  EXPECT_EQ(writtenAtReport_, total);
+  EXPECT_EQ(total, std::int64_t(kSectors) * 2352);
+  // Every sector of the image but the second track's pre-gap, in order.
+  const auto sectors = Control().Written(0);
+  ASSERT_EQ(sectors.size(), std::size_t(kSectors - 150));
+  std::vector<std::uint8_t> raw(2352);
+  std::uint32_t n = 0;
+  for (const auto& [address, bytes] : sectors) {
+    if (n == kSecond) n += 150;
+    scsitest::StampSector(raw.data(), n++);
+    ASSERT_EQ(bytes, std::vector<std::uint8_t>(raw.begin() + 16, raw.begin() + 16 + 2332))
+        << "address " << address;
+  }
+}
+
 TEST_F(BurnTest, BusyAndNotReadyAnswersAreRetriedWithoutLosingABlock) {
   Control().AddFault(0, {.opcode = 0x2A, .skip = 5, .times = 3, .kind = sim::FaultKind::Busy});
   Control().AddFault(0, {.opcode = 0x2A,
@@ -204,7 +240,8 @@ TEST_F(BurnTest, AbortDuringTheWriteStopsAndStillFlushes) {
   Control().AddFault(0,
                      {.opcode = 0x2A, .skip = 12, .times = 1000000, .kind = sim::FaultKind::Busy});
   ASSERT_TRUE(burner_->BurnCD());
-  while (Commands(0x2A).size() < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Commands(0x2A).size() >= 20; }))
+      << "the writer never came to its busy block";
   burner_->Abort();
   EXPECT_EQ(FinishBurn(), std::vector<std::string>{"OPERATION ABORTED BY USER"});
   ExpectWrittenPrefix((12 - 6) * 27);
@@ -291,13 +328,16 @@ TEST_F(BurnTest, ImageThatCannotBeReadFailsWithItsName) {
 
 TEST_F(BurnTest, SecondBurnSendsTheSameCueSheet) {
   ASSERT_TRUE(burner_->BurnCD());
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !done_.empty(); });
-  done_.clear();
-  lock.unlock();
+  ASSERT_TRUE(WaitForReport());
+  {
+    std::lock_guard lock(mutex_);
+    done_.clear();
+  }
   const std::vector<std::uint8_t> first = Control().State(0).cueSheet;
   Control().SetMedium(0, sim::Medium::CDRW, true);
-  while (!burner_->BurnCD()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The first burn's writer may still be ending after its report.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return burner_->BurnCD(); }))
+      << "the second burn never started";
   EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
   EXPECT_EQ(Control().State(0).cueSheet, first);
   EXPECT_EQ(first.size(), 32u);

@@ -165,7 +165,8 @@ TEST(PassThroughAnswers, DoneOnlyWhenEveryStatusIsClean) {
       {"host time-out", Kernel(true, 0, 0x03, 0), SS_ERR, HASTAT_TIMEOUT, 0},
       {"no connection", Kernel(true, 0, 0x01, 0), SS_ERR, HASTAT_SEL_TO, 0},
       {"reset", Kernel(true, 0, 0x08, 0), SS_ERR, HASTAT_BUS_RESET, 0},
-      {"aborted", Kernel(true, 0, 0x05, 0), SS_ABORTED, 0, 0},
+      // No user asked for it: a failed command with its own text.
+      {"aborted by the kernel", Kernel(true, 0, 0x05, 0), SS_ERR, HASTAT_SYSTEM_ABORT, 0},
       {"driver time-out", Kernel(true, 0, 0, 0x06), SS_ERR, HASTAT_TIMEOUT, 0},
       {"driver error", Kernel(true, 0, 0, 0x04), SS_ERR, HASTAT_UNKNOWN, 0},
       {"not sent", Kernel(false, 0, 0, 0, 5), SS_ERR, HASTAT_UNKNOWN, 0},

@@ -1,6 +1,8 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,12 @@ struct ClipSpec {
 // Makes a clip from ffmpeg's test sources (a moving test pattern and a
 // tone); the container follows the path's extension. True on success.
 bool MakeClip(const std::string& path, const ClipSpec& spec);
+
+// Checks the condition every millisecond until it holds or the bound has
+// passed; whether it held. Tests wait for what they expect this way, never
+// for a fixed time, and fail with their own message when the bound passes.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds bound = std::chrono::seconds(60));
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
