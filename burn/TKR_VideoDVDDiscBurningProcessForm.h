@@ -1,13 +1,102 @@
-// The burning progress window: burns existing DVD folders or MPEG files.
+// The burning progress window: the last step of the burn task. For DVD it
+// burns the DVD folder of the chosen IFO files through the burning engine;
+// for SVCD and VCD it writes the videocd description over the chosen MPEG
+// files, has the imaging library build the CUE/BIN image and burns it to a
+// CD with the program's own CD-writing units.
 #pragma once
 
+#include <QLabel>
+#include <QStringList>
+#include <memory>
+
+#include "burn/CdImageBurn.h"
+#include "burn/DvdBurnSteps.h"
+#include "burn/ThreadVCDImager.h"
+#include "platform/skin/Skin.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Timer.h"
 
 class TKR_Video_DVD_Disc_Burning_Process_Form : public TForm {
   Q_OBJECT
 
  public:
   explicit TKR_Video_DVD_Disc_Burning_Process_Form(QWidget* owner = nullptr);
+  ~TKR_Video_DVD_Disc_Burning_Process_Form() override;
+
+  // Sets the window up for the disc type (0 or 1 DVD, 2 SVCD, 3 VCD) after
+  // the four file lists were assigned; false when the burner cannot be
+  // brought up.
+  bool InitBurningProcess(int discType);
+
+  // --- components -------------------------------------------------------
+  TsuiSkinForm* suiSkinForm1;
+  TsuiMemo* Memo1;
+  TTimer* Timer;
+  QLabel* Label6;
+  TsuiComboBox* suiComboBox_Drive;
+  QLabel* Label7;
+  TsuiComboBox* suiComboBox_WriteSpeed;
+  QLabel* Label8;
+  TsuiEdit* suiEdit_VolumeName;
+  TsuiImageButton* suiImageButton1;  // Close
+  TsuiImageButton* suiImageButton_Stop;
+  TsuiImageButton* suiImageButton_Start;
+  QLabel* Label12;
+  QLabel* Label_UsedTime;
+  QLabel* Label11;
+  QLabel* Label_RemainTime;
+  QLabel* Label14;
+  TsuiProgressBar* suiProgressBar;
+
+  // --- state ------------------------------------------------------------
+  int TimerTicks = 0;
+  int RemainSeconds = 86399;
+  int DiscType = 1;
+  QStringList IfoFiles;
+  QStringList VobFiles;
+  QStringList BupFiles;
+  QStringList MpgFiles;
+  // The DVD burner (engine binding, speeds, flags) and the CD burner with
+  // its image files, the image step of SVCD and VCD.
+  std::unique_ptr<DvdBurnSteps> Burner;
+  std::unique_ptr<CdImageBurn> CueBurnerDoburn;
+  VcdImageStep ImageStep;
+
+  // --- handlers ---------------------------------------------------------
+  void suiImageButton_StartClick();
+  void suiImageButton_StopClick();
+  void suiImageButton1Click();
+  void suiComboBox_DriveChange();
+  void TimerTimer();
+  void FormClose();
+  // Ends a run: finished empties RES/ and logs "Process finished.".
+  void FinishProcess(bool finished);
+  void WriteVCDXml();
+  void MakeDiscImage();
+  // The image thread's end: burns the image.
+  void BurnDiscImage();
+
+  void Dispatch(TMessage& message) override;
+
+ protected:
+  void DoClose(TCloseAction& action) override;
+  // Every way of closing asks first while a run is going, then stops the
+  // burn.
+  bool DoCloseQuery() override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  BurnControls Controls();
+  DvdBurnWindow DvdControls();
+  void Log(const QString& line);
+  // True when the user agrees to go on without a volume name (or there is one).
+  bool AcceptVolumeName();
+  void LockSettings();
+  void StartDvd();
+  void ShowRemainingTime(int percent);
+  bool Running() const;
+  QString dvdFolder_;
 };
 
 extern TKR_Video_DVD_Disc_Burning_Process_Form* KR_Video_DVD_Disc_Burning_Process_Form;

@@ -55,7 +55,8 @@ VcdImageStep::~VcdImageStep() = default;
 
 VcdImageStep::Result VcdImageStep::Begin(HWND window, const QString& xmlPath,
                                          const QString& cuePath, const QString& binPath,
-                                         std::function<void()> onEnd) {
+                                         std::function<void()> onEnd,
+                                         const std::function<void()>& beforeStart) {
   if (!FitsVcdPathField(xmlPath) || !FitsVcdPathField(cuePath) || !FitsVcdPathField(binPath))
     return Result::PathTooLong;
   Abandon();
@@ -72,6 +73,7 @@ VcdImageStep::Result VcdImageStep::Begin(HWND window, const QString& xmlPath,
   Job* raw = job.get();
   job->thread->OnTerminate = [this, raw](TThread*) { Ended(raw); };
   current_ = job;
+  if (beforeStart) beforeStart();
   job->thread->Resume();
   return Result::Started;
 }

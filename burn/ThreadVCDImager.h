@@ -62,10 +62,11 @@ class VcdImageStep {
   VcdImageStep& operator=(const VcdImageStep&) = delete;
 
   // Starts building; onEnd runs on the GUI thread once the thread has ended
-  // (the image may or may not be there). Anything but Started leaves no
+  // (the image may or may not be there). beforeStart runs once the library
+  // is loaded, just before the thread starts. Anything but Started leaves no
   // library loaded and no thread.
   Result Begin(HWND window, const QString& xmlPath, const QString& cuePath, const QString& binPath,
-               std::function<void()> onEnd);
+               std::function<void()> onEnd, const std::function<void()>& beforeStart = {});
   // The window's run ended while the image was being built: the thread
   // finishes on its own, then only frees its library; onEnd never runs.
   void Abandon();

@@ -96,3 +96,11 @@ void EnableControlTree(bool enabled, QWidget* control) {
   }
   for (QWidget* child : children) EnableControlTree(enabled, child);
 }
+
+QString UniqueVolumeName(const QString& workFolder, const QString& name) {
+  if (!QFileInfo(workFolder + name).isDir()) return name;
+  for (int n = 1;; ++n) {
+    const QString candidate = name + "_" + QString::number(n);
+    if (!QFileInfo(workFolder + candidate).isDir()) return candidate;
+  }
+}

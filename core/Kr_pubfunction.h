@@ -52,3 +52,8 @@ void QuickSortInts(std::vector<int>& values, int first, int last);
 // Sets Enabled on the leaves of the control tree only: a control with
 // children keeps its own state.
 void EnableControlTree(bool enabled, QWidget* control);
+
+// The volume name for a new disc in the working folder (ending in "/"): the
+// name itself while no folder of that name is there, else name + "_" + the
+// smallest n from 1 up that names no folder.
+QString UniqueVolumeName(const QString& workFolder, const QString& name);

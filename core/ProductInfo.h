@@ -9,3 +9,5 @@ QString ProductName();
 QString HomePageAddress();
 QString ContactAddress();
 QString CodecDownloadAddress();
+// Where the CD burning windows send a user whose system lacks an ASPI layer.
+QString AspiDownloadAddress();

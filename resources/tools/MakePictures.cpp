@@ -371,6 +371,16 @@ bool MakeAll(const QString& folder) {
   ok &= Save(TextMark(50, 16, "SVCD"), "Skin/MarkSVCD.png");
   ok &= Save(TextMark(50, 16, "VCD"), "Skin/MarkVCD.png");
 
+  // The burning windows.
+  ok &= Save(WindowSkin(540, 420), "Skin/BurnProcessForm.png");
+  ok &= Save(WindowSkin(654, 527), "Skin/SetupBurnerForm.png");
+  const std::pair<const char*, const char*> burnButtons[] = {{"ButtonStart.png", "Start"},
+                                                             {"ButtonStop.png", "Stop"},
+                                                             {"ButtonAddFiles.png", "Add Files"},
+                                                             {"ButtonAddFolder.png", "Add Folder"}};
+  for (const auto& [file, text] : burnButtons)
+    ok &= Save(ButtonStrip(100, 40, TextButton(text, 8, 15)), QString("Skin/") + file);
+
   ok &= Save(Arrow(11, 21, 0), "BMP/Left.bmp");
   ok &= Save(Arrow(11, 21, 1), "BMP/Right.bmp");
   ok &= Save(Arrow(21, 11, 2), "BMP/Top.bmp");

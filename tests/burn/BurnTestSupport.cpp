@@ -30,5 +30,8 @@ LoadedLibrary PlaceLibrary(const std::string& programFolder, const std::string& 
 std::string FakeVcdLibrary() { return LUMORA_FAKE_VCD_WHOLE; }
 std::string FakeVcdWithoutBuild() { return LUMORA_FAKE_VCD_NO_BUILD; }
 std::string FakeVcdWithoutProgress() { return LUMORA_FAKE_VCD_NO_SWP; }
+std::string FakeHweLibrary() { return LUMORA_FAKE_HWE; }
+std::string FakeHweWithoutAbort() { return LUMORA_FAKE_HWE_NO_ABORT; }
+std::string SimulatedAspi() { return LUMORA_SIM_ASPI; }
 
 }  // namespace burntest

@@ -24,5 +24,8 @@ LoadedLibrary PlaceLibrary(const std::string& programFolder, const std::string& 
 std::string FakeVcdLibrary();
 std::string FakeVcdWithoutBuild();
 std::string FakeVcdWithoutProgress();
+std::string FakeHweLibrary();
+std::string FakeHweWithoutAbort();
+std::string SimulatedAspi();
 
 }  // namespace burntest

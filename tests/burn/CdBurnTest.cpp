@@ -1,0 +1,259 @@
+// SVCD and VCD burns in the burning progress window: MPEG files made at
+// test time become a CUE/BIN image through the real imaging library, which
+// the window burns to the simulated recorder (loaded as WNASPI32.DLL from
+// the program folder); the written sectors are compared with the image.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <filesystem>
+
+#include "burn/CdImageBurn.h"
+#include "burn/TKR_VideoDVDDiscBurningProcessForm.h"
+#include "burn/VcdXml.h"
+#include "burn/scsi/mbASPI.h"
+#include "core/Burnpubfunction.h"
+#include "tests/burn/BurnTestSupport.h"
+#include "tests/outside/OutsideFixtures.h"
+#include "tests/scsi/sim/SimDrive.h"
+#include "tests/support/ScriptedPrompter.h"
+
+namespace {
+
+using outsidetest::Disc;
+using testsupport::TempDir;
+using testsupport::TempProgramFolder;
+using Form = TKR_Video_DVD_Disc_Burning_Process_Form;
+
+constexpr std::size_t kSector = 2352;
+constexpr std::size_t kHeader = 16;  // sync and header: the drive makes them
+
+// A prompter that runs a step of the test when a question comes.
+class HookedPrompter : public testsupport::ScriptedPrompter {
+ public:
+  std::function<void(const MessageRequest&)> onMessage;
+  int Message(const MessageRequest& request) override {
+    if (onMessage) onMessage(request);
+    return ScriptedPrompter::Message(request);
+  }
+};
+
+class CdBurnTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    media_ = std::make_unique<TempDir>();
+    for (const char* stem : {"First clip", "Second & last"}) {
+      const auto made = outsidetest::MakeProgramStream(Disc::VCD, media_->Path(), stem, 1.5);
+      if (made) mpegs_ << QString::fromStdString(*made);
+    }
+  }
+  static void TearDownTestSuite() { media_.reset(); }
+
+  void SetUp() override {
+    ASSERT_EQ(mpegs_.size(), 2);
+    auto owned = std::make_unique<HookedPrompter>();
+    prompter = owned.get();
+    previous_ = SetPrompter(std::move(owned));
+    sim = aspi.Proc<sim::SimControl* (*)()>("SimDrive_Control")();
+    sim->Reset({drive});
+    ASSERT_TRUE(WriteDefaultConfig());
+    SaveConvertSettings(QString::fromStdString(work.Path()), 0, 1);
+    s_WorkFolderPath = QString::fromStdString(work.Path());
+    form = std::make_unique<Form>();
+    form->MpgFiles = mpegs_;
+  }
+  void TearDown() override {
+    form.reset();
+    mbASPI::_DeInitializeASPI();
+    SetPrompter(std::move(previous_));
+    s_WorkFolderPath.clear();
+  }
+
+  QStringList Log() const { return form->Memo1->toPlainText().split('\n'); }
+  QString Cue() const { return QString::fromStdString(work / "vcd_disc.cue"); }
+  QString Bin() const { return QString::fromStdString(work / "vcd_disc.bin"); }
+  // Starts a VCD burn; true once the run has ended.
+  bool RunToEnd() {
+    form->suiImageButton_StartClick();
+    return burntest::PumpUntil([&] { return !form->Timer->Enabled(); });
+  }
+  // Keeps a copy of the image once its burn has started.
+  std::string CopyImageWhenWriting() {
+    if (!burntest::PumpUntil([&] { return form->CueBurnerDoburn->Writing(); })) return {};
+    return testsupport::ReadFile(Bin().toStdString());
+  }
+
+  static std::unique_ptr<TempDir> media_;
+  static QStringList mpegs_;
+
+  TempProgramFolder program;
+  TempDir work;
+  LoadedLibrary aspi =
+      burntest::PlaceLibrary(program.Path(), burntest::SimulatedAspi(), "WNASPI32.DLL");
+  sim::SimControl* sim = nullptr;
+  sim::DriveConfig drive;
+  HookedPrompter* prompter = nullptr;
+  std::unique_ptr<Prompter> previous_;
+  std::unique_ptr<Form> form;
+};
+
+std::unique_ptr<TempDir> CdBurnTest::media_;
+QStringList CdBurnTest::mpegs_;
+
+}  // namespace
+
+TEST(CdSpeeds, ItemsFollowTheDrivesMaximumSpeed) {
+  struct Case {
+    int max;
+    QStringList items;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {176, {}},
+      {352, {"CD-1 X", "CD-2 X", "Max."}},
+      {7040, {"CD-1 X", "CD-2 X", "CD-4 X", "CD-8 X", "CD-16 X", "CD-32 X", "Max."}},
+      {9152,
+       {"CD-1 X", "CD-2 X", "CD-4 X", "CD-8 X", "CD-16 X", "CD-32 X", "CD-48 X", "CD-52 X",
+        "Max."}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CdSpeedItems(c.max), c.items) << c.max;
+  EXPECT_EQ(CdSpeedOfItem(4, 7, 7040), 2816);
+  EXPECT_EQ(CdSpeedOfItem(6, 7, 7040), 7040);
+  EXPECT_EQ(CdSpeedOfItem(0, 1, 176), 176);
+}
+
+TEST_F(CdBurnTest, SetUpListsTheDriveAndItsSpeedsWithAWritableDisc) {
+  ASSERT_TRUE(form->InitBurningProcess(3));
+  ASSERT_EQ(form->suiComboBox_Drive->count(), 1);
+  EXPECT_NE(form->suiComboBox_Drive->itemText(0).indexOf("LUMORA"), -1);
+  EXPECT_EQ(form->suiComboBox_WriteSpeed->count(), 9);
+  EXPECT_EQ(form->suiComboBox_WriteSpeed->currentText(), "Max.");
+  EXPECT_TRUE(form->suiComboBox_WriteSpeed->isEnabled());
+  EXPECT_EQ(form->suiEdit_VolumeName->text(), "VCD_DISC");
+  EXPECT_FALSE(form->Burner->BurnEngineModule);
+
+  // No writable disc while the list is filled: no speeds, even at 52x.
+  sim->SetMedium(0, sim::Medium::CDR, false);
+  form->suiComboBox_DriveChange();
+  EXPECT_EQ(form->suiComboBox_WriteSpeed->count(), 1);
+  EXPECT_EQ(form->suiComboBox_WriteSpeed->currentText(), "No Support!");
+  EXPECT_FALSE(form->suiComboBox_WriteSpeed->isEnabled());
+}
+
+TEST_F(CdBurnTest, MpegFilesBecomeAnImageThatIsBurnedSectorForSector) {
+  ASSERT_TRUE(form->InitBurningProcess(3));
+  form->suiImageButton_StartClick();
+  const std::string image = CopyImageWhenWriting();
+  ASSERT_FALSE(image.empty());
+  ASSERT_TRUE(burntest::PumpUntil([&] { return !form->Timer->Enabled(); }));
+  EXPECT_EQ(Log().last(), "Process finished.");
+  EXPECT_EQ(Log().count("Burn Done !"), 1);
+  EXPECT_EQ(Log().mid(0, 9),
+            (QStringList{"Checking disc volume...", "Generating Disc Image File...",
+                         "Starting to burn...", "Getting disc type...", "CD-R disc..",
+                         "Check disc free space...", "Burning disc image,Please waiting...",
+                         "Burn Done !", "Process finished."}));
+  EXPECT_TRUE(prompter->messages.empty());
+  EXPECT_EQ(form->suiProgressBar->value(), form->suiProgressBar->maximum());
+  // A finished burn removes its image and empties RES/.
+  EXPECT_FALSE(QFile::exists(Cue()));
+  EXPECT_FALSE(QFile::exists(Bin()));
+  EXPECT_TRUE(QDir(QString::fromStdString(program.Path() + "RES")).isEmpty(QDir::Files));
+  EXPECT_FALSE(form->suiImageButton_Start->isHidden());
+
+  // Every sector of the image went to the disc at its address, after the
+  // pre-gap, and nothing else did.
+  const auto written = sim->Written(0);
+  ASSERT_EQ(image.size() % kSector, 0u);
+  const std::int32_t sectors = std::int32_t(image.size() / kSector);
+  ASSERT_EQ(written.size(), std::size_t(sectors + 150));
+  std::int32_t expected = -150;
+  for (const auto& [address, bytes] : written) {
+    ASSERT_EQ(address, expected++);
+    if (address < 0) continue;
+    const std::string want =
+        image.substr(std::size_t(address) * kSector + kHeader, kSector - kHeader);
+    ASSERT_EQ(std::string(bytes.begin(), bytes.end()), want) << "sector " << address;
+  }
+  const sim::DriveState state = sim->State(0);
+  EXPECT_EQ(state.discStatus, 2);
+  EXPECT_TRUE(state.trayOpen);
+  EXPECT_EQ(state.writeSpeed, 9152);
+}
+
+TEST_F(CdBurnTest, AWriteErrorEndsTheRunOnceAndKeepsTheImage) {
+  sim->AddFault(0, sim::Fault{.opcode = 0x2A, .skip = 5, .times = 100, .key = 3, .asc = 0x0C});
+  ASSERT_TRUE(form->InitBurningProcess(3));
+  ASSERT_TRUE(RunToEnd());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Log().last(), "Process is terminated.");
+  EXPECT_EQ(Log().count("Process is terminated."), 1);
+  EXPECT_EQ(Log().filter("WRITER ERROR").size(), 1) << Log().join('|').toStdString();
+  EXPECT_EQ(Log().count("Burn Done !"), 0);
+  EXPECT_TRUE(QFile::exists(Cue()));
+  EXPECT_TRUE(QFile::exists(Bin()));
+  EXPECT_TRUE(sim->State(0).trayOpen);
+  EXPECT_FALSE(form->CueBurnerDoburn->Writing());
+}
+
+TEST_F(CdBurnTest, ACacheFailureEndsTheRunOnceWithTheBurnersText) {
+  // A disc too small for the image: its question comes just before the
+  // burn, and the image is cut short then.
+  drive.capacity = 100;
+  sim->Reset({drive});
+  prompter->onMessage = [this](const MessageRequest& request) {
+    if (request.text.startsWith("The size of disc image file"))
+      std::filesystem::resize_file(Bin().toStdString(), 0);
+  };
+  ASSERT_TRUE(form->InitBurningProcess(3));
+  ASSERT_TRUE(RunToEnd());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompter->messages.size(), 1u);
+  // No "Error,Disc is not writable." box: the burner's own report ends it.
+  EXPECT_EQ(Log().mid(Log().size() - 3),
+            (QStringList{"Burning disc image,Please waiting...",
+                         "CAN'T READ FILE \"" + Bin() + "\"", "Process is terminated."}));
+  EXPECT_TRUE(sim->Written(0).empty());
+  EXPECT_FALSE(form->CueBurnerDoburn->Writing());
+}
+
+TEST_F(CdBurnTest, CloseDuringABurnAbortsAndWaitsForTheWriter) {
+  drive.pacedSpeed = 200;  // kilobytes per second: the burn takes a while
+  drive.bufferBytes = 65536;
+  sim->Reset({drive});
+  ASSERT_TRUE(form->InitBurningProcess(3));
+  form->suiImageButton_StartClick();
+  ASSERT_TRUE(burntest::PumpUntil([&] { return sim->State(0).bytesWritten > 0; }));
+  ASSERT_TRUE(form->CueBurnerDoburn->Writing());
+  prompter->messageAnswers = {mrYes};
+  form->suiImageButton1Click();
+  EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Sure to close?\nDisc may be damaged!"});
+  // The writer has ended and its end was handled before the window closed.
+  EXPECT_FALSE(form->CueBurnerDoburn->Writing());
+  EXPECT_EQ(Log().filter("OPERATION ABORTED BY USER").size(), 1);
+  EXPECT_EQ(Log().count("Burn Done !"), 0);
+  EXPECT_FALSE(sim->State(0).trayOpen);
+  EXPECT_TRUE(QFile::exists(Bin()));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Log().filter("OPERATION ABORTED BY USER").size(), 1);
+}
+
+TEST_F(CdBurnTest, MissingMpegFilesAndUnsafeVolumeNamesAreRefused) {
+  ASSERT_TRUE(form->InitBurningProcess(2));
+  form->MpgFiles = {mpegs_[0], QString::fromStdString(work / "gone.mpg")};
+  form->suiImageButton_StartClick();
+  EXPECT_EQ(prompter->Texts(),
+            std::vector<QString>{MissingMpegText(QString::fromStdString(work / "gone.mpg"))});
+  EXPECT_EQ(Log().last(), "Process is terminated.");
+  EXPECT_FALSE(form->Timer->Enabled());
+  // The description stays written.
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(program.Path() + "RES/Author.xml")));
+
+  prompter->messages.clear();
+  form->suiEdit_VolumeName->setText("../up");
+  form->suiImageButton_StartClick();
+  EXPECT_EQ(prompter->Texts(), std::vector<QString>{UnsafeVolumeText()});
+  EXPECT_FALSE(form->Timer->Enabled());
+  EXPECT_FALSE(form->suiImageButton_Start->isHidden());
+}
