@@ -1,0 +1,105 @@
+#include "pipeline/DiscBuilderRules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "burn/VcdXml.h"
+#include "pipeline/MenuStills.h"
+#include "platform/win32/FileSystem.h"
+#include "platform/win32/Numeric.h"
+
+namespace {
+
+// A DVD holds 99 titles; a menu 36 buttons (a menu with chapter pages spends
+// one on its back button); a CD 99 tracks, the first of them data.
+constexpr int kDvdTitles = 99;
+constexpr int kMenuButtons = 36;
+constexpr int kCdTracks = 98;
+
+bool IsDvd(int discType) { return discType != 2 && discType != 3; }
+
+}  // namespace
+
+std::int64_t NeededMegabytes(int megabytesPerMinute, double totalSeconds) {
+  if (!(totalSeconds > 0)) return 0;
+  return ClampToInt64(megabytesPerMinute * totalSeconds * (1.0 / 60.0));
+}
+
+std::optional<std::int64_t> FreeMegabytesFor(const QString& folder) {
+  QFileInfo at(QDir::cleanPath(folder));
+  while (!at.exists() && !at.isRoot() && at.absolutePath() != at.absoluteFilePath())
+    at = QFileInfo(at.absolutePath());
+  const auto bytes = FreeBytes(at.absoluteFilePath().toStdString());
+  if (!bytes) return std::nullopt;
+  return static_cast<std::int64_t>(*bytes / (1024 * 1024));
+}
+
+bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB) {
+  return ClampToInt64(static_cast<double>(neededMB) * 2.1) <= freeMB;
+}
+
+QString ClipListRefusal(int discType, bool menu, bool chapterMenus,
+                        const std::vector<const MovieClipData*>& clips) {
+  const int count = static_cast<int>(clips.size());
+  if (!IsDvd(discType)) {
+    if (count > kCdTracks)
+      return QString("Too many clips: a Video CD holds at most %1 clips.").arg(kCdTracks);
+    return QString();
+  }
+  if (count > kDvdTitles)
+    return QString("Too many clips: a DVD holds at most %1 titles.").arg(kDvdTitles);
+  const int buttons = kMenuButtons - (chapterMenus ? 1 : 0);
+  if (menu && count > buttons)
+    return QString("Too many clips for the DVD menu: one menu holds at most %1 clip buttons.")
+        .arg(buttons);
+  const bool firstWide = count > 0 && clips.front()->AspectIndex == 2;
+  for (const MovieClipData* clip : clips)
+    if ((clip->AspectIndex == 2) != firstWide)
+      return "The clips of a DVD must all have the same image ratio: set every clip to 16:9, "
+             "or none of them.";
+  return QString();
+}
+
+QString VolumeRefusal(const QString& volume) {
+  if (volume.trimmed().isEmpty()) return "No valid volume for new disc.";
+  if (!IsSafeVolumeName(volume)) return UnsafeVolumeText();
+  return QString();
+}
+
+AuthorModel DiscAuthorModel(const AuthorRun& run) {
+  AuthorModel m;
+  m.form = run.form;
+  m.destination = run.destination;
+  m.pal = run.pal;
+  m.wide = !run.clips.empty() && run.clips.front().wide;
+  m.menuLanguage = run.menuLanguage;
+  m.mainMenuVob = MainMenuVobPath(run.workFolder);
+  m.firstPlayVob = run.firstPlay;
+  for (const AuthorClip& clip : run.clips) {
+    AuthorTitle title;
+    title.vob = clip.vob;
+    title.subtitle = clip.subtitle;
+    if (clip.subtitle && m.subtitleLanguage.isEmpty()) m.subtitleLanguage = clip.subtitleLanguage;
+    if (run.form == AuthorForm::ChapterMenus) {
+      const TitleChapters chapters =
+          ChapterMarks(clip.chapterStarts, clip.span.begin, clip.span.length);
+      title.marks = chapters.marks;
+      const int j = static_cast<int>(m.chapterMenus.size());
+      m.chapterMenus.push_back({ChapterMenuPath(run.workFolder, j), chapters.buttonChapters});
+    }
+    m.titles.push_back(title);
+  }
+  return m;
+}
+
+int ClampPercent(double value) {
+  if (!(value > 0)) return 0;
+  return value >= 100 ? 100 : static_cast<int>(value);
+}
+
+int AuthoringPercent(int writtenMB, std::int64_t totalMB) {
+  if (totalMB <= 0) return 0;
+  return ClampPercent(static_cast<double>(writtenMB) * 100.0 / static_cast<double>(totalMB));
+}

@@ -1,0 +1,69 @@
+// The disc builder's decisions that need no window: how much room a run
+// needs, which clip lists it refuses, the authoring description of a run,
+// what its bars show.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/KR_MovieImage.h"
+#include "pipeline/AuthorXml.h"
+
+// Megabytes a run of totalSeconds needs at megabytesPerMinute, truncated;
+// 0 for no or a negative length.
+std::int64_t NeededMegabytes(int megabytesPerMinute, double totalSeconds);
+// Whole megabytes free on the file system that holds the folder, or the
+// nearest folder above it that exists; nothing when that cannot be read.
+std::optional<std::int64_t> FreeMegabytesFor(const QString& folder);
+// The working folder needs room for the run more than twice over.
+bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB);
+
+// Why the clips cannot make one disc of the type, or an empty text when they
+// can: more titles than the format holds, more buttons than one menu holds,
+// or DVD titles of different image ratios (one title set has one ratio).
+QString ClipListRefusal(int discType, bool menu, bool chapterMenus,
+                        const std::vector<const MovieClipData*>& clips);
+
+// The volume box's text as a run may use it: refused when empty, blank or
+// when it holds anything but letters, digits, "_" and blanks. Empty when it
+// is fine, else the message.
+QString VolumeRefusal(const QString& volume);
+
+// Where a clip's title lies in its source: the begin point and length of
+// what the encoder turns into the title.
+struct TitleSpan {
+  double begin = 0;
+  double length = 0;
+};
+
+// One clip as the authoring description sees it.
+struct AuthorClip {
+  QString vob;
+  bool subtitle = false;
+  QString subtitleLanguage;
+  bool wide = false;
+  TitleSpan span;
+  std::vector<double> chapterStarts;  // source positions of its chapter page
+};
+
+// The description of a disc builder run. Titles get chapter marks only with
+// chapter menus; without them every title is one chapter.
+struct AuthorRun {
+  AuthorForm form = AuthorForm::NoMenu;
+  QString destination;
+  bool pal = true;
+  QString menuLanguage;
+  QString workFolder;  // ends in "/"
+  QString firstPlay;   // the first-play menu file beside the program
+  std::vector<AuthorClip> clips;
+};
+AuthorModel DiscAuthorModel(const AuthorRun& run);
+
+// What the bars show, always within 0..100.
+int ClampPercent(double value);
+// The authoring bar: megabytes written of the titles' total; 0 while the
+// total is 0.
+int AuthoringPercent(int writtenMB, std::int64_t totalMB);
