@@ -1,12 +1,10 @@
 #include "clips/KR_VideoDVDSubtitlePropertyForm.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QRegularExpression>
-#include <QStringDecoder>
 
 #include "core/Burnpubfunction.h"
+#include "core/SubRip.h"
 #include "platform/skin/FormControls.h"
 #include "platform/vcl/Font.h"
 
@@ -32,28 +30,12 @@ QSize SubtitlePreviewSize(int discType) {
   }
 }
 
-bool ReadTextLines(const QString& path, QStringList& lines) {
-  lines.clear();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return false;
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8.decode(bytes);
-  if (utf8.hasError()) text = QString::fromLatin1(bytes);
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  lines = text.split(QRegularExpression("\r\n|\n|\r"));
-  // A final line end starts no further line.
-  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-  return true;
-}
-
 QString SubtitleTextOf(const QStringList& lines, int entry) {
   const int wanted = std::max(entry, 0);
   int timing = 0;
   for (int i = 1; i < lines.size(); ++i) {
     if (!lines[i].contains("-->")) continue;
-    if (timing == wanted) return i + 1 < lines.size() ? lines[i + 1] : kNoText;
+    if (timing == wanted) return i + 1 < lines.size() ? StripSubRipTags(lines[i + 1]) : kNoText;
     ++timing;
   }
   return kNoText;
@@ -168,11 +150,11 @@ void TKR_Video_DVD_Subtitle_Property_Form::ShowChosenFile(bool chosen) {
 
 bool TKR_Video_DVD_Subtitle_Property_Form::LoadTextPage(const QString& path) {
   QStringList lines;
-  if (!ReadTextLines(path, lines)) {
+  if (!ReadSubRipLines(path, lines)) {
     MessageDlg("Can not load specified subtitle file!", TMsgDlgType::mtError, mbOK);
     return false;
   }
-  RichEdit_Text->setPlainText(lines.join('\n'));
+  RichEdit_Text->setPlainText(StripSubRipTags(lines.join('\n')));
   return true;
 }
 
@@ -208,7 +190,7 @@ void TKR_Video_DVD_Subtitle_Property_Form::suiFontComboBoxChange() {
 QString TKR_Video_DVD_Subtitle_Property_Form::GetSubtitleText(const QString& path,
                                                               int entry) const {
   QStringList lines;
-  if (!ReadTextLines(path, lines)) return kNoText;
+  if (!ReadSubRipLines(path, lines)) return kNoText;
   return SubtitleTextOf(lines, entry);
 }
 

@@ -17,13 +17,10 @@
 // other codes as DVD).
 QSize SubtitlePreviewSize(int discType);
 
-// The lines of a text file (CR LF, LF or CR ends; UTF-8, or Latin-1 when
-// the bytes are not UTF-8). False when the file cannot be read.
-bool ReadTextLines(const QString& path, QStringList& lines);
-
 // The text shown for a subtitle entry: the first text line after the
 // entry's timing line (a line holding "-->", counted from 0 from the second
-// line on), or "Can not get text from Subtitle file" when there is none.
+// line on) without its formatting tags, or "Can not get text from Subtitle
+// file" when there is none.
 QString SubtitleTextOf(const QStringList& lines, int entry);
 
 class TKR_Video_DVD_Subtitle_Property_Form : public TForm {

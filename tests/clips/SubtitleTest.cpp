@@ -4,6 +4,7 @@
 
 #include "clips/KR_VideoDVDSubtitlePropertyForm.h"
 #include "core/Burnpubfunction.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestSupport.h"
@@ -33,6 +34,10 @@ TEST(SubtitleText, ExtractionTable) {
       {"the first line is never a timing line", {"--> x", "text"}, 0, kNoText},
       {"no timing line", {"just", "words"}, 0, kNoText},
       {"empty", {}, 0, kNoText},
+      {"formatting tags are not shown",
+       {"1", "00:00:01,000 --> 00:00:02,000", "<i>Tilted</i> <font color=\"red\">red</font>"},
+       0,
+       "Tilted red"},
   };
   for (const Case& c : cases) EXPECT_EQ(SubtitleTextOf(c.lines, c.entry), c.text) << c.name;
 }
@@ -196,6 +201,28 @@ TEST_F(SubtitleDialog, AnUnreadableFileIsReportedOnOpeningAndOnLoading) {
   form.suiButton_LoadSubtitle->click();
   EXPECT_EQ(prompter->Texts().size(), 2u);
   EXPECT_EQ(prompter->Texts().back(), "Can not load specified subtitle file!");
+
+  // A FIFO named as the subtitle, on opening and on loading: reported as
+  // unreadable at once, never waiting for a writer.
+  testsupport::GuardedFifo fifo(dir / "fifo.srt");
+  ASSERT_TRUE(fifo.Made());
+  clip.SubtitleFile = QString::fromStdString(fifo.Path());
+  prompter->messages.clear();
+  ASSERT_TRUE(form.InitSubtitleProperty(&clip, 1));
+  form.suiButton_LoadSubtitle->click();  // clear
+  prompter->fileAnswers = {{clip.SubtitleFile}};
+  form.suiButton_LoadSubtitle->click();
+  EXPECT_FALSE(fifo.ReaderWasStuck());
+  EXPECT_EQ(prompter->Texts(), std::vector<QString>(2, "Can not load specified subtitle file!"));
+}
+
+TEST_F(SubtitleDialog, TheTextPageShowsNoFormattingTags) {
+  WriteFile(srt.toStdString(), "1\n00:00:01,000 --> 00:00:02,000\n<b>Loud</b> <i>and</i> clear\n");
+  clip.SubtitleFile = srt;
+  TKR_Video_DVD_Subtitle_Property_Form form;
+  ASSERT_TRUE(form.InitSubtitleProperty(&clip, 1));
+  EXPECT_EQ(form.RichEdit_Text->toPlainText(), "1\n00:00:01,000 --> 00:00:02,000\nLoud and clear");
+  EXPECT_EQ(form.GetSubtitleText(srt, 0), "Loud and clear");
 }
 
 }  // namespace
