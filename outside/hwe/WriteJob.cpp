@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "outside/hwe/HweEngine.h"
+#include "outside/hwe/OperationThreads.h"
 #include "outside/hwe/PipeSource.h"
 
 namespace hwe {
@@ -21,6 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr off_t kSectorBytes = 2048;
+// libburn's thread leaves within a second of its operation's end; this
+// bound only keeps a stuck library from holding the engine for ever.
+constexpr auto kThreadEnd = std::chrono::seconds(120);
 
 template <auto Free>
 struct FreeWith {
@@ -80,8 +84,11 @@ void WaitUntilIdle(burn_drive* d, std::chrono::milliseconds step) {
 // next) before it takes the new disc. It cannot be interrupted.
 bool Blank(Drive& drive) {
   burn_drive* d = drive.Get();
+  OperationThreads eraser;
   burn_disc_erase(d, 1);
+  eraser.Started();
   WaitUntilIdle(d, 500ms);
+  if (!eraser.WaitForEnd(kThreadEnd)) return false;
   return burn_drive_wrote_well(d) && drive.ReadMedium().state == DiscState::Blank;
 }
 
@@ -183,8 +190,18 @@ int StreamImage(Drive& drive, const WriteRequest& request, const std::string& fo
     return HWE_WRITE_FAILED;
 
   burn_drive_set_speed(d, 0, request.speed > 0 ? request.speed : 0);
+  OperationThreads writer;
   burn_disc_write(options.get(), layout->disc.get());
+  writer.Started();
   const Watched seen = WatchWrite(d, abort, report);
+  // The writer reads the pipe until it has left: only then is the layout
+  // freed. One that never leaves keeps it (a leak, not a crash).
+  if (!writer.WaitForEnd(kThreadEnd)) {
+    layout->disc.release();
+    layout->session.release();
+    layout->track.release();
+    return HWE_WRITE_FAILED;
+  }
   const bool wroteWell = burn_drive_wrote_well(d) == 1;
   layout.reset();  // closes the pipe, so an image maker still writing ends
   const int imageStatus = image.Wait();

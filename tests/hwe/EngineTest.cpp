@@ -1,9 +1,12 @@
 // The engine as the program sees it: loaded by name, bound by entry point
 // names, driven through file drives that write real DVD-Video images.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -297,33 +300,65 @@ TEST_F(EngineTest, AFolderIsWrittenAsADvdVideoDiscWithItsEventsInOrder) {
   EXPECT_EQ(engine_.GetMediaStatus(handle_), HWE_MEDIA_HOLDS_DATA);
 }
 
+// What libburn says on standard error while f runs (it reports its
+// refusals there, and the engine lets them through).
+template <typename F>
+std::string StandardErrorOf(F f) {
+  TempDir dir;
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int file = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  f();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  return ReadFile(dir / "stderr");
+}
+
+// An abort ends the write at once: libburn's write thread then fails the
+// run and still works for a while after it reports the drive idle. Free must
+// wait for that thread, or the library it uses (and the pipe it reads) goes
+// from under it. Several rounds give the race its chances; the sanitizer
+// build sees any use after the free.
 TEST_F(EngineTest, AnAbortedWriteEndsOnceAndFreeWaitsForIt) {
   const std::string image = dir_ / "slow.iso";
-  const int drive = StartWithFileDrives(image);
-  ASSERT_NE(engine_.SetWriter(handle_, drive), 0);
-  // A file drive keeps the chosen speed: about 10 s for this image.
-  engine_.SetWriteSpeed(handle_, 100);
-  ASSERT_NE(engine_.StartWriting(handle_, dvd_.c_str(), "SLOW"), 0);
-  ASSERT_TRUE(
-      log_.WaitFor([](const Event& e) { return e.event == HWE_EVENT_PROGRESS && e.value > 0; }));
-  EXPECT_EQ(engine_.StartWriting(handle_, dvd_.c_str(), "SECOND"), 0);
+  setenv(kFileDrives, image.c_str(), 1);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    EventLog log;
+    int handle = 0;
+    ASSERT_EQ(engine_.Init(0, 0, &handle), HWE_INIT_READY);
+    engine_.RegisterCallback(handle, &EventLog::Callback, log.UserData());
+    const int drive = engine_.GetDvdWritersCount(handle) - 1;
+    ASSERT_NE(engine_.SetWriter(handle, drive), 0);
+    // A file drive keeps the chosen speed: about 10 s for this image.
+    engine_.SetWriteSpeed(handle, 100);
+    ASSERT_NE(engine_.StartWriting(handle, dvd_.c_str(), "SLOW"), 0);
+    ASSERT_TRUE(
+        log.WaitFor([](const Event& e) { return e.event == HWE_EVENT_PROGRESS && e.value > 0; }));
+    EXPECT_EQ(engine_.StartWriting(handle, dvd_.c_str(), "SECOND"), 0);
 
-  EXPECT_EQ(engine_.AbortWrite(handle_), 1);
-  EXPECT_EQ(engine_.Free(handle_), 1);
-  handle_ = 0;
-  // The final status came before Free returned, and nothing after it.
-  const size_t seen = log_.Events().size();
-  EXPECT_EQ(log_.FinalStatuses(),
-            (std::vector<Event>{{HWE_EVENT_WRITE_STATUS, HWE_WRITE_ABORTED}}));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(log_.Events().size(), seen);
-  for (const Event& e : log_.Events()) EXPECT_NE(e.value, 65535);
+    EXPECT_EQ(engine_.AbortWrite(handle), 1);
+    EXPECT_EQ(engine_.Free(handle), 1);
+    // The final status came before Free returned.
+    const std::vector<Event> seen = log.Events();
+    EXPECT_EQ(log.FinalStatuses(),
+              (std::vector<Event>{{HWE_EVENT_WRITE_STATUS, HWE_WRITE_ABORTED}}));
+    for (const Event& e : seen) EXPECT_NE(e.value, 65535);
 
-  // The file drive is free for the next instance.
-  int again = 0;
-  ASSERT_EQ(engine_.Init(0, 0, &again), HWE_INIT_READY);
-  EXPECT_NE(engine_.SetWriter(again, drive), 0);
-  engine_.Free(again);
+    // The next instance finds no drive operation still going on, and the
+    // file drive free.
+    int again = 0;
+    const std::string said =
+        StandardErrorOf([&] { EXPECT_EQ(engine_.Init(0, 0, &again), HWE_INIT_READY); });
+    EXPECT_EQ(said.find("still going on"), std::string::npos) << said;
+    EXPECT_NE(engine_.SetWriter(again, drive), 0);
+    engine_.Free(again);
+    // Nothing came to the freed instance's callback meanwhile.
+    EXPECT_EQ(log.Events(), seen);
+  }
 }
 
 TEST_F(EngineTest, WritesThatCannotStartReportOneFailureStatus) {
