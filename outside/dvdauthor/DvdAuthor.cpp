@@ -23,7 +23,7 @@ outside::Counter g_subtitlePercent = 0;
 std::optional<std::string> ExistingFile(const char* buffer) {
   auto path = outside::ReadBuffer(buffer, kPathBuffer);
   if (!path || !FileExists(*path)) {
-    std::fprintf(stderr, "%s: cannot find %s\n", kLibrary, path ? path->c_str() : "(no path)");
+    outside::Complain(kLibrary, "cannot find " + (path ? *path : std::string("(no path)")));
     return std::nullopt;
   }
   return path;
@@ -76,7 +76,7 @@ bool PublishDvdFolder(outside::TempPath& built, const std::string& destination) 
   for (const char* name : {"VIDEO_TS", "AUDIO_TS"}) {
     const fs::path target = base / name;
     if (fs::exists(target, error) && !fs::is_empty(target, error)) {
-      std::fprintf(stderr, "%s: %s is in the way\n", kLibrary, target.c_str());
+      outside::Complain(kLibrary, target.string() + " is in the way");
       return false;
     }
   }
@@ -97,7 +97,7 @@ bool Author(const std::string& description) {
   const std::string prepared = dvdauthor::PrepareAuthorDescription(*text);
   const auto destination = dvdauthor::AuthorDestination(prepared);
   if (!destination) {
-    std::fprintf(stderr, "%s: %s names no destination\n", kLibrary, description.c_str());
+    outside::Complain(kLibrary, description + " names no destination");
     return false;
   }
   const std::string target = outside::AbsolutePath(*destination);
@@ -125,6 +125,7 @@ bool Author(const std::string& description) {
 LUMORA_EXPORT int spumux_main(char* description, char* input, char* output) {
   try {
     outside::StoreCounter(g_subtitlePercent, 0);
+    outside::ClearFailure();
     const auto xml = ExistingFile(description);
     const auto in = ExistingFile(input);
     const auto out = outside::ReadBuffer(output, kPathBuffer);
@@ -139,6 +140,7 @@ LUMORA_EXPORT int spumux_main(char* description, char* input, char* output) {
 LUMORA_EXPORT int author_main(char* description) {
   try {
     outside::StoreCounter(g_vobsMB, 0);
+    outside::ClearFailure();
     const auto xml = ExistingFile(description);
     return xml && Author(*xml) ? 0 : 1;
   } catch (...) {
@@ -149,3 +151,5 @@ LUMORA_EXPORT int author_main(char* description) {
 LUMORA_EXPORT int* getVOBsMB() { return &g_vobsMB; }
 
 LUMORA_EXPORT int* getSubtitleMuxPercent() { return &g_subtitlePercent; }
+
+LUMORA_EXPORT const char* getLastError() { return outside::LastFailure(); }

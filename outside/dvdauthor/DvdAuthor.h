@@ -18,4 +18,8 @@ using author_main_proc = int (*)(char* description);
 // std::atomic_ref<int>(*counter).load().
 using getVOBsMB_proc = int* (*)();
 using getSubtitleMuxPercent_proc = int* (*)();
+// Why the last spumux_main or author_main on the calling thread wrote
+// nothing (the tool's last line); empty after a good run. Valid until the
+// next call on that thread.
+using getLastError_proc = const char* (*)();
 }

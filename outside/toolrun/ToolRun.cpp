@@ -28,6 +28,21 @@ int LoadCounter(const Counter& counter) {
   return std::atomic_ref<int>(const_cast<Counter&>(counter)).load(std::memory_order_relaxed);
 }
 
+namespace {
+// Each library links its own copy, and a caller asks on the thread that made
+// the call, so concurrent calls keep their reasons apart.
+thread_local std::string t_failure;
+}  // namespace
+
+void ClearFailure() { t_failure.clear(); }
+
+const char* LastFailure() { return t_failure.c_str(); }
+
+void Complain(const char* who, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", who, text.c_str());
+  t_failure = text;
+}
+
 std::optional<std::string> ReadBuffer(const char* buffer, std::size_t capacity) {
   if (buffer == nullptr) return std::nullopt;
   const std::size_t length = strnlen(buffer, capacity);
@@ -160,7 +175,7 @@ ToolResult RunTool(const char* who, const std::string& program,
   ToolResult result;
   ChildProcess child;
   if (!child.Start(program, args, options)) {
-    std::fprintf(stderr, "%s: cannot start %s\n", who, program.c_str());
+    Complain(who, "cannot start " + program);
     return result;
   }
   result.started = true;
@@ -182,6 +197,12 @@ ToolResult RunTool(const char* who, const std::string& program,
                  result.exitStatus);
     for (const std::string& line : errors) std::fprintf(stderr, "  %s\n", line.c_str());
     for (const std::string& line : tail) std::fprintf(stderr, "  %s\n", line.c_str());
+    if (!errors.empty())
+      t_failure = errors.front();
+    else if (!tail.empty())
+      t_failure = tail.back();
+    else
+      t_failure = program + " failed (exit status " + std::to_string(result.exitStatus) + ")";
   }
   return result;
 }

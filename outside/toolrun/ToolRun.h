@@ -84,6 +84,14 @@ class Ticker {
   std::thread thread_;
 };
 
+// Why the last call of this library on the calling thread wrote nothing: a
+// failed tool's last line or the library's own complaint. Each library keeps
+// its own; an entry point clears it when it starts.
+void ClearFailure();
+const char* LastFailure();
+// Writes "who: text" to stderr and keeps text as the failure.
+void Complain(const char* who, const std::string& text);
+
 struct ToolResult {
   bool started = false;
   int exitStatus = -1;
@@ -94,7 +102,8 @@ struct ToolResult {
 // Runs one tool to its end and hands every line of its output (stdout and
 // stderr, split at line feeds and carriage returns) to onLine. When the run
 // fails, the tool's last lines go to our stderr under `who`, so that a user
-// can see why.
+// can see why, and its first error line (else its last line) is kept as the
+// failure.
 ToolResult RunTool(const char* who, const std::string& program,
                    const std::vector<std::string>& args, const ChildOptions& options,
                    const std::function<void(std::string_view)>& onLine);

@@ -22,7 +22,7 @@ bool Multiplex(const vedivud::MplexCommand& command) {
   std::uint64_t total = 0;
   for (const std::string& input : command.inputs) {
     if (!FileExists(input)) {
-      std::fprintf(stderr, "%s: cannot find %s\n", kLibrary, input.c_str());
+      outside::Complain(kLibrary, "cannot find " + input);
       return false;
     }
     inputs.push_back(outside::AbsolutePath(input));
@@ -33,7 +33,7 @@ bool Multiplex(const vedivud::MplexCommand& command) {
   const std::string output = outside::AbsolutePath(command.output);
   auto temp = outside::TempPath::NewFile(outside::FolderOf(output), "mplex", ".mpg");
   if (!temp) {
-    std::fprintf(stderr, "%s: cannot write beside %s\n", kLibrary, output.c_str());
+    outside::Complain(kLibrary, "cannot write beside " + output);
     return false;
   }
   std::vector<std::string> args = {"-f", command.format};
@@ -59,9 +59,10 @@ bool Multiplex(const vedivud::MplexCommand& command) {
 LUMORA_EXPORT int MPlex(int argc, char** argv) {
   try {
     outside::StoreCounter(g_position, 0);
+    outside::ClearFailure();
     const auto command = vedivud::ParseMplexCommand(argc, argv);
     if (!command) {
-      std::fprintf(stderr, "%s: unusable command line\n", kLibrary);
+      outside::Complain(kLibrary, "unusable command line");
       return 1;
     }
     if (!Multiplex(*command)) return 1;
@@ -73,3 +74,5 @@ LUMORA_EXPORT int MPlex(int argc, char** argv) {
 }
 
 LUMORA_EXPORT int MUXGetPosition() { return outside::LoadCounter(g_position); }
+
+LUMORA_EXPORT const char* MUXGetLastError() { return outside::LastFailure(); }

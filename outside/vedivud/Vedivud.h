@@ -12,4 +12,8 @@ extern "C" {
 using MPlexProc = int (*)(int argc, char** argv);
 // Percent done (0 to 100) of the running MPlex; safe from any thread.
 using MUXGetPositionProc = int (*)();
+// Why the last MPlex on the calling thread wrote no program stream (the
+// multiplexer's last line); empty after a good run. Valid until the next
+// call on that thread.
+using MUXGetLastErrorProc = const char* (*)();
 }

@@ -1,14 +1,18 @@
 #include "tests/pipeline/PipelineFixtures.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
 
 #include "outside/toolrun/XmlText.h"
+#include "platform/win32/Library.h"
 #include "platform/win32/Process.h"
 #include "tests/support/TestSupport.h"
 
@@ -158,6 +162,34 @@ DvdLayout ReadDvdLayout(const std::string& dvdFolder) {
     layout.readable = false;
   }
   return layout;
+}
+
+std::vector<TMessage> MessageLog::Of(UINT msg) const {
+  std::vector<TMessage> found;
+  for (const TMessage& message : messages)
+    if (message.Msg == msg) found.push_back(message);
+  return found;
+}
+
+bool WaitForEvents(const std::function<bool()>& condition, int milliseconds) {
+  QDeadlineTimer deadline(milliseconds);
+  // Wakes the loop to look at conditions that no event announces.
+  QTimer tick;
+  tick.start(20);
+  while (!condition() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return condition();
+}
+
+void DrainEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+EncoderProgramFolder::EncoderProgramFolder() {
+  ready_ = true;
+  for (const char* file : {"audio.dll", "video.dll"}) {
+    LoadedLibrary library(file);
+    auto reg = library.Proc<HRESULT (*)()>("DllRegisterServer");
+    ready_ = ready_ && reg != nullptr && reg() == S_OK;
+  }
 }
 
 }  // namespace pipelinetest

@@ -1,10 +1,16 @@
 // Fixtures of the pipeline tests: DVD titles and button menus made at test
 // time with ffmpeg and spumux, dvdauthor runs, and what a built DVD folder
-// holds as its IFO files tell it.
+// holds as its IFO files tell it; a window stand-in that keeps the messages
+// it gets, a bounded wait on the GUI thread's events, and a program folder
+// in which the encoder library can build its graphs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/win32/Messages.h"
+#include "tests/support/TestSupport.h"
 
 namespace pipelinetest {
 
@@ -39,5 +45,34 @@ struct DvdLayout {
   bool widescreen = false;                  // title set 1's video is 16:9
 };
 DvdLayout ReadDvdLayout(const std::string& dvdFolder);
+
+// Keeps every message posted to its handle.
+class MessageLog : public MessageTarget {
+ public:
+  void Dispatch(TMessage& message) override { messages.push_back(message); }
+  // The messages with this number, in order.
+  std::vector<TMessage> Of(UINT msg) const;
+  std::vector<TMessage> messages;
+};
+
+// Runs the GUI thread's events until the condition holds; false when it
+// still does not hold after `milliseconds`.
+bool WaitForEvents(const std::function<bool()>& condition, int milliseconds = 120000);
+// Handles every event already queued on the GUI thread.
+void DrainEvents();
+
+// A copy of the program folder with the audio and video receivers
+// registered, as the program's start-up registers them, so that the encoder
+// library can build its graphs.
+class EncoderProgramFolder {
+ public:
+  EncoderProgramFolder();
+  const std::string& Path() const { return folder_.Path(); }
+  bool Ready() const { return ready_; }
+
+ private:
+  testsupport::TempProgramFolder folder_;
+  bool ready_ = false;
+};
 
 }  // namespace pipelinetest

@@ -1,0 +1,295 @@
+// The clip-encoding steps: letterbox margins, the encoder's record per disc
+// type, the range rules, the clips' file names, the call order into the
+// encoder library, and one clip per disc type through the linked library.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "core/Burnpubfunction.h"
+#include "pipeline/ClipEncoding.h"
+#include "platform/win32/FileSystem.h"
+#include "tests/outside/OutsideFixtures.h"
+#include "tests/pipeline/PipelineFixtures.h"
+
+using pipelinetest::MessageLog;
+using testsupport::TempDir;
+
+namespace {
+
+TEST(LetterboxRule, MarginsForEveryKindOfClip) {
+  struct Case {
+    const char* what;
+    int W, H, w, h;
+    bool letterbox;
+    int aspect;
+    LetterboxMargins margins;
+  };
+  const Case cases[] = {
+      {"1080p 16:9 on a PAL DVD", 720, 576, 1920, 1080, true, 2, {4, 4, 0, 0}},
+      // Single-precision 4/3 makes the picture 539 rows, not 540.
+      {"1080p 4:3 on a PAL DVD", 720, 576, 1920, 1080, true, 1, {71, 71, 0, 0}},
+      {"320x240 16:9 on a PAL DVD", 720, 576, 320, 240, true, 2, {4, 4, 90, 90}},
+      {"720p 4:3 on an NTSC DVD", 720, 480, 1280, 720, true, 1, {42, 42, 0, 0}},
+      {"640x480 4:3 on an NTSC DVD", 720, 480, 640, 480, true, 1, {4, 4, 0, 0}},
+      {"no width, letterbox off", 720, 576, 0, 576, false, 2, {4, 4, 0, 0}},
+      {"no height", 720, 576, 640, 0, true, 1, {4, 4, 0, 0}},
+      {"letterbox off", 720, 576, 1920, 1080, false, 2, {0, 0, 0, 0}},
+      {"square pixels", 720, 576, 1920, 1080, true, 0, {4, 4, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const LetterboxMargins m = LetterboxRule(c.W, c.H, c.w, c.h, c.letterbox, c.aspect);
+    EXPECT_EQ(m, c.margins) << c.what << ": " << m.VerticalA << " " << m.VerticalB << " "
+                            << m.HorizontalA << " " << m.HorizontalB;
+  }
+}
+
+TEST(ClipRange, WholeClipsAndClipsThatCannotSeekAreEncodedWhole) {
+  struct Case {
+    bool seekable;
+    double start, end, videoLength;
+    EncoderRange range;
+  };
+  const Case cases[] = {
+      {true, 0, 10, 10.4, {0, 0}},       // end at the whole seconds of the clip
+      {true, 0, 10.4, 10.4, {0, 10.4}},  // end at the unrounded length
+      {true, 2, 10, 10.4, {2, 10}},     {true, 0, 6, 10.0, {0, 6}}, {false, 2, 6, 10.0, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    MovieClipData clip;
+    clip.Seekable = c.seekable;
+    clip.StartTime = c.start;
+    clip.EndTime = c.end;
+    clip.VideoLength = c.videoLength;
+    const EncoderRange range = ClipRange(clip);
+    EXPECT_EQ(range.Start, c.range.Start) << c.start << ".." << c.end << " of " << c.videoLength;
+    EXPECT_EQ(range.End, c.range.End) << c.start << ".." << c.end << " of " << c.videoLength;
+  }
+}
+
+TEST(OutputNames, EveryClipIsNumberedFromOneWithItsStreamsBesideIt) {
+  MyMovieImage.Clear();
+  for (int i = 0; i < 2; ++i) {
+    MovieClipData data(i);
+    data.OutputName = "holiday.avi";
+    MyMovieImage.Append(std::make_unique<TKR_MovieImage>(nullptr, std::move(data)));
+  }
+  AssignOutputNames("VOB", 1);
+  EXPECT_EQ(MyMovieImage[0]->OutputName, "VOB_1.vob");
+  EXPECT_EQ(MyMovieImage[1]->OutputName, "VOB_2.vob");
+  AssignOutputNames("My Disc", 3);
+  EXPECT_EQ(MyMovieImage[1]->OutputName, "My Disc_2.mpg");
+  MyMovieImage.Clear();
+
+  struct Case {
+    int discType;
+    const char* name;
+    ClipFiles files;
+  };
+  const Case cases[] = {
+      {0, "VOB_1.vob", {"/w/VOB_1.vob", "/w/VOB_1.mpg", "/w/VOB_1.ac3"}},
+      {1, "VOB_2.vob", {"/w/VOB_2.vob", "/w/VOB_2.mpg", "/w/VOB_2.ac3"}},
+      {2, "VOB_1.mpg", {"/w/VOB_1.mpg", "/w/VOB_1_vid.mpg", "/w/VOB_1_aud.mpa"}},
+      {3, "a.b_1.mpg", {"/w/a.b_1.mpg", "/w/a.b_1_vid.mpg", "/w/a.b_1_aud.mpa"}},
+  };
+  for (const Case& c : cases) {
+    const ClipFiles files = ClipFileNames("/w/", c.name, c.discType);
+    EXPECT_EQ(files.Output, c.files.Output);
+    EXPECT_EQ(files.Video, c.files.Video);
+    EXPECT_EQ(files.Audio, c.files.Audio);
+  }
+}
+
+MovieClipData WideClip(const QString& source) {
+  MovieClipData clip;
+  clip.FileName = source;
+  clip.OutputName = "VOB_1.vob";
+  clip.VideoWidth = 1920;
+  clip.VideoHeight = 1080;
+  clip.AspectIndex = 1;
+  clip.Letterbox = true;
+  return clip;
+}
+
+TEST(FillEncoderParams, TakesTheDiscTypesValuesTheRatioAndTheMargins) {
+  TempDir work;
+  struct Case {
+    int discType;
+    bool pal;
+    int engine;
+    std::int32_t width, height, videoRate, audioRate, mpeg, audioFormat, sampleRate;
+    float frameRate;
+    const char *audio, *video;
+  };
+  const Case cases[] = {
+      {0, true, 0, 720, 576, 6000000, 192, 2, 3, 48000, 25.0f, "VOB_1.ac3", "VOB_1.mpg"},
+      {1, false, 1, 720, 480, 6000000, 192, 2, 3, 48000, 29.97f, "VOB_1.ac3", "VOB_1.mpg"},
+      {2, true, 0, 480, 576, 2040000, 224, 2, 1, 44100, 25.0f, "VOB_1_aud.mpa", "VOB_1_vid.mpg"},
+      {3, true, 1, 352, 288, 1150000, 224, 1, 1, 44100, 25.0f, "VOB_1_aud.mpa", "VOB_1_vid.mpg"},
+      {3, false, 0, 352, 240, 1150000, 224, 1, 1, 44100, 29.97f, "VOB_1_aud.mpa", "VOB_1_vid.mpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("disc type " + std::to_string(c.discType) + (c.pal ? " PAL" : " NTSC"));
+    EncoderParams params;
+    std::memset(&params, 0xAB, sizeof params);
+    EncoderAdvValues adv{};
+    const EncodeSetup setup{c.discType, c.pal, c.engine, QString::fromStdString(work.Path())};
+    ASSERT_TRUE(FillEncoderParams(WideClip("/clips/wide.mkv"), setup, params, adv));
+    EXPECT_STREQ(params.AudioPath, (work / c.audio).c_str());
+    EXPECT_STREQ(params.VideoPath, (work / c.video).c_str());
+    EXPECT_STREQ(params.SourcePath, "/clips/wide.mkv");
+    EXPECT_EQ(params.Width, c.width);
+    EXPECT_EQ(params.Height, c.height);
+    EXPECT_EQ(params.VideoBitRate, c.videoRate);
+    EXPECT_EQ(params.AudioBitRate, c.audioRate);
+    EXPECT_EQ(params.MpegVersion, c.mpeg);
+    EXPECT_EQ(params.AudioFormat, c.audioFormat);
+    EXPECT_EQ(params.SampleRate, c.sampleRate);
+    EXPECT_EQ(params.FrameRate, c.frameRate);
+    EXPECT_EQ(params.EngineMode, c.engine + 2);
+    const std::int32_t constants[] = {
+        params.Reserved776, params.Reserved804[0], params.Reserved804[3],
+        params.Constant836, params.Constant840,    params.Constant844,
+        params.Constant852, params.Reserved856[0], params.Reserved856[2]};
+    EXPECT_EQ(std::vector<std::int32_t>(std::begin(constants), std::end(constants)),
+              (std::vector<std::int32_t>{0, 0, 0, 16, 128, 128, 1, 0, 0}));
+    EXPECT_EQ(adv, (EncoderAdvValues{1, 18, 0, 1, 0, 0, 0}));
+    const LetterboxMargins expected = LetterboxRule(c.width, c.height, 1920, 1080, true, 1);
+    EXPECT_EQ(params.VerticalMarginA, expected.VerticalA);
+    EXPECT_EQ(params.HorizontalMarginB, expected.HorizontalB);
+    // The text fields end in NULs up to their ends.
+    EXPECT_EQ(params.AudioPath[255], '\0');
+  }
+}
+
+TEST(FillEncoderParams, DeletesLeftoverStreamsAndRefusesPathsThatDoNotFit) {
+  TempDir work;
+  for (const char* name : {"VOB_1.mpg", "VOB_1.ac3", "VOB_1.vob", "VOB_2.mpg"})
+    ASSERT_TRUE(testsupport::WriteFile(work / name, "old"));
+  EncoderParams params{};
+  EncoderAdvValues adv{};
+  const EncodeSetup setup{1, true, 0, QString::fromStdString(work.Path())};
+  ASSERT_TRUE(FillEncoderParams(WideClip("/clips/a.avi"), setup, params, adv));
+  EXPECT_EQ(outsidetest::NamesIn(work.Path()),
+            (std::vector<std::string>{"VOB_1.vob", "VOB_2.mpg"}));
+
+  // 256 bytes with the NUL do not fit; 255 do.
+  const std::string folder = work.Path();
+  const auto sourceOf = [](std::size_t bytes) {
+    std::string path(bytes, 's');
+    path[0] = '/';
+    return QString::fromStdString(path);
+  };
+  const EncoderParams before = params;
+  ASSERT_TRUE(testsupport::WriteFile(work / "VOB_1.mpg", "old"));
+  EXPECT_FALSE(FillEncoderParams(WideClip(sourceOf(256)), setup, params, adv));
+  EXPECT_EQ(std::memcmp(&before, &params, sizeof params), 0) << "the record stays as it was";
+  EXPECT_TRUE(FileExists(work / "VOB_1.mpg")) << "nothing is deleted for a refused clip";
+  EXPECT_TRUE(FillEncoderParams(WideClip(sourceOf(255)), setup, params, adv));
+  EXPECT_EQ(std::strlen(params.SourcePath), 255u);
+
+  MovieClipData deep = WideClip("/clips/a.avi");
+  const EncodeSetup deepSetup{2, true, 0,
+                              QString::fromStdString(folder + std::string(240, 'd') + "/")};
+  EXPECT_FALSE(FillEncoderParams(deep, deepSetup, params, adv)) << "the audio path is too long";
+}
+
+// Keeps every call the windows make into the library, in order.
+class RecordingEncoder : public EncoderLibrary {
+ public:
+  std::vector<std::string> calls;
+  void InitEncoderDLL(HWND window) override { Add("InitEncoderDLL", window); }
+  void AdvSettings(const EncoderAdvValues& v) override {
+    std::ostringstream text;
+    for (std::int32_t value : v) text << " " << value;
+    calls.push_back("AdvSettings" + text.str());
+  }
+  void CreateParam(const EncoderParams& params) override {
+    calls.push_back(std::string("CreateParam ") + params.VideoPath);
+  }
+  void BuildEncoder() override { calls.push_back("BuildEncoder"); }
+  void BuildGraph() override { calls.push_back("BuildGraph"); }
+  void InitCPU() override { calls.push_back("InitCPU"); }
+  void SetStartEndTime(double start, double end) override {
+    std::ostringstream text;
+    text << "SetStartEndTime " << start << " " << end;
+    calls.push_back(text.str());
+  }
+  void Run() override { calls.push_back("Run"); }
+  void GetInfo(EncoderInfo*) override { calls.push_back("GetInfo"); }
+  void Stop() override { calls.push_back("Stop"); }
+
+ private:
+  void Add(const char* name, HWND window) {
+    calls.push_back(std::string(name) + " " + std::to_string(window));
+  }
+};
+
+TEST(SetUpClipEncoder, CallsTheLibraryInItsOrderAndNothingForARefusedClip) {
+  RecordingEncoder encoder;
+  EncoderParams params{};
+  EncoderAdvValues adv{};
+  MovieClipData clip = WideClip("/clips/a.avi");
+  clip.AspectIndex = 2;
+  clip.VideoLength = 20;
+  clip.StartTime = 3;
+  clip.EndTime = 9.5;
+  const EncodeSetup setup{3, true, 0, "/w/"};
+  ASSERT_TRUE(SetUpClipEncoder(encoder, 77, clip, setup, params, adv));
+  SetClipRange(encoder, clip);
+  EXPECT_EQ(encoder.calls,
+            (std::vector<std::string>{"InitEncoderDLL 77", "AdvSettings 2 18 0 1 0 0 0",
+                                      "CreateParam /w/VOB_1_vid.mpg", "BuildEncoder", "BuildGraph",
+                                      "InitCPU", "SetStartEndTime 3 9.5"}));
+
+  encoder.calls.clear();
+  clip.FileName = QString(300, 'x');
+  EXPECT_FALSE(SetUpClipEncoder(encoder, 77, clip, setup, params, adv));
+  EXPECT_TRUE(encoder.calls.empty());
+}
+
+TEST(SetUpClipEncoder, TheLinkedLibraryEncodesAClipIntoTheDiscTypesStreams) {
+  pipelinetest::EncoderProgramFolder program;
+  ASSERT_TRUE(program.Ready());
+  TempDir media;
+  testsupport::ClipSpec spec;
+  spec.seconds = 1.5;
+  ASSERT_TRUE(testsupport::MakeClip(media / "clip.avi", spec));
+
+  struct Case {
+    int discType;
+    bool pal;
+    double end;  // 0: the whole clip
+    LPARAM done;
+    std::vector<std::string> audio, video;
+  };
+  const Case cases[] = {
+      {1, true, 0, ENCODER_DONE_WHOLE, {"ac3"}, {"mpeg2video"}},
+      {3, false, 0.8, ENCODER_DONE_RANGE, {"mp2"}, {"mpeg1video"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("disc type " + std::to_string(c.discType));
+    MessageLog window;
+    MovieClipData clip;
+    clip.FileName = QString::fromStdString(media / "clip.avi");
+    clip.OutputName = IsDvdType(c.discType) ? "VOB_1.vob" : "VOB_1.mpg";
+    clip.VideoWidth = 320;
+    clip.VideoHeight = 240;
+    clip.VideoLength = clip.AudioLength = 1.5;
+    clip.EndTime = c.end > 0 ? c.end : 1.0;
+    EncoderParams params{};
+    EncoderAdvValues adv{};
+    const EncodeSetup setup{c.discType, c.pal, 1, QString::fromStdString(media.Path())};
+    ASSERT_TRUE(SetUpClipEncoder(LinkedEncoder(), window.Handle(), clip, setup, params, adv));
+    SetClipRange(LinkedEncoder(), clip);
+    LinkedEncoder().Run();
+    ASSERT_TRUE(pipelinetest::WaitForEvents([&] { return !window.messages.empty(); }));
+    ASSERT_EQ(window.Of(WM_ENCODER_DONE).size(), 1u);
+    EXPECT_EQ(window.messages[0].LParam, c.done);
+    EXPECT_EQ(outsidetest::StreamCodecs(params.AudioPath), c.audio);
+    EXPECT_EQ(outsidetest::StreamCodecs(params.VideoPath), c.video);
+  }
+}
+
+}  // namespace
