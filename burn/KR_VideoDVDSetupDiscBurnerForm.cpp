@@ -45,20 +45,13 @@ void TKR_Video_DVD_Setup_Disc_Burner_Form::CreateControls() {
   QFont bold = Label1->font();
   bold.setBold(true);
   Label1->setFont(bold);
-  suiProgressBar1 = Placed(new TsuiProgressBar(this), "suiProgressBar1", QRect(612, 68, 14, 346));
-  suiProgressBar1->setOrientation(Qt::Vertical);
+  const DiscUsageControls usage =
+      MakeDiscUsageControls(this, "suiProgressBar1", QPoint(612, 68), 346);
+  suiProgressBar1 = usage.bar;
   suiProgressBar1->setRange(0, 100);
-  suiProgressBar1->setTextVisible(false);
-  auto mark = [this](const char* name, const char* picture, const QRect& place) {
-    auto* label = Placed(new QLabel(this), name, place);
-    label->setPixmap(QPixmap::fromImage(LoadSkinPicture(picture)));
-    label->setScaledContents(true);
-    label->hide();
-    return label;
-  };
-  Image_Vol = mark("Image_Vol", "DiscScale.png", QRect(590, 68, 20, 346));
-  Image_SVCD = mark("Image_SVCD", "MarkSVCD.png", QRect(584, 420, 50, 16));
-  Image_VCD = mark("Image_VCD", "MarkVCD.png", QRect(584, 420, 50, 16));
+  Image_Vol = usage.scale;
+  Image_SVCD = usage.svcd;
+  Image_VCD = usage.vcd;
   suiImageButton_AddFile = MakeImageButton(this, "suiImageButton_AddFile", "ButtonAddFiles.png",
                                            QRect(24, kHeight - 64, 100, 40), "Add file");
   suiImageButton2 = MakeImageButton(this, "suiImageButton2", "ButtonAddFolder.png",

@@ -157,19 +157,12 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::CreateOptionControls() {
   suiCheckBox1 =
       Placed(new TsuiCheckBox("Add DVD menu.", this), "suiCheckBox1", QRect(216, 484, 170, 20));
   suiCheckBox1->setChecked(true);
-  suiProgressBar = Placed(new TsuiProgressBar(this), "suiProgressBar", QRect(766, 48, 14, 310));
-  suiProgressBar->setOrientation(Qt::Vertical);
-  suiProgressBar->setTextVisible(false);
-  auto mark = [this](const char* name, const char* picture, const QRect& place) {
-    auto* label = Placed(new QLabel(this), name, place);
-    label->setPixmap(QPixmap::fromImage(LoadSkinPicture(picture)));
-    label->setScaledContents(true);
-    label->hide();
-    return label;
-  };
-  Image_Vol = mark("Image_Vol", "DiscScale.png", QRect(744, 48, 20, 310));
-  Image_SVCD = mark("Image_SVCD", "MarkSVCD.png", QRect(738, 364, 50, 16));
-  Image_VCD = mark("Image_VCD", "MarkVCD.png", QRect(738, 364, 50, 16));
+  const DiscUsageControls usage =
+      MakeDiscUsageControls(this, "suiProgressBar", QPoint(766, 48), 310);
+  suiProgressBar = usage.bar;
+  Image_Vol = usage.scale;
+  Image_SVCD = usage.svcd;
+  Image_VCD = usage.vcd;
 }
 
 void TKR_Video_DVD_Setup_Source_Clips_Form::CreateInfoPanel() {

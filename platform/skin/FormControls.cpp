@@ -80,3 +80,21 @@ int KeepListedSize(const QList<int>& sizes, int previous) {
     if (s < previous && s > below) below = s;
   return below >= 0 ? below : sizes.front();
 }
+
+DiscUsageControls MakeDiscUsageControls(QWidget* parent, const char* barName, QPoint at,
+                                        int height) {
+  auto* bar = Placed(new TsuiProgressBar(parent), barName, QRect(at, QSize(14, height)));
+  bar->setOrientation(Qt::Vertical);
+  bar->setTextVisible(false);
+  auto mark = [parent](const char* name, const char* picture, const QRect& place) {
+    auto* label = Placed(new QLabel(parent), name, place);
+    label->setPixmap(QPixmap::fromImage(LoadSkinPicture(picture)));
+    label->setScaledContents(true);
+    label->hide();
+    return label;
+  };
+  const QPoint marks = at + QPoint(-28, height + 6);
+  return {bar, mark("Image_Vol", "DiscScale.png", QRect(at + QPoint(-22, 0), QSize(20, height))),
+          mark("Image_SVCD", "MarkSVCD.png", QRect(marks, QSize(50, 16))),
+          mark("Image_VCD", "MarkVCD.png", QRect(marks, QSize(50, 16)))};
+}

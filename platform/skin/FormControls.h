@@ -51,3 +51,15 @@ void SetSizeBoxFont(TsuiFontSizeComboBox* box, const QString& family, int size);
 // The size kept when the font changes: the previous size when listed, else
 // the largest listed size below it, else the first listed size.
 int KeepListedSize(const QList<int>& sizes, int previous);
+
+// The disc-usage bar of the windows that collect files: a vertical bar
+// (named barName) at `at`, with the disc scale beside it and the SVCD and
+// VCD marks below, the three pictures hidden.
+struct DiscUsageControls {
+  TsuiProgressBar* bar;
+  QLabel* scale;  // Image_Vol
+  QLabel* svcd;   // Image_SVCD
+  QLabel* vcd;    // Image_VCD
+};
+DiscUsageControls MakeDiscUsageControls(QWidget* parent, const char* barName, QPoint at,
+                                        int height);
