@@ -11,7 +11,6 @@
 namespace {
 
 constexpr double kUnitsPerSecond = 1e7;
-constexpr REFERENCE_TIME kLowestSeek = 1'000'000;  // 0.1 s
 constexpr auto kPositionPeriod = std::chrono::milliseconds(40);
 
 void PutLittleEndian(QByteArray& bytes, int offset, std::uint32_t value, int size) {
@@ -50,12 +49,77 @@ void GraphGroup::MyThread::Execute() {
 }
 
 // ---------------------------------------------------------------------------
+// Grabbed frames
+// ---------------------------------------------------------------------------
+
+// The grabber's callback: owned by the GraphGroup, so its reference count
+// means nothing.
+class GraphGroup::FrameCounter final : public ISampleGrabberCB {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_ISampleGrabberCB) {
+      *object = static_cast<ISampleGrabberCB*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+
+  HRESULT SampleCB(double sampleTime, IMediaSample*) override {
+    std::function<void()> notice;
+    {
+      std::lock_guard lock(mutex_);
+      ++frames_.count;
+      frames_.lastTime = static_cast<REFERENCE_TIME>(std::llround(sampleTime * kUnitsPerSecond));
+      notice = notice_;
+    }
+    if (notice) notice();
+    return S_OK;
+  }
+  HRESULT BufferCB(double, BYTE*, long) override { return S_OK; }
+
+  GrabbedFrames Frames() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+  void SetNotice(std::function<void()> notice) {
+    std::lock_guard lock(mutex_);
+    notice_ = std::move(notice);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  GrabbedFrames frames_;
+  std::function<void()> notice_;
+};
+
+GrabbedFrames GraphGroup::Grabbed() const { return frames_->Frames(); }
+
+void GraphGroup::SetFrameNotice(std::function<void()> notice) {
+  frames_->SetNotice(std::move(notice));
+}
+
+bool GraphGroup::GrabsPictures() {
+  if (!GrabberFilter) return false;
+  ComPtr<IPin> input;
+  ComPtr<IPin> peer;
+  return SUCCEEDED(GetNthInputPin(GrabberFilter.Get(), 0, input.ReleaseAndGetAddressOf())) &&
+         SUCCEEDED(input->ConnectedTo(peer.ReleaseAndGetAddressOf()));
+}
+
+// ---------------------------------------------------------------------------
 // GraphGroup
 // ---------------------------------------------------------------------------
 
-GraphGroup::GraphGroup() { CoInitialize(nullptr); }
+GraphGroup::GraphGroup() : frames_(std::make_unique<FrameCounter>()) { CoInitialize(nullptr); }
 
-GraphGroup::~GraphGroup() { EndPositionThread(); }
+GraphGroup::~GraphGroup() {
+  EndPositionThread();
+  if (Grabber) Grabber->SetCallback(nullptr, 0);
+}
 
 void GraphGroup::EndPositionThread() {
   if (!PositionThread) return;
@@ -125,6 +189,7 @@ HRESULT GraphGroup::PutGrabberInVideoPath(IBaseFilter* renderer) {
       const HRESULT removed = GraphBuilder->RemoveFilter(ColourConverter.Get()) |
                               GraphBuilder->RemoveFilter(GrabberFilter.Get());
       ColourConverter = nullptr;
+      Grabber->SetCallback(nullptr, 0);
       GrabberFilter = nullptr;
       Grabber = nullptr;
       GraphBuilder->Render(upstream.Get());
@@ -156,6 +221,7 @@ HRESULT GraphGroup::PutNullRendererInSoundPath() {
 
 HRESULT GraphGroup::AddSampleGrabber() {
   if (!GraphBuilder) return E_POINTER;
+  if (Grabber) Grabber->SetCallback(nullptr, 0);
   GrabberFilter = nullptr;
   Grabber = nullptr;
   HRESULT hr = AddFilterFromClsid(GraphBuilder.Get(), CLSID_SampleGrabber, u"Image Grabber",
@@ -168,7 +234,8 @@ HRESULT GraphGroup::AddSampleGrabber() {
   type.subtype = MEDIASUBTYPE_RGB24;
   if (FAILED(hr = Grabber->SetMediaType(&type))) return hr;
   if (FAILED(hr = Grabber->SetOneShot(FALSE))) return hr;
-  return Grabber->SetBufferSamples(TRUE);
+  if (FAILED(hr = Grabber->SetBufferSamples(TRUE))) return hr;
+  return Grabber->SetCallback(frames_.get(), 0);
 }
 
 HRESULT GraphGroup::SetVideoWindow(HWND owner, int left, int top, int width, int height) {
@@ -221,7 +288,7 @@ HRESULT GraphGroup::Stop() {
 
 HRESULT GraphGroup::Seek(REFERENCE_TIME position) {
   if (!MediaSeeking) return E_POINTER;
-  LONGLONG target = std::max(position, kLowestSeek);
+  LONGLONG target = std::max(position, kLowestSeekPosition);
   return MediaSeeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr,
                                     AM_SEEKING_NoPositioning);
 }
@@ -334,6 +401,7 @@ HRESULT GraphGroup::SaveFrameAsBitmap(const QString& path) {
 }
 
 void GraphGroup::ReleaseGraph() {
+  if (Grabber) Grabber->SetCallback(nullptr, 0);
   if (GraphBuilder) {
     for (IBaseFilter* filter :
          {GrabberFilter.Get(), ColourConverter.Get(), NullRendererFilter.Get()}) {

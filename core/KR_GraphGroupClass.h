@@ -13,6 +13,8 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -24,6 +26,15 @@
 inline constexpr UINT WM_GRAPH_NOTIFY = WM_USER + 130;
 // Posted by the position thread: wParam = State, lParam 0.
 inline constexpr UINT WM_GRAPH_POSITION = WM_USER + 131;
+
+// Seek never goes below this position (0.1 s in 100-ns units).
+inline constexpr REFERENCE_TIME kLowestSeekPosition = 1'000'000;
+
+// What the grabber has taken since the file was opened.
+struct GrabbedFrames {
+  std::uint64_t count = 0;
+  REFERENCE_TIME lastTime = 0;  // stream time of the last frame
+};
 
 class GraphGroup {
  public:
@@ -45,8 +56,8 @@ class GraphGroup {
   };
 
   GraphGroup();
-  // Ends a running position thread. The interfaces still held go with the
-  // object.
+  // Ends a running position thread and the grabber's calls into this
+  // object. The interfaces still held go with the object.
   ~GraphGroup();
   GraphGroup(const GraphGroup&) = delete;
   GraphGroup& operator=(const GraphGroup&) = delete;
@@ -110,7 +121,20 @@ class GraphGroup {
   // Removes the added filters, releases every interface and uninitialises COM.
   void ReleaseGraph();
 
+  // The frames that reached the grabber, counted as they arrive, so that a
+  // waiter knows a picture is there rather than guessing from the clock.
+  GrabbedFrames Grabbed() const;
+  // Called on the streaming thread after each grabbed frame; set it before
+  // the graph runs.
+  void SetFrameNotice(std::function<void()> notice);
+  // True when the grabber sits in a connected video path: only then can
+  // frames arrive.
+  bool GrabsPictures();
+
  private:
+  class FrameCounter;
+  std::unique_ptr<FrameCounter> frames_;
+
   void EndPositionThread();
   // Puts the grabber (and the converter when needed) before the renderer.
   HRESULT PutGrabberInVideoPath(IBaseFilter* renderer);

@@ -12,10 +12,12 @@
 namespace {
 
 constexpr double kShortestClip = 0.05;            // seconds
-constexpr REFERENCE_TIME kPlayingAt = 2'000'000;  // 0.2 s into playback
-constexpr int kPictureWaits = 100;
-constexpr int kWaitStep = 500;   // ms
-constexpr int kAfterSave = 100;  // ms
+constexpr REFERENCE_TIME kPlayingAt = 2'000'000;  // 0.2 s into the file
+// How long a picture may take to reach the grabber: 500 ms and then 100
+// rounds of 500 ms. A slow machine decoding a large picture needs a second
+// or two; a clip too short to reach 0.2 s uses the whole bound.
+constexpr int kPictureBound = 500 + 100 * 500;  // ms
+constexpr int kAfterSave = 100;                 // ms
 constexpr REFERENCE_TIME kUnitsPerSecond = 10'000'000;
 
 // The program's snapshot graph seen through what the search needs of it.
@@ -25,33 +27,26 @@ class GraphGroupSnapshot final : public SnapshotGraph {
   HRESULT Run() override { return graph_.Run(); }
   HRESULT Pause() override { return graph_.Pause(); }
   HRESULT Seek(REFERENCE_TIME position) override { return graph_.Seek(position); }
-  HRESULT GetCurrentPosition(REFERENCE_TIME* position) override {
-    return graph_.GetCurrentPosition(position);
-  }
-  int State() override { return graph_.State; }
+  GrabbedFrames Grabbed() override { return graph_.Grabbed(); }
+  bool GrabsPictures() override { return graph_.GrabsPictures(); }
   HRESULT SaveFrameAsBitmap(const QString& path) override { return graph_.SaveFrameAsBitmap(path); }
 
  private:
   GraphGroup& graph_;
 };
 
-// Waits until the graph runs at 0.2 s or more, or the rounds are used up;
-// false when the thread is asked to end.
-bool WaitForPicture(SnapshotGraph& graph, const SnapshotWait& wait) {
-  if (!wait(kWaitStep)) return false;
-  for (int round = 0; round < kPictureWaits; ++round) {
-    if (graph.State() == 0) {
-      REFERENCE_TIME position = 0;
-      HRESULT hr = graph.GetCurrentPosition(&position);
-      if (FAILED(hr)) {
-        if (!wait(kWaitStep)) return false;
-        hr = graph.GetCurrentPosition(&position);
-      }
-      if (SUCCEEDED(hr) && position >= kPlayingAt) return true;
-    }
-    if (!wait(kWaitStep)) return false;
-  }
-  return true;
+// Waits for a frame that reached the grabber after the attempt's seek and
+// lies at least 0.2 s into the file (segmentStart: where the seek put the
+// stream's time 0). The graph's clock is no proof of a frame: it runs on
+// while a large first picture is still being decoded. False when the
+// thread is asked to end.
+bool WaitForPicture(SnapshotGraph& graph, std::uint64_t before, REFERENCE_TIME segmentStart,
+                    const SnapshotWait& wait) {
+  if (!graph.GrabsPictures()) return wait(0, nullptr);  // no picture can come
+  return wait(kPictureBound, [&] {
+    const GrabbedFrames frames = graph.Grabbed();
+    return frames.count > before && segmentStart + frames.lastTime >= kPlayingAt;
+  });
 }
 
 // One stream of the detector into the clip's data.
@@ -96,9 +91,15 @@ SnapshotOutcome SearchSnapshot(SnapshotGraph& graph, const SnapshotSearch& searc
   HRESULT result = search.windowResult;
   for (int attempt = 0;; ++attempt) {
     outcome.snapshotTime = position;
+    // Frames counted from here on are this attempt's: an unseekable file
+    // plays from the start at once, a seek drops what came before it.
+    std::uint64_t before = graph.Grabbed().count;
     const HRESULT ran = graph.Run();
+    REFERENCE_TIME segmentStart = 0;
     if (search.seekable) {
       result = graph.Seek(REFERENCE_TIME(position) * kUnitsPerSecond);
+      before = graph.Grabbed().count;
+      segmentStart = std::max(REFERENCE_TIME(position) * kUnitsPerSecond, kLowestSeekPosition);
     } else {
       position = 0;
       outcome.snapshotTime = 0;
@@ -109,10 +110,13 @@ SnapshotOutcome SearchSnapshot(SnapshotGraph& graph, const SnapshotSearch& searc
       return outcome;
     }
     outcome.kind = SnapshotOutcome::Kind::Ended;
-    if (!WaitForPicture(graph, wait)) return outcome;
+    if (!WaitForPicture(graph, before, segmentStart, wait)) return outcome;
     outcome.file = SnapshotFileName(search.folder, attempt, search.tag, search.index);
-    graph.SaveFrameAsBitmap(outcome.file);
-    if (!wait(kAfterSave)) return outcome;
+    // A file left under this name (by an earlier clip) is never taken for
+    // this one's picture, and a failed save leaves nothing.
+    QFile::remove(outcome.file);
+    if (graph.SaveFrameAsBitmap(outcome.file) != 0) QFile::remove(outcome.file);
+    if (!wait(kAfterSave, nullptr)) return outcome;
     outcome.kind = SnapshotOutcome::Kind::File;
     if (IsUsableSnapshot(outcome.file)) return outcome;
     graph.Pause();
@@ -151,15 +155,14 @@ void TKR_LoadFile::RequestEnd() {
   wake_.notify_all();
 }
 
-bool TKR_LoadFile::Wait(int milliseconds) {
+bool TKR_LoadFile::Wait(int milliseconds, const std::function<bool()>& ready) {
   std::unique_lock lock(mutex_);
   // Terminate() alone does not wake the wait; it is seen within 10 ms.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!Terminated()) {
-    const auto slice =
-        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
-    wake_.wait_until(lock, slice);
-    if (std::chrono::steady_clock::now() >= deadline) break;
+  while (!Terminated() && !(ready && ready())) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    wake_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(10)));
   }
   return !Terminated();
 }
@@ -222,9 +225,16 @@ int TKR_LoadFile::TakeSnapshot() {
   search.tag = Tag;
   search.index = Index;
   search.folder = SnapshotFolder();
+  // Each grabbed frame wakes the search's wait.
+  graph.SetFrameNotice([this] {
+    { std::lock_guard lock(mutex_); }
+    wake_.notify_all();
+  });
   GraphGroupSnapshot snapshot(graph);
-  const SnapshotOutcome outcome =
-      SearchSnapshot(snapshot, search, [this](int milliseconds) { return Wait(milliseconds); });
+  const SnapshotOutcome outcome = SearchSnapshot(
+      snapshot, search, [this](int milliseconds, const std::function<bool()>& ready) {
+        return Wait(milliseconds, ready);
+      });
   graph.Stop();
   graph.ReleaseGraph();
   Clip->SnapshotTime = outcome.snapshotTime;

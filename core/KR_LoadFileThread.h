@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/KR_GraphGroupClass.h"
 #include "core/KR_MovieImage.h"
 #include "platform/dshow/DShow.h"
 #include "platform/vcl/Thread.h"
@@ -33,9 +34,11 @@ class SnapshotGraph {
   virtual HRESULT Run() = 0;
   virtual HRESULT Pause() = 0;
   virtual HRESULT Seek(REFERENCE_TIME position) = 0;
-  virtual HRESULT GetCurrentPosition(REFERENCE_TIME* position) = 0;
-  // 0 running, 1 paused, 2 stopped.
-  virtual int State() = 0;
+  // The frames that reached the grabber so far.
+  virtual GrabbedFrames Grabbed() = 0;
+  // False when no frame can reach the grabber (a file without pictures).
+  virtual bool GrabsPictures() = 0;
+  // 0 when the frame was written.
   virtual HRESULT SaveFrameAsBitmap(const QString& path) = 0;
 };
 
@@ -61,17 +64,19 @@ struct SnapshotOutcome {
   int snapshotTime = 0;  // seconds of the last attempt
 };
 
-// Waits the milliseconds; false as soon as the thread is asked to end.
-using SnapshotWait = std::function<bool(int milliseconds)>;
+// Waits until ready() holds (null: never) or the milliseconds have passed;
+// false as soon as the thread is asked to end. The grabber's frames wake it.
+using SnapshotWait = std::function<bool(int milliseconds, const std::function<bool()>& ready)>;
 
 // The snapshot file of attempt k: folder + "t-" + k + "-" + tag + "-" + index + ".bmp".
 QString SnapshotFileName(const QString& folder, int attempt, int tag, int index);
 
 // The search: at most five attempts, each running the graph from its
-// position, waiting for a picture (500 ms, then until the graph runs at
-// 0.2 s or more, in 500 ms steps, at most 100 of them), saving the frame
-// and waiting 100 ms; a usable picture ends it, and so does a file that
-// cannot be sought or whose end is near.
+// position, waiting for a frame at 0.2 s or more into the file to reach the
+// grabber (at most 50.5 s; not at all without pictures), saving it (never
+// keeping a file of that name that was there before) and waiting 100 ms; a
+// usable picture ends it, and so does a file that cannot be sought or whose
+// end is near.
 SnapshotOutcome SearchSnapshot(SnapshotGraph& graph, const SnapshotSearch& search,
                                const SnapshotWait& wait);
 
@@ -103,7 +108,7 @@ class TKR_LoadFile final : public TThread {
   void Execute() override;
 
  private:
-  bool Wait(int milliseconds);
+  bool Wait(int milliseconds, const std::function<bool()>& ready);
   // Loads the found picture, or the default pictures when it cannot be read.
   void TakePictures(const QString& file);
 

@@ -512,6 +512,18 @@ class ICaptureGraphBuilder2 : public IUnknown {
 };
 LUMORA_INTERFACE_ID(ICaptureGraphBuilder2, "93e5a4e0-2d50-11d2-abfa-00a0c9c6e38d");
 
+// Told of every sample that passes a sample grabber, on the streaming
+// thread; times are seconds of stream time.
+class ISampleGrabberCB : public IUnknown {
+ public:
+  virtual HRESULT SampleCB(double sampleTime, IMediaSample* sample) = 0;
+  virtual HRESULT BufferCB(double sampleTime, BYTE* buffer, long length) = 0;
+
+ protected:
+  ~ISampleGrabberCB() = default;
+};
+LUMORA_INTERFACE_ID(ISampleGrabberCB, "0579154a-2b53-4994-b0d0-e773148eff85");
+
 class ISampleGrabber : public IUnknown {
  public:
   virtual HRESULT SetOneShot(BOOL oneShot) = 0;
@@ -523,6 +535,9 @@ class ISampleGrabber : public IUnknown {
   // last sample when *size is large enough (E_OUTOFMEMORY when not).
   // VFW_E_WRONG_STATE while no sample has arrived.
   virtual HRESULT GetCurrentBuffer(long* size, long* buffer) = 0;
+  // which 0: SampleCB, 1: BufferCB; null removes the callback. Once this
+  // returns, the callback given before is not called any more.
+  virtual HRESULT SetCallback(ISampleGrabberCB* callback, long which) = 0;
 
  protected:
   ~ISampleGrabber() = default;

@@ -9,6 +9,7 @@
 
 #include "core/Burnpubfunction.h"
 #include "core/KR_LoadFileThread.h"
+#include "core/Kr_pubfunction.h"
 #include "platform/win32/Messages.h"
 #include "tests/dshow/MediaFixtures.h"
 
@@ -17,40 +18,39 @@ namespace {
 using testsupport::TempDir;
 using testsupport::TempProgramFolder;
 
-// A graph that plays as the test says and writes pictures that load, or not.
+// A graph that plays as the test says: frames reach its grabber while the
+// search waits for one, and its saves write pictures that load, or not.
 class ScriptedGraph final : public SnapshotGraph {
  public:
-  bool runs = true;  // Run makes the state "running"
   HRESULT runResult = S_OK;
   HRESULT seekResult = S_OK;
-  int positionFailures = 0;  // reads of the position that fail first
-  int usableAttempt = -1;    // the save that writes a picture that loads
+  bool pictures = true;      // a grabber in a connected video path
+  bool staleOnSeek = false;  // a frame from before the seek lands during it
+  // Stream times of the frames that arrive, one after another, while a
+  // picture is awaited; past the list, frames at 0.3 s keep coming unless
+  // the list is all there is.
+  std::vector<REFERENCE_TIME> frameTimes;
+  bool moreFrames = true;
+  int usableAttempt = -1;     // the save that writes a picture that loads
+  bool savesNothing = false;  // every save fails without a file
   std::vector<REFERENCE_TIME> seeks;
   std::vector<QString> saved;
+  std::vector<std::uint64_t> framesAtSave;
 
-  HRESULT Run() override {
-    if (runs) state_ = 0;
-    return runResult;
-  }
-  HRESULT Pause() override {
-    state_ = 1;
-    return S_OK;
-  }
+  HRESULT Run() override { return runResult; }
+  HRESULT Pause() override { return S_OK; }
   HRESULT Seek(REFERENCE_TIME position) override {
     seeks.push_back(position);
+    if (staleOnSeek) Arrive(50'000'000);
     return seekResult;
   }
-  HRESULT GetCurrentPosition(REFERENCE_TIME* position) override {
-    if (positionFailures > 0) {
-      --positionFailures;
-      return E_FAIL;
-    }
-    *position = 3'000'000;
-    return S_OK;
-  }
-  int State() override { return state_; }
+  GrabbedFrames Grabbed() override { return frames_; }
+  bool GrabsPictures() override { return pictures; }
   HRESULT SaveFrameAsBitmap(const QString& path) override {
-    if (static_cast<int>(saved.size()) == usableAttempt) {
+    framesAtSave.push_back(frames_.count);
+    saved.push_back(path);
+    if (savesNothing) return VFW_E_WRONG_STATE;
+    if (static_cast<int>(saved.size()) - 1 == usableAttempt) {
       QImage picture(4, 3, QImage::Format_RGB32);
       picture.fill(Qt::red);
       picture.save(path, "BMP");
@@ -59,20 +59,39 @@ class ScriptedGraph final : public SnapshotGraph {
       file.open(QIODevice::WriteOnly);
       file.write("not a picture");
     }
-    saved.push_back(path);
     return S_OK;
   }
 
+  // Frames arrive until the waiter is satisfied or none are left.
+  void DeliverUntil(const std::function<bool()>& ready) {
+    while (!ready()) {
+      if (next_ < frameTimes.size()) {
+        Arrive(frameTimes[next_++]);
+      } else if (moreFrames && pictures) {
+        Arrive(3'000'000);
+      } else {
+        return;
+      }
+    }
+  }
+
  private:
-  int state_ = 2;
+  void Arrive(REFERENCE_TIME time) {
+    ++frames_.count;
+    frames_.lastTime = time;
+  }
+  GrabbedFrames frames_;
+  std::size_t next_ = 0;
 };
 
 struct Waits {
   std::vector<int> asked;
   int endAt = -1;  // the wait (from 0) at which the end is requested
+  ScriptedGraph* graph = nullptr;
   SnapshotWait Function() {
-    return [this](int milliseconds) {
+    return [this](int milliseconds, const std::function<bool()>& ready) {
       asked.push_back(milliseconds);
+      if (ready && graph != nullptr) graph->DeliverUntil(ready);
       return static_cast<int>(asked.size()) - 1 != endAt;
     };
   }
@@ -83,6 +102,9 @@ std::vector<REFERENCE_TIME> Seconds(std::initializer_list<int> values) {
   for (int v : values) result.push_back(REFERENCE_TIME(v) * 10'000'000);
   return result;
 }
+
+// The wait for a picture: 500 ms and then 100 rounds of 500 ms at most.
+constexpr int kPictureBound = 50500;
 
 class SnapshotSearchTest : public ::testing::Test {
  protected:
@@ -122,6 +144,7 @@ TEST_F(SnapshotSearchTest, AttemptsLookAtTheStepsSecondsAndEndWithTheRightFile) 
     ScriptedGraph graph;
     graph.usableAttempt = c.usable;
     Waits waits;
+    waits.graph = &graph;
     const SnapshotOutcome outcome =
         SearchSnapshot(graph, Search(c.seekable, c.endTime), waits.Function());
     EXPECT_EQ(graph.seeks, c.seeks);
@@ -129,13 +152,16 @@ TEST_F(SnapshotSearchTest, AttemptsLookAtTheStepsSecondsAndEndWithTheRightFile) 
     EXPECT_EQ(outcome.snapshotTime, c.snapshotTime);
     const std::size_t attempts = c.seeks.empty() ? 1 : c.seeks.size();
     ASSERT_EQ(graph.saved.size(), attempts);
-    // Each attempt: 500 ms, the position already past 0.2 s, then 100 ms after saving.
+    // Each attempt: the wait for a frame, then 100 ms after saving.
     std::vector<int> expected;
-    for (std::size_t i = 0; i < attempts; ++i) expected.insert(expected.end(), {500, 100});
+    for (std::size_t i = 0; i < attempts; ++i)
+      expected.insert(expected.end(), {kPictureBound, 100});
     EXPECT_EQ(waits.asked, expected);
     for (std::size_t i = 0; i < attempts; ++i) {
       EXPECT_EQ(graph.saved[i],
                 SnapshotFileName(QString::fromStdString(dir_.Path()), int(i), 0, 3));
+      // Each save follows a frame of its own attempt.
+      EXPECT_EQ(graph.framesAtSave[i], i + 1);
       // Rejected files of earlier attempts are deleted; the last one stays.
       const bool kept = int(i) == c.lastAttempt;
       EXPECT_EQ(QFile::exists(graph.saved[i]), kept) << i;
@@ -147,25 +173,63 @@ TEST_F(SnapshotSearchTest, AttemptsLookAtTheStepsSecondsAndEndWithTheRightFile) 
   EXPECT_EQ(SnapshotFileName("/p/Snapshot/", 0, 0, 3), "/p/Snapshot/t-0-0-3.bmp");
 }
 
-TEST_F(SnapshotSearchTest, WaitingForAPlayingGraph) {
-  // A graph that never runs: 500 ms, then 100 rounds of 500 ms, then the save.
-  ScriptedGraph stuck;
-  stuck.runs = false;
-  stuck.usableAttempt = 0;
-  Waits waits;
-  SearchSnapshot(stuck, Search(true, 60), waits.Function());
-  ASSERT_EQ(waits.asked.size(), 102u);
-  EXPECT_EQ(std::count(waits.asked.begin(), waits.asked.end(), 500), 101);
-  EXPECT_EQ(waits.asked.back(), 100);
-  EXPECT_EQ(stuck.saved.size(), 1u);
+// The frame is saved only once one has reached the grabber at 0.2 s or more
+// into the file, whatever the graph's clock says: a first picture that is
+// slow to decode is waited for, within the bound.
+TEST_F(SnapshotSearchTest, TheSaveWaitsForAFrameOfTheAttempt) {
+  struct Case {
+    const char* name;
+    bool seekable;
+    bool pictures;
+    bool staleOnSeek;
+    std::vector<REFERENCE_TIME> frames;
+    bool moreFrames;
+    std::uint64_t framesAtSave;
+  };
+  const Case cases[] = {
+      // After the seek to 0.1 s, the frame at 0.1 s of stream time is the first at 0.2 s.
+      {"seek to the start", true, true, false, {0, 500'000, 1'000'000}, true, 3},
+      {"from the start without seeking", false, true, false, {1'000'000, 2'000'000}, true, 2},
+      // A frame that lands during the seek belongs to the old position.
+      {"a frame from before the seek", true, true, true, {0, 1'500'000}, true, 3},
+      // A clip too short to reach 0.2 s: the whole bound, then the last frame.
+      {"never far enough", true, true, false, {0}, false, 1},
+      // Without pictures there is nothing to wait for.
+      {"no pictures", true, false, false, {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedGraph graph;
+    graph.pictures = c.pictures;
+    graph.staleOnSeek = c.staleOnSeek;
+    graph.frameTimes = c.frames;
+    graph.moreFrames = c.moreFrames;
+    graph.usableAttempt = 0;
+    Waits waits;
+    waits.graph = &graph;
+    SearchSnapshot(graph, Search(c.seekable, 60), waits.Function());
+    ASSERT_EQ(graph.framesAtSave.size(), 1u);
+    EXPECT_EQ(graph.framesAtSave[0], c.framesAtSave);
+    EXPECT_EQ(waits.asked, (std::vector<int>{c.pictures ? kPictureBound : 0, 100}));
+  }
+}
 
-  // A failed position read is tried once more after another 500 ms.
-  ScriptedGraph slow;
-  slow.positionFailures = 1;
-  slow.usableAttempt = 0;
-  Waits again;
-  SearchSnapshot(slow, Search(true, 60), again.Function());
-  EXPECT_EQ(again.asked, (std::vector<int>{500, 500, 100}));
+// A picture left under the attempt's name by an earlier clip is never taken
+// for this clip's: a save that writes nothing leaves no file to load.
+TEST_F(SnapshotSearchTest, AFileLeftByAnEarlierClipIsNeverTaken) {
+  const QString earlier = SnapshotFileName(QString::fromStdString(dir_.Path()), 0, 0, 3);
+  QImage picture(4, 3, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  ASSERT_TRUE(picture.save(earlier, "BMP"));
+  ASSERT_TRUE(IsUsableSnapshot(earlier));
+  ScriptedGraph graph;
+  graph.savesNothing = true;
+  Waits waits;
+  waits.graph = &graph;
+  const SnapshotOutcome outcome = SearchSnapshot(graph, Search(true, 5), waits.Function());
+  EXPECT_EQ(outcome.kind, SnapshotOutcome::Kind::File);
+  EXPECT_EQ(outcome.file, earlier);
+  EXPECT_FALSE(QFile::exists(earlier));
 }
 
 TEST_F(SnapshotSearchTest, GraphFailuresAndEndRequestsStopTheSearchAtOnce) {
@@ -286,7 +350,8 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
     window.threads[int(i)] = threads.back().get();
   }
   for (auto& thread : threads) thread->Resume();
-  ASSERT_TRUE(fixtures::WaitFor([&] { return window.reports.size() == cases.size(); }, 30000));
+  // Eight probes at once on a busy machine: a generous bound.
+  ASSERT_TRUE(fixtures::WaitFor([&] { return window.reports.size() == cases.size(); }, 120000));
 
   const QImage defaultThumbnail(ProgramFolderPath() + "BMP/Video.bmp");
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -92,16 +92,41 @@ HRESULT SampleGrabber::GetOutputType(int position, CMediaType* type) {
 }
 
 HRESULT SampleGrabber::Transform(IMediaSample* sample) {
+  BYTE* data = nullptr;
+  sample->GetPointer(&data);
+  const long length = sample->GetActualDataLength();
   if (bufferSamples_) {
-    BYTE* data = nullptr;
-    sample->GetPointer(&data);
-    const long length = sample->GetActualDataLength();
     std::lock_guard lock(bufferMutex_);
     buffer_.assign(data, data + length);
     haveSample_ = true;
   }
+  CallBack(sample, data, length);
   if (oneShot_) return S_FALSE;
   return output_->IsConnected() ? output_->Deliver(sample) : S_OK;
+}
+
+// After the buffer is taken, so that a callback sees it in the buffer.
+void SampleGrabber::CallBack(IMediaSample* sample, BYTE* data, long length) {
+  std::lock_guard lock(callbackMutex_);
+  if (!callback_) return;
+  REFERENCE_TIME start = 0;
+  REFERENCE_TIME stop = 0;
+  const double time = SUCCEEDED(sample->GetTime(&start, &stop))
+                          ? static_cast<double>(start) / kUnitsPerSecond
+                          : 0.0;
+  if (callbackWhich_ == 0) {
+    callback_->SampleCB(time, sample);
+  } else {
+    callback_->BufferCB(time, data, length);
+  }
+}
+
+HRESULT SampleGrabber::SetCallback(ISampleGrabberCB* callback, long which) {
+  if (which != 0 && which != 1) return E_INVALIDARG;
+  std::lock_guard lock(callbackMutex_);
+  callback_ = callback;
+  callbackWhich_ = which;
+  return S_OK;
 }
 
 HRESULT SampleGrabber::SetOneShot(BOOL oneShot) {

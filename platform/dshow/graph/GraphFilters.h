@@ -46,12 +46,18 @@ class SampleGrabber final : public TransformFilter, public ISampleGrabber {
   HRESULT GetConnectedMediaType(AM_MEDIA_TYPE* type) override;
   HRESULT SetBufferSamples(BOOL buffer) override;
   HRESULT GetCurrentBuffer(long* size, long* buffer) override;
+  HRESULT SetCallback(ISampleGrabberCB* callback, long which) override;
 
  private:
+  void CallBack(IMediaSample* sample, BYTE* data, long length);
+
   CMediaType wanted_;  // GUID_NULL fields match anything
   std::mutex bufferMutex_;
   std::vector<BYTE> buffer_;
   bool haveSample_ = false;
   std::atomic<bool> bufferSamples_{false};
   std::atomic<bool> oneShot_{false};
+  std::mutex callbackMutex_;  // held while the callback runs
+  ComPtr<ISampleGrabberCB> callback_;
+  long callbackWhich_ = 0;
 };
