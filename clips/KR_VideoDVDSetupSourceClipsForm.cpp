@@ -33,18 +33,6 @@ QWidget* Panel(QWidget* parent, const char* name, const QRect& place, const char
   return panel;
 }
 
-// Marks a route busy for as long as it runs.
-class RouteGuard {
- public:
-  explicit RouteGuard(bool& busy) : busy_(busy) { busy_ = true; }
-  ~RouteGuard() { busy_ = false; }
-  RouteGuard(const RouteGuard&) = delete;
-  RouteGuard& operator=(const RouteGuard&) = delete;
-
- private:
-  bool& busy_;
-};
-
 QString SubtitleCaption(const TKR_MovieImage* clip) {
   return clip->SubtitleFile.isEmpty() ? "Subtitle : None" : "Subtitle : " + clip->SubtitleFile;
 }
@@ -282,6 +270,7 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::AdoptClip(TKR_MovieImage* clip, int 
   clip->OnMouseDown = nullptr;
   clip->OnMouseMove = nullptr;
   clip->OnMouseUp = nullptr;
+  clip->OnDblClick = nullptr;
   clip->MenuButton = false;
   clip->unsetCursor();
   if (clip->size() != QSize(kThumbnailWidth, kThumbnailHeight)) {

@@ -156,6 +156,13 @@ void TKR_MovieImage::mouseReleaseEvent(QMouseEvent* event) {
   if (click && OnClick) OnClick(this);
 }
 
+void TKR_MovieImage::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (OnDblClick)
+    OnDblClick(this);
+  else
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 // --------------------------------------------------------------------------
 
 QImage FitFrame(const QImage& frame, int width, int height) {
@@ -239,9 +246,21 @@ void TKR_Image::mousePressEvent(QMouseEvent* event) {
   if (OnMouseDown) OnMouseDown(this, event);
 }
 
+void TKR_Image::mouseMoveEvent(QMouseEvent* event) {
+  if (OnMouseMove) OnMouseMove(this, event);
+}
+
 void TKR_Image::mouseReleaseEvent(QMouseEvent* event) {
+  if (OnMouseUp) OnMouseUp(this, event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
     OnClick(this);
+}
+
+void TKR_Image::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (OnDblClick)
+    OnDblClick(this);
+  else
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 // --------------------------------------------------------------------------

@@ -91,11 +91,13 @@ class TKR_MovieImage : public QWidget, public MovieClipData {
   // The picture the control shows (its own size).
   const QImage& Picture() const { return picture_; }
 
-  // The handlers the owning window binds (click, mouse down/move/up).
+  // The handlers the owning window binds (click, mouse down/move/up,
+  // double click).
   std::function<void(TKR_MovieImage*)> OnClick;
   std::function<void(TKR_MovieImage*, QMouseEvent*)> OnMouseDown;
   std::function<void(TKR_MovieImage*, QMouseEvent*)> OnMouseMove;
   std::function<void(TKR_MovieImage*, QMouseEvent*)> OnMouseUp;
+  std::function<void(TKR_MovieImage*)> OnDblClick;
 
   // The pointer enters or leaves (the hover frame and arrows).
   void MouseEnter();
@@ -109,6 +111,7 @@ class TKR_MovieImage : public QWidget, public MovieClipData {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void Construct();
@@ -143,6 +146,9 @@ class TKR_Image : public QWidget {
 
   std::function<void(TKR_Image*)> OnClick;
   std::function<void(TKR_Image*, QMouseEvent*)> OnMouseDown;
+  std::function<void(TKR_Image*, QMouseEvent*)> OnMouseMove;
+  std::function<void(TKR_Image*, QMouseEvent*)> OnMouseUp;
+  std::function<void(TKR_Image*)> OnDblClick;
 
   void MouseEnter();
   void MouseLeave();
@@ -152,7 +158,9 @@ class TKR_Image : public QWidget {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   QImage picture_;

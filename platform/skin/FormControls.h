@@ -63,3 +63,16 @@ struct DiscUsageControls {
 };
 DiscUsageControls MakeDiscUsageControls(QWidget* parent, const char* barName, QPoint at,
                                         int height);
+
+// Marks a route that opens another window busy for as long as it runs, so
+// that a second click meanwhile does nothing.
+class RouteGuard {
+ public:
+  explicit RouteGuard(bool& busy) : busy_(busy) { busy_ = true; }
+  ~RouteGuard() { busy_ = false; }
+  RouteGuard(const RouteGuard&) = delete;
+  RouteGuard& operator=(const RouteGuard&) = delete;
+
+ private:
+  bool& busy_;
+};

@@ -1,6 +1,6 @@
 // Draws the program's own pictures at build time: window skins, picture
 // buttons (normal, hover, pressed and disabled side by side), the splash,
-// and the glyphs and default pictures in "BMP/".
+// the glyphs and default pictures in "BMP/", and the menu backgrounds.
 //
 // Usage: MakePictures <program folder>
 #include <QDir>
@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <cstdio>
 #include <functional>
+
+#include "resources/tools/Backgrounds.h"
 
 namespace {
 
@@ -174,9 +176,23 @@ void TriangleShape(QPainter& p, const QRectF& r, int direction) {
     shape << QPointF(r.center().x(), r.top()) << r.bottomLeft() << r.bottomRight();
   else if (direction == 1)  // down
     shape << QPointF(r.center().x(), r.bottom()) << r.topLeft() << r.topRight();
-  else  // right (play)
+  else if (direction == 2)  // right (play)
     shape << QPointF(r.right(), r.center().y()) << r.topLeft() << r.bottomLeft();
+  else  // left
+    shape << QPointF(r.left(), r.center().y()) << r.topRight() << r.bottomRight();
   p.drawPolygon(shape);
+}
+
+// A framed landscape: a picture to put behind the menu.
+void PictureShape(QPainter& p, const QRectF& r) {
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(r);
+  QPolygonF hills;
+  hills << r.bottomLeft() << QPointF(r.left() + r.width() * 0.4, r.top() + r.height() * 0.45)
+        << QPointF(r.left() + r.width() * 0.6, r.top() + r.height() * 0.7)
+        << QPointF(r.left() + r.width() * 0.75, r.top() + r.height() * 0.55) << r.bottomRight();
+  p.setBrush(p.pen().color());
+  p.drawPolygon(hills);
 }
 
 void StopShape(QPainter& p, const QRectF& r) { p.drawRect(r.adjusted(2, 2, -2, -2)); }
@@ -366,6 +382,17 @@ bool MakeAll(const QString& folder) {
   for (const auto& [file, shape] : previewShapes)
     ok &= Save(ButtonStrip(36, 36, RoundShape(shape)), QString("Skin/") + file);
   ok &= Save(ButtonStrip(100, 40, TextButton("Next", 8, 16)), "Skin/ButtonNext.png");
+
+  // The menu designer.
+  ok &= Save(WindowSkin(809, 627), "Skin/MenuForm.png");
+  ok &= Save(ButtonStrip(100, 40, TextButton("Back", 8, 16)), "Skin/ButtonBack.png");
+  ok &= Save(ButtonStrip(44, 44, RoundShape(PictureShape)), "Skin/MenuPicture.png");
+  ok &= Save(
+      ButtonStrip(32, 32, RoundShape([](QPainter& p, const QRectF& r) { TriangleShape(p, r, 3); })),
+      "Skin/PagePrevious.png");
+  ok &= Save(
+      ButtonStrip(32, 32, RoundShape([](QPainter& p, const QRectF& r) { TriangleShape(p, r, 2); })),
+      "Skin/PageNext.png");
   ok &= Save(VolumeScale(20, 310), "Skin/DiscScale.png");
   ok &= Save(InfoPanel(214, 310), "Skin/InfoPanel.png");
   ok &= Save(TextMark(50, 16, "SVCD"), "Skin/MarkSVCD.png");
@@ -389,6 +416,7 @@ bool MakeAll(const QString& folder) {
   ok &= Save(FilmPicture(720, 576, "Video"), "BMP/VideoP.bmp");
   ok &= Save(BackButton(62, 32), "BMP/BackPic.bmp");
   ok &= Save(BackButton(40, 20), "BMP/BackPng.bmp");
+  ok &= MakeBackgrounds(folder);
   return ok;
 }
 

@@ -5,29 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <functional>
 
 #include "app/StarUp.h"
 #include "clips/KR_VideoDVDSetupSourceClipsForm.h"
 #include "core/Burnpubfunction.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestSupport.h"
 
 namespace clipstest {
 
-// Processes events until the condition holds; false after the time-out.
-inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using testsupport::WaitFor;
 
 struct ClipWindow : ::testing::Test {
   testsupport::TempProgramFolder program;

@@ -1,0 +1,141 @@
+#include "menu/MenuCanvasRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The grid's area: below the title, above the back button's strip (with a
+// little air), the full width between the margins.
+constexpr int kGridTop = 64;
+constexpr int kCaptionRoom = 16;  // a caption line under each button
+constexpr int kGapX = 8;
+constexpr int kGapY = 6;
+
+int GridBottom(int backPngHeight) { return kCanvasHeight - backPngHeight - 5 - 2; }
+
+struct GridShape {
+  int rows = 1;
+  int columns = 1;
+  double scale = 0;
+};
+
+GridShape BestShape(int count, int areaWidth, int areaHeight) {
+  GridShape best;
+  for (int rows = 1; rows <= count; ++rows) {
+    const int columns = (count + rows - 1) / rows;
+    const double cellWidth = static_cast<double>(areaWidth) / columns;
+    const double cellHeight = static_cast<double>(areaHeight) / rows;
+    const double scale = std::min({1.0, (cellWidth - kGapX) / kMenuButtonSize.width(),
+                                   (cellHeight - kCaptionRoom - kGapY) / kMenuButtonSize.height()});
+    // The fewest rows win a tie.
+    if (scale > best.scale + 1e-9) best = {rows, columns, scale};
+  }
+  return best;
+}
+
+}  // namespace
+
+QRect ClampToCanvas(QRect place, int backPngHeight) {
+  if (place.left() < kCanvasMargin) place.moveLeft(kCanvasMargin);
+  if (place.top() < kCanvasMargin) place.moveTop(kCanvasMargin);
+  if (place.x() + place.width() > kCanvasRightEdge)
+    place.moveLeft(kCanvasRightEdge - place.width());
+  const int bottom = kCanvasHeight - backPngHeight;
+  if (place.y() + place.height() > bottom) place.moveTop(bottom - place.height());
+  return place;
+}
+
+DragEdge EdgeAt(QPoint inside, QSize size) {
+  if (inside.y() < kResizeBand) return DragEdge::Top;
+  if (inside.y() > size.height() - kResizeBand) return DragEdge::Bottom;
+  if (inside.x() < kResizeBand) return DragEdge::Left;
+  if (inside.x() > size.width() - kResizeBand) return DragEdge::Right;
+  return DragEdge::None;
+}
+
+QRect ResizeFromEdge(const QRect& place, DragEdge edge, QPoint delta) {
+  QRect out = place;
+  const int w = place.width(), h = place.height();
+  switch (edge) {
+    case DragEdge::Top: {
+      const int height = std::clamp(h - delta.y(), kMinButtonHeight, kMaxButtonHeight);
+      out.setRect(place.x(), place.y() + h - height, w, height);
+      break;
+    }
+    case DragEdge::Bottom:
+      out.setHeight(std::clamp(h + delta.y(), kMinButtonHeight, kMaxButtonHeight));
+      break;
+    case DragEdge::Left: {
+      const int width = std::clamp(w - delta.x(), kMinButtonWidth, kMaxButtonWidth);
+      out.setRect(place.x() + w - width, place.y(), width, h);
+      break;
+    }
+    case DragEdge::Right:
+      out.setWidth(std::clamp(w + delta.x(), kMinButtonWidth, kMaxButtonWidth));
+      break;
+    case DragEdge::None:
+      break;
+  }
+  return out;
+}
+
+QPoint CaptionPlace(const QRect& button, QSize caption) {
+  return QPoint(button.x() + (button.width() - caption.width()) / 2,
+                button.y() + button.height() + 3);
+}
+
+QRect BackButtonPlace(QSize picture) {
+  return QRect(5, kCanvasHeight - picture.height() - 5, picture.width(), picture.height());
+}
+
+bool OverlapsAny(const QRect& place, const std::vector<QRect>& others) {
+  const QRect grown = place.adjusted(-1, -1, 1, 1);
+  return std::any_of(others.begin(), others.end(), [&](const QRect& other) {
+    return !other.isEmpty() && grown.intersects(other);
+  });
+}
+
+bool AnyOverlap(const std::vector<QRect>& places) {
+  for (size_t i = 0; i < places.size(); ++i)
+    if (OverlapsAny(places[i], std::vector<QRect>(places.begin() + i + 1, places.end())))
+      return true;
+  return false;
+}
+
+std::vector<QRect> DefaultButtonGrid(int count, int backPngHeight) {
+  std::vector<QRect> places;
+  if (count < 1) return places;
+  const int areaWidth = kCanvasRightEdge - kCanvasMargin;
+  const int areaHeight = GridBottom(backPngHeight) - kGridTop;
+  const GridShape shape = BestShape(count, areaWidth, areaHeight);
+  const int width = std::max(1, static_cast<int>(kMenuButtonSize.width() * shape.scale));
+  const int height = std::max(1, static_cast<int>(kMenuButtonSize.height() * shape.scale));
+  const int pitchX = areaWidth / shape.columns;
+  const int pitchY = std::min(areaHeight / shape.rows, height + kCaptionRoom + 4 * kGapY);
+  const int top = kGridTop + (areaHeight - pitchY * shape.rows) / 2;
+  for (int i = 0; i < count; ++i) {
+    const int row = i / shape.columns, column = i % shape.columns;
+    // A short last row is centred under the full ones.
+    const int inRow = std::min(shape.columns, count - row * shape.columns);
+    const int shift = (shape.columns - inRow) * pitchX / 2;
+    places.emplace_back(kCanvasMargin + shift + column * pitchX + (pitchX - width) / 2,
+                        top + row * pitchY, width, height);
+  }
+  return places;
+}
+
+std::vector<QRect> PlaceOnPoints(const std::vector<QSize>& sizes, const std::vector<QPoint>& points,
+                                 int backPngHeight, const QRect& reserved) {
+  const int count = static_cast<int>(sizes.size());
+  std::vector<QRect> places;
+  if (points.size() >= sizes.size()) {
+    for (int i = 0; i < count; ++i)
+      places.push_back(ClampToCanvas(
+          QRect(points[static_cast<size_t>(i)], sizes[static_cast<size_t>(i)]), backPngHeight));
+    std::vector<QRect> all = places;
+    all.push_back(reserved);
+    if (!AnyOverlap(all)) return places;
+  }
+  return DefaultButtonGrid(count, backPngHeight);
+}

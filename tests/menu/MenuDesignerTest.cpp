@@ -1,0 +1,472 @@
+// The menu designer window driven through its handlers and real mouse
+// events: both modes, the gallery, the canvas, the dialogs, the VOB list
+// with the real probe, the chapter pages with real frames, and Next.
+#include <QFile>
+#include <QPointer>
+#include <filesystem>
+
+#include "core/KR_GraphGroupClass.h"
+#include "core/Kr_pubfunction.h"
+#include "menu/ChapterRules.h"
+#include "menu/KR_VideoDVDClipPropertyForm.h"
+#include "menu/KR_VideoDVDSetupChapterForm.h"
+#include "menu/KR_VideoDVDTextPropertyForm.h"
+#include "pipeline/KR_VideoDVDConvertProcessForm.h"
+#include "pipeline/KR_VideoDVDDiscBuilderForm.h"
+#include "platform/vcl/Graphics.h"
+#include "tests/menu/DvdInspect.h"
+#include "tests/menu/MenuFixture.h"
+
+namespace {
+
+using menutest::Drag;
+using menutest::MenuDesigner;
+using menutest::SendMouse;
+using menutest::WaitFor;
+
+std::vector<QRect> PlacesAt(const std::vector<QPoint>& points, size_t count) {
+  std::vector<QRect> places;
+  for (size_t i = 0; i < count; ++i) places.emplace_back(points[i], kMenuButtonSize);
+  return places;
+}
+
+QImage CanvasPicture(const TKR_Video_DVD_Setup_DVD_Menu_Form* form) {
+  return form->Image->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int ButtonLines(const QString& description) {
+  return static_cast<int>(
+      QString::fromStdString(testsupport::ReadFile(description.toStdString())).count("<button "));
+}
+
+TEST_F(MenuDesigner, ClipListModeAndVobMode) {
+  ASSERT_TRUE(windows.Ready());
+  ASSERT_TRUE(form->InitMenu(false));
+  AddClip("holiday.avi", 60);
+  AddClip("a.b.vob", 60);
+  AddClip("noext", 60);
+  ASSERT_TRUE(form->InitMenu(true));
+  ASSERT_EQ(form->ButtonCaption.size(), 3u);
+  const QStringList captions = {"holiday", "a.b", "noext"};
+  for (int i = 0; i < 3; ++i) {
+    TKR_MovieImage* clip = MyMovieImage[i];
+    EXPECT_EQ(form->ButtonCaption[static_cast<size_t>(i)]->text(), captions[i]);
+    EXPECT_EQ(clip->parentWidget(), form->suiImagePanel_Preview);
+    EXPECT_TRUE(clip->MenuButton);
+    EXPECT_EQ(clip->ListIndex, i);
+  }
+  EXPECT_EQ(ButtonPlaces(), PlacesAt(form->MyBackground[0].Points, 3)) << "background 0's points";
+  EXPECT_TRUE(form->suiImageButton_AddVOB->isHidden());
+  EXPECT_TRUE(form->suiImageButton_DeleteVOB->isHidden());
+  EXPECT_EQ(WhileShown([&] { form->suiImageButton_Back->click(); }), kMenuResultBack);
+  EXPECT_EQ(WhileShown([&] { form->suiImageButton_Exit->click(); }), kMenuResultExit);
+
+  // VOB mode starts a new menu: the project's clips are freed.
+  const QPointer<TKR_MovieImage> first = MyMovieImage[0];
+  form->suiProgressBar->setValue(40);
+  ::OldMovieImage = MyMovieImage[1];
+  ASSERT_TRUE(form->InitMenu(false));
+  EXPECT_TRUE(first.isNull());
+  EXPECT_TRUE(MyMovieImage.Empty());
+  EXPECT_EQ(::OldMovieImage, nullptr);
+  EXPECT_TRUE(form->ButtonCaption.empty());
+  EXPECT_FALSE(form->suiImageButton_AddVOB->isHidden());
+  EXPECT_EQ(form->suiProgressBar->value(), 0);
+  EXPECT_EQ(WhileShown([&] { form->suiImageButton_Back->click(); }), mrCancel)
+      << "Back closes the window";
+}
+
+TEST_F(MenuDesigner, GalleryThumbnailsBackgroundsAndTheUsersPicture) {
+  ASSERT_TRUE(form->InitMenu(false));
+  for (int i = 0; i < 3; ++i) AddClip(QString("clip%1.avi").arg(i), 60);
+  ASSERT_TRUE(form->InitMenu(true));
+  ASSERT_EQ(form->MyBackground.size(), 7u);
+  ASSERT_EQ(form->BackgroundThumb.size(), 7u);
+  EXPECT_EQ(form->BackgroundCount, 7);
+  EXPECT_EQ(form->suiTrackBar_Image->maximum(), 3);
+  form->suiTrackBar_Image->setValue(3);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(form->BackgroundThumb[static_cast<size_t>(i)]->y(), i < 3 ? 510 : 30 + 120 * (i - 3));
+  form->suiTrackBar_Image->setValue(0);
+
+  auto click = [](QWidget* thumb) { SendMouse(thumb, QEvent::MouseButtonRelease, {50, 38}); };
+  click(form->BackgroundThumb[2]);
+  EXPECT_EQ(form->BackgroundIndex, 2);
+  EXPECT_EQ(ButtonPlaces(), PlacesAt(form->MyBackground[2].Points, 3));
+  const QImage gallery = LoadJpegFile(ProgramFolderPath() + "Background/Sunset.jpg");
+  EXPECT_EQ(CanvasPicture(form), StretchPlain(gallery, 468, 352)) << "the canvas shows it";
+  EXPECT_EQ(form->MenuBackground.size(), QSize(720, 576));
+
+  // The background already applied keeps the buttons where the user put them.
+  MyMovieImage[0]->move(200, 250);
+  click(form->BackgroundThumb[2]);
+  EXPECT_EQ(MyMovieImage[0]->pos(), QPoint(200, 250));
+  click(form->BackgroundThumb[3]);
+  EXPECT_EQ(ButtonPlaces(), PlacesAt(form->MyBackground[3].Points, 3));
+
+  // The user's own picture: a bitmap by its name in any case, else a JPEG.
+  QImage picture(640, 480, QImage::Format_RGB32);
+  picture.fill(QColor(90, 30, 120));
+  ASSERT_TRUE(picture.save(QString::fromStdString(media / "mine.BMP"), "BMP"));
+  ASSERT_TRUE(SaveJpegFile(picture, QString::fromStdString(media / "mine.jpeg"), 90));
+  ASSERT_TRUE(picture.save(QString::fromStdString(media / "bitmap.jpg"), "BMP"));
+  struct Case {
+    std::string file;
+    bool loads;
+  } cases[] = {{"mine.BMP", true}, {"mine.jpeg", true}, {"bitmap.jpg", false}};
+  const std::vector<QRect> kept = ButtonPlaces();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    form->ApplyBackground(0);
+    form->Label_BackGround->clear();
+    prompter->messages.clear();
+    prompter->fileAnswers.push_back({QString::fromStdString(media / c.file)});
+    form->suiImageButton_LoadImageClick();
+    EXPECT_EQ(form->BackgroundIndex, c.loads ? -1 : 0);
+    EXPECT_EQ(form->Label_BackGround->text(),
+              c.loads ? QString::fromStdString(media / c.file) : QString());
+    EXPECT_EQ(form->MenuBackground.size(), c.loads ? QSize(640, 480) : QSize(720, 576));
+    EXPECT_EQ(prompter->Texts(),
+              c.loads ? std::vector<QString>{}
+                      : std::vector<QString>{"Can not load this bitmap file.Please reinstall..."});
+    EXPECT_EQ(ButtonPlaces(), kept) << "the buttons stay";
+  }
+}
+
+TEST_F(MenuDesigner, ButtonsAndTitleFollowTheMouseWithinTheLimits) {
+  ASSERT_TRUE(form->InitMenu(false));
+  AddClip("a.avi", 60);
+  AddClip("b.avi", 60);
+  ASSERT_TRUE(form->InitMenu(true));
+  WhileShown([&] {
+    TKR_MovieImage* a = MyMovieImage[0];
+    TKR_MovieImage* b = MyMovieImage[1];
+    QLabel* caption = form->ButtonCaption[0];
+
+    // The cursor shape tells a move from a resize.
+    SendMouse(a, QEvent::MouseMove, {50, 2});
+    EXPECT_EQ(a->cursor().shape(), Qt::SizeVerCursor);
+    SendMouse(a, QEvent::MouseMove, {2, 38});
+    EXPECT_EQ(a->cursor().shape(), Qt::SizeHorCursor);
+    SendMouse(a, QEvent::MouseMove, {50, 38});
+    EXPECT_EQ(a->cursor().shape(), Qt::PointingHandCursor);
+
+    Drag(a, {50, 38}, {-100, 40});
+    EXPECT_EQ(a->pos(), QPoint(10, 118)) << "left held at 10";
+    EXPECT_EQ(caption->pos(), CaptionPlace(a->geometry(), caption->size()))
+        << "the caption follows";
+    EXPECT_EQ(::OldMovieImage, a);
+    EXPECT_EQ(form->CurrentClipIndex, 0);
+
+    const QRect bBefore = b->geometry();
+    Drag(b, {50, 38}, a->geometry().center() - b->geometry().center() + QPoint(20, 0));
+    EXPECT_EQ(b->geometry(), bBefore) << "a drop onto another button is refused";
+    EXPECT_EQ(::OldMovieImage, b);
+
+    const QRect aBefore = a->geometry();
+    Drag(a, {50, 2}, {0, 100}, 25);
+    EXPECT_EQ(a->height(), 42) << "the top edge stops at the least height";
+    EXPECT_EQ(a->geometry().bottom(), aBefore.bottom());
+    EXPECT_EQ(a->Thumbnail.size(), a->size()) << "the picture is made again at the new size";
+
+    Drag(b, {99, 38}, {300, 0}, 30);
+    EXPECT_EQ(b->width(), 280);
+    EXPECT_EQ(b->x(), bBefore.x());
+
+    Drag(b, {140, 38}, {0, 400});
+    EXPECT_EQ(b->geometry().bottom() + 1, 352 - form->BackPngHeight)
+        << "kept above the back button";
+
+    Drag(form->Label_Title, {5, 5}, {-300, -100});
+    EXPECT_EQ(form->Label_Title->pos(), QPoint(10, 10));
+  });
+}
+
+TEST_F(MenuDesigner, TheTitleAndButtonDialogs) {
+  const QString file = MakeMedia("beach.avi", 2);
+  ASSERT_TRUE(form->InitMenu(false));
+  AddClip("beach.avi", 2, file);
+  ASSERT_TRUE(form->InitMenu(true));
+  WhileShown([&] {
+    script.Expect("KR_Video_DVD_Text_Property_Form", [](TForm* dialog) {
+      auto* text = KR_Video_DVD_Text_Property_Form;
+      text->suiEdit_Sample->setText("Hello");
+      text->suiFontSizeComboBox->SetFontSize(12);
+      text->suiFontSizeComboBoxChange();
+      dialog->SetModalResult(mrOk);
+    });
+    SendMouse(form->Label_Title, QEvent::MouseButtonDblClick, {5, 5});
+    EXPECT_EQ(form->Label_Title->text(), "Hello");
+    EXPECT_EQ(form->Label_Title->width(), 60) << "five characters of 12 points";
+    EXPECT_TRUE(form->IgnoreMouseDown);
+    const QPoint title = form->Label_Title->pos();
+    Drag(form->Label_Title, {5, 5}, {40, 40});
+    EXPECT_EQ(form->Label_Title->pos(), title) << "the first press after the dialog does not drag";
+    EXPECT_FALSE(form->IgnoreMouseDown);
+
+    // The button's dialog: a new caption and the frame the preview shows.
+    TKR_MovieImage* clip = MyMovieImage[0];
+    const QString shown = QString::fromStdString(media / "shown.bmp");
+    script.Expect("KR_Video_DVD_Clip_Property_Form", [shown](TForm* dialog) {
+      KR_Video_DVD_Clip_Property_Form->suiEdit_Sample->setText("Beach day");
+      // The preview has a frame to give once its first frame has arrived.
+      EXPECT_TRUE(WaitFor([&] { return GRAPH->SaveFrameAsBitmap(shown) == 0; }));
+      dialog->SetModalResult(mrOk);
+    });
+    SendMouse(clip, QEvent::MouseButtonDblClick, {50, 38});
+    QLabel* caption = form->ButtonCaption[0];
+    EXPECT_EQ(caption->text(), "Beach day");
+    EXPECT_EQ(caption->pos(), CaptionPlace(clip->geometry(), caption->size()));
+    EXPECT_EQ(clip->Frame, LoadBitmapFile(shown)) << "the preview's frame";
+    EXPECT_EQ(GRAPH, nullptr) << "the dialog's preview is closed";
+    EXPECT_TRUE(form->IgnoreMouseDown);
+    const QPoint place = clip->pos();
+    Drag(clip, {50, 38}, {30, 30});
+    EXPECT_EQ(clip->pos(), place);
+  });
+}
+
+TEST_F(MenuDesigner, TheDiscUsageOfVobFiles) {
+  ASSERT_TRUE(form->InitMenu(false));
+  struct Case {
+    std::vector<double> lengths;
+    int bar;
+    bool tooLong;
+  } cases[] = {
+      {{8600}, 100, false},       {{8601}, 100, true}, {{10.6, 10.6}, 0, false},
+      {{3000, 600.9}, 41, false}, {{}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lengths.size());
+    MyMovieImage.Clear();
+    for (double length : c.lengths) AddClip("a.vob", length)->VideoLength = length - 5;
+    for (const bool quiet : {true, false}) {
+      prompter->messages.clear();
+      form->CheckDVDSize(quiet);
+      EXPECT_EQ(form->suiProgressBar->value(), c.bar);
+      EXPECT_EQ(prompter->messages.size(), c.tooLong && !quiet ? 1u : 0u);
+    }
+  }
+}
+
+TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
+  QStringList files;
+  for (const char* name : {"one.vob", "two.vob", "three.vob"}) {
+    ASSERT_TRUE(menutest::MakeDvdVideo(media / name, 2, true));
+    files << QString::fromStdString(media / name);
+  }
+  ASSERT_TRUE(testsupport::WriteFile(media / "bad.vob", "not a video\n"));
+  ASSERT_TRUE(form->InitMenu(false));
+  auto add = [&](const QString& file) {
+    prompter->fileAnswers.push_back({file});
+    form->suiImageButton_AddVOBClick();
+    ASSERT_TRUE(WaitFor([&] { return form->LoadThread == nullptr; })) << "the probe reports";
+  };
+  WhileShown([&] {
+    for (const QString& file : files) add(file);
+    ASSERT_EQ(MyMovieImage.Count(), 3);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(form->ButtonCaption[static_cast<size_t>(i)]->text(),
+                QStringList({"one", "two", "three"})[i]);
+    EXPECT_EQ(::OldMovieImage, MyMovieImage[0]) << "the first clip is selected";
+    EXPECT_EQ(ButtonPlaces(), PlacesAt(form->MyBackground[0].Points, 3));
+    EXPECT_TRUE(form->suiImageButton_Next->isEnabled()) << "enabled again after the probe";
+
+    prompter->messages.clear();
+    add(QString::fromStdString(media / "bad.vob"));
+    EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Can not load this file"});
+    EXPECT_EQ(MyMovieImage.Count(), 3) << "no empty slot";
+
+    form->ClipButtonClick(MyMovieImage[2]);
+    form->suiImageButton_DeleteVOBClick();
+    EXPECT_EQ(MyMovieImage.Count(), 2);
+    EXPECT_EQ(::OldMovieImage, MyMovieImage[1]) << "the new last clip";
+    EXPECT_EQ(form->CurrentClipIndex, 1);
+    form->ClipButtonClick(MyMovieImage[0]);
+    form->suiImageButton_DeleteVOBClick();
+    EXPECT_EQ(form->ButtonCaption[0]->text(), "two");
+    EXPECT_EQ(MyMovieImage[0]->ListIndex, 0);
+    form->suiImageButton_DeleteVOBClick();
+    EXPECT_TRUE(MyMovieImage.Empty());
+    EXPECT_EQ(form->CurrentClipIndex, -1);
+    EXPECT_EQ(form->suiProgressBar->value(), 0);
+
+    // After the user's own picture, the buttons go to the default grid.
+    QImage picture(720, 576, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(media / "own.bmp"), "BMP"));
+    prompter->fileAnswers.push_back({QString::fromStdString(media / "own.bmp")});
+    form->suiImageButton_LoadImageClick();
+    add(files[0]);
+    add(files[1]);
+    EXPECT_EQ(ButtonPlaces(), DefaultButtonGrid(2, form->BackPngHeight));
+  });
+
+  // Leaving while a file is probed leaves no empty slot behind.
+  WhileShown([&] {
+    prompter->fileAnswers.push_back({files[2]});
+    form->suiImageButton_AddVOBClick();
+    ASSERT_NE(form->LoadThread, nullptr);
+  });
+  EXPECT_EQ(MyMovieImage.Count(), 2);
+  for (int i = 0; i < MyMovieImage.Count(); ++i) EXPECT_NE(MyMovieImage[i], nullptr);
+  EXPECT_EQ(form->LoadThread, nullptr);
+}
+
+TEST_F(MenuDesigner, ChapterPagesWithGrabbedFramesAndHandSetChapters) {
+  const QString fileA = MakeMedia("a.avi", 7);
+  const QString fileB = MakeMedia("b.avi", 5);
+  ASSERT_TRUE(form->InitMenu(false));
+  AddClip("a.avi", 7, fileA);
+  AddClip("b.avi", 5, fileB);
+  ASSERT_TRUE(form->InitMenu(true));
+  form->ChapterInterval = 2;
+  const int result = WhileShown([&] {
+    form->TimerTimer();
+    ASSERT_EQ(MyDVDChapter.size(), 2u);
+    EXPECT_EQ(MyDVDChapter[0].Times, (std::vector<double>{0, 2, 4}));
+    EXPECT_EQ(MyDVDChapter[1].Times, (std::vector<double>{0, 2}));
+    EXPECT_EQ(form->ChapterTotal, 5);
+    EXPECT_EQ(form->ChapterDone, 5);
+    EXPECT_EQ(form->suiProgressBar1->value(), 100);
+    EXPECT_TRUE(form->Panel_Progress->isHidden());
+    EXPECT_TRUE(form->suiImageButton_NextChapter->isEnabled());
+    for (const DVDChapter& page : MyDVDChapter)
+      for (size_t j = 0; j < page.Images.size(); ++j) {
+        EXPECT_EQ(page.Images[j]->geometry(),
+                  QRect(ChapterGridPlace(static_cast<int>(j)), kChapterButtonSize));
+        EXPECT_EQ(page.Bitmaps[j].size(), QSize(320, 240)) << "a frame of the clip";
+        EXPECT_EQ(page.Labels[j]->text(), SecondsToTimeText(static_cast<int>(page.Times[j])));
+      }
+    EXPECT_NE(MyDVDChapter[0].Bitmaps[0], MyDVDChapter[0].Bitmaps[2]) << "frames from 0 s and 4 s";
+
+    // The pages of the selected clip.
+    form->ClipButtonClick(MyMovieImage[0]);
+    form->suiImageButton_NextChapterClick();
+    EXPECT_EQ(form->CurrentPage, 0);
+    EXPECT_EQ(MyDVDChapter[0].Images[1]->parentWidget(), form->suiImagePanel_Preview);
+    EXPECT_NE(MyMovieImage[0]->parentWidget(), form->suiImagePanel_Preview);
+    EXPECT_NE(form->Label_Title->parentWidget(), form->suiImagePanel_Preview);
+
+    // A right click opens the page's menu; the first chapter cannot go.
+    TKR_Image* third = MyDVDChapter[0].Images[2];
+    const QRect thirdPlace = third->geometry();
+    Drag(MyDVDChapter[0].Images[0], {40, 30}, {0, 0}, 1, Qt::RightButton);
+    EXPECT_EQ(form->SelectedChapter, 0);
+    EXPECT_TRUE(form->PopupMenu->isVisible());
+    form->PopupMenu->hide();
+    prompter->messageAnswers = {mrYes};
+    prompter->messages.clear();
+    form->DeleteChapter1Click();
+    EXPECT_EQ(prompter->Texts().back(), "Can not delete the first chapter!");
+    Drag(MyDVDChapter[0].Images[1], {40, 30}, {0, 0}, 1, Qt::RightButton);
+    form->PopupMenu->hide();
+    prompter->messageAnswers = {mrYes};
+    form->DeleteChapter1Click();
+    EXPECT_EQ(MyDVDChapter[0].Times, (std::vector<double>{0, 4}));
+    EXPECT_EQ(MyDVDChapter[0].Images[1], third);
+    EXPECT_EQ(third->geometry(), thirdPlace) << "the others keep their places";
+
+    // A chapter button dragged off the canvas comes back inside it.
+    Drag(third, {40, 30}, {500, 0});
+    EXPECT_EQ(third->geometry().right() + 1, kCanvasRightEdge);
+
+    // Chapters by hand replace the page.
+    script.Expect("KR_Video_DVD_Setup_Chapter_Form", [](TForm* dialog) {
+      auto* editor = KR_Video_DVD_Setup_Chapter_Form;
+      editor->suiSpinEdit_Sec->setValue(3);
+      editor->suiButton_InsertClick();
+      editor->suiSpinEdit_Sec->setValue(5);
+      editor->suiButton_InsertClick();
+      dialog->SetModalResult(mrOk);
+    });
+    form->CreateChpaterbyManual1Click();
+    EXPECT_EQ(MyDVDChapter[0].Times, (std::vector<double>{0, 3, 4, 5}));
+    EXPECT_EQ(MyDVDChapter[0].Images.size(), 4u);
+    EXPECT_EQ(MyDVDChapter[0].Images[3]->parentWidget(), form->suiImagePanel_Preview);
+    EXPECT_EQ(form->suiProgressBar1->value(), 100);
+    form->suiImageButton_Exit->click();
+  });
+  EXPECT_EQ(result, kMenuResultExit) << "Exit on a chapter page";
+  ASSERT_TRUE(form->InitMenu(true));
+  EXPECT_EQ(form->CurrentPage, -1);
+  EXPECT_EQ(form->Label_Title->parentWidget(), form->suiImagePanel_Preview);
+  EXPECT_EQ(MyMovieImage[0]->parentWidget(), form->suiImagePanel_Preview);
+  EXPECT_TRUE(MyDVDChapter.empty());
+}
+
+TEST_F(MenuDesigner, AClipThatCannotBeSoughtHasOneChapterAndNoHandSetOnes) {
+  const QString file = MakeMedia("a.avi", 3);
+  ASSERT_TRUE(form->InitMenu(false));
+  AddClip("a.avi", 3, file)->Seekable = false;
+  ASSERT_TRUE(form->InitMenu(true));
+  form->ChapterInterval = 1;
+  WhileShown([&] {
+    form->TimerTimer();
+    ASSERT_EQ(MyDVDChapter.size(), 1u);
+    EXPECT_EQ(MyDVDChapter[0].Times, std::vector<double>{0});
+    form->ClipButtonClick(MyMovieImage[0]);
+    form->suiImageButton_NextChapterClick();
+    form->CreateChpaterbyManual1Click();
+    EXPECT_EQ(
+        prompter->Texts(),
+        std::vector<QString>{"Can not create DVD chapter because this clip can't support seek!"});
+  });
+}
+
+TEST_F(MenuDesigner, NextWritesTheMenuFilesAndOpensTheNextWindow) {
+  // The project's clips with chapter pages: the disc builder follows.
+  ASSERT_TRUE(form->InitMenu(false));
+  AddClip("a.avi", 1300);
+  AddClip("b.avi", 700);
+  ASSERT_TRUE(form->InitMenu(true));
+  form->ChapterInterval = 600;
+  WhileShown([&] {
+    form->TimerTimer();  // the files cannot be played: the pictures stay the default ones
+    EXPECT_LT(form->suiProgressBar1->value(), 100);
+    form->suiComboBox_Language->setCurrentIndex(0);
+    script.Expect("KR_Video_DVD_Disc_Builder_Form", [](TForm* builder) { builder->Close(); });
+    form->suiImageButton_Next->click();
+  });
+  EXPECT_EQ(KR_Video_DVD_Disc_Builder_Form->MenuLanguage, 0);
+  EXPECT_TRUE(form->HasBackButton);
+  for (const char* name :
+       {"backbitmap_P.bmp", "backbitmap_N.bmp", "highlight_N.png", "highlight_P.png",
+        "select_N.png", "select_P.png", "Menu_P.xml", "Menu_N.xml", "Chapter_0_backbitmap.bmp",
+        "Chapter_1_backbitmap.bmp", "Chapter_1_highlight_N.png", "Chapter_1_select_P.png",
+        "Chapter_0_P.xml", "Chapter_0_N.xml", "Chapter_1_P.xml", "Chapter_1_N.xml"})
+    EXPECT_TRUE(QFile::exists(Res(name))) << name;
+  EXPECT_EQ(ButtonLines(Res("Menu_P.xml")), 3) << "back and two clips";
+  EXPECT_EQ(ButtonLines(Res("Chapter_0_N.xml")), 3) << "back and two chapters";
+  EXPECT_EQ(ButtonLines(Res("Chapter_1_P.xml")), 2) << "back and one chapter";
+  EXPECT_EQ(LoadBitmapFile(Res("backbitmap_N.bmp")).size(), QSize(720, 480));
+  EXPECT_EQ(LoadBitmapFile(Res("Chapter_1_backbitmap.bmp")).size(), QSize(720, 576));
+
+  // VOB files: the convert window follows in its VOB-input mode, with the
+  // main menu alone and no back button.
+  ClearFolder(ResFolder(), false);
+  ASSERT_TRUE(form->InitMenu(false));
+  AddClip("one.vob", 60);
+  AddClip("two.vob", 60);
+  form->PlaceClipButtonsDefault();
+  auto* convert = KR_Video_DVD_Convert_Process_Form;
+  convert->VobInput = false;
+  WhileShown([&] {
+    script.Expect("KR_Video_DVD_Convert_Process_Form", [](TForm* window) { window->Close(); });
+    form->suiImageButton_Next->click();
+  });
+  EXPECT_TRUE(convert->VobInput);
+  EXPECT_TRUE(convert->AddMenu);
+  EXPECT_TRUE(convert->Label16->isHidden());
+  EXPECT_FALSE(form->HasBackButton);
+  EXPECT_EQ(ButtonLines(Res("Menu_N.xml")), 2);
+  EXPECT_FALSE(QFile::exists(Res("Chapter_0_P.xml")));
+
+  // Without a folder for them, the writers write nothing.
+  std::filesystem::remove_all(ResFolder().toStdString());
+  ASSERT_TRUE(testsupport::WriteFile(ResFolder().chopped(1).toStdString(), "in the way"));
+  EXPECT_FALSE(form->WriteMenuBackground());
+  EXPECT_FALSE(form->WriteMenuSubpictures());
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The menu files from a fixed layout: the descriptions against golden
+// files, the subpicture images' colours and button areas, and then the real
+// thing: the stills encoded, real spumux on every description and real
+// dvdauthor building a VIDEO_TS with the main menu and two chapter menus.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <filesystem>
+#include <set>
+
+#include "menu/ChapterRules.h"
+#include "menu/MenuCanvasRules.h"
+#include "menu/MenuFiles.h"
+#include "pipeline/MenuStills.h"
+#include "platform/vcl/Graphics.h"
+#include "tests/menu/DvdInspect.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+QImage Solid(QColor colour, int width = 320, int height = 240) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  picture.fill(colour);
+  QPainter painter(&picture);
+  painter.fillRect(width / 4, height / 4, width / 2, height / 2, colour.lighter(160));
+  return picture;
+}
+
+TFont Font(int points, QColor colour, bool bold = false) {
+  QFont font("Liberation Sans");
+  font.setPointSize(points);
+  font.setBold(bold);
+  return TFont{font, colour};
+}
+
+// The fixed layout: two clip buttons on the main page, chapter pages of
+// three and two chapters on the grid.
+const std::vector<QRect> kMainButtons = {{10, 10, 101, 76}, {200, 120, 101, 76}};
+const std::vector<int> kChapterCounts = {3, 2};
+
+std::vector<QRect> ChapterButtons(int count) {
+  std::vector<QRect> places;
+  for (int j = 0; j < count; ++j) places.emplace_back(ChapterGridPlace(j), kChapterButtonSize);
+  return places;
+}
+
+MenuPage MainPage(const QImage& background) {
+  MenuPage page;
+  page.Background = background;
+  page.Title = MenuText{"My Title", Font(14, Qt::white, true), QPoint(112, 24)};
+  const QColor colours[] = {QColor(200, 40, 40), QColor(40, 160, 60)};
+  for (size_t i = 0; i < kMainButtons.size(); ++i)
+    page.Buttons.push_back(
+        MenuButtonArt{kMainButtons[i], Solid(colours[i]),
+                      MenuText{QString("Clip %1").arg(i + 1), Font(10, Qt::white),
+                               CaptionPlace(kMainButtons[i], {40, 14})},
+                      false});
+  return page;
+}
+
+MenuPage ChapterPage(const QImage& background, int count) {
+  MenuPage page;
+  page.Background = background;
+  for (const QRect& place : ChapterButtons(count))
+    page.Buttons.push_back(MenuButtonArt{place, Solid(QColor(60, 60, 200), 160, 90),
+                                         MenuText{"00:00:00", Font(10, Qt::black), {}}, true});
+  return page;
+}
+
+QString BmpFolder() { return Q(testsupport::BuiltProgramFolder()) + "BMP/"; }
+
+// Writes every file of the fixed layout as Next does, in its order.
+void WriteLayout(const QString& res) {
+  const BackButtonArt back = LoadBackButtonArt(BmpFolder());
+  const QImage gallery =
+      LoadJpegFile(Q(testsupport::BuiltProgramFolder()) + "Background/Ocean.jpg");
+  ASSERT_FALSE(gallery.isNull());
+  ASSERT_TRUE(
+      WriteMenuBackgroundFiles(res, ComposeMenuPicture(MainPage(gallery), &back.OnBackground)));
+  ASSERT_TRUE(WriteSubpictureFiles(res, SubpictureNames::MainMenu(), kMainButtons, &back));
+  const QImage light = LoadJpegFile(Q(testsupport::BuiltProgramFolder()) + "Background/Spring.jpg");
+  for (int n = 0; n < 2; ++n)
+    ASSERT_TRUE(WriteChapterBackgroundFile(
+        res, n, ComposeMenuPicture(ChapterPage(light, kChapterCounts[n]), &back.OnBackground)));
+  for (int n = 0; n < 2; ++n)
+    ASSERT_TRUE(WriteSubpictureFiles(res, SubpictureNames::ChapterPage(n),
+                                     ChapterButtons(kChapterCounts[n]), &back));
+}
+
+// --- descriptions -------------------------------------------------------------
+
+std::string Golden(const std::string& name) {
+  return testsupport::ReadFile(testsupport::SourceFolder() + "tests/menu/golden/" + name);
+}
+
+TEST(MenuFiles, DescriptionsMatchTheGoldenFiles) {
+  const QString res = "/opt/Tom & Jerry's \"DVD\"/RES/";
+  const QRect back = BackButtonPlace({40, 20});
+  struct Case {
+    const char* golden;
+    SubpictureNames names;
+    bool pal;
+    std::vector<QRect> buttons;
+    const QRect* back;
+  } cases[] = {
+      {"Menu_P.xml", SubpictureNames::MainMenu(), true, kMainButtons, &back},
+      {"Menu_N.xml", SubpictureNames::MainMenu(), false, kMainButtons, &back},
+      {"Menu_P_no_back.xml", SubpictureNames::MainMenu(), true, kMainButtons, nullptr},
+      {"Chapter_1_P.xml", SubpictureNames::ChapterPage(1), true, ChapterButtons(2), &back},
+      {"Chapter_1_N.xml", SubpictureNames::ChapterPage(1), false, ChapterButtons(2), &back},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const std::string golden = Golden(c.golden);
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(SubpictureDescription(res, c.names, c.pal, c.buttons, c.back).toStdString(), golden);
+  }
+}
+
+TEST(MenuFiles, ButtonAreasAreScaledInsideThePictureOnEvenLines) {
+  struct Case {
+    QRect canvas;
+    int lines;
+    QRect area;  // x0, y0, x1 - x0, y1 - y0
+  } cases[] = {
+      {{10, 10, 101, 76}, 576, {15, 16, 155, 124}},  // 15, 16, 170, 140
+      {{10, 10, 101, 76}, 480, {15, 14, 155, 102}},  // 15, 13 -> 14, 170, 117 -> 116
+      {{5, 327, 40, 20}, 576, {7, 536, 62, 30}},  // the back button: 7, 535 -> 536, 69, 567 -> 566
+      {{5, 327, 40, 20}, 480, {7, 446, 62, 26}},  // 7, 445 -> 446, 69, 473 -> 472
+      {{400, 300, 101, 76}, 576, {615, 490, 105, 86}},  // held inside 720 x 576
+  };
+  for (const Case& c : cases) EXPECT_EQ(SubpictureButton(c.canvas, c.lines), c.area);
+  EXPECT_EQ(ScaleRect({112, 24, 0, 0}, 576).topLeft(), QPoint(172, 39)) << "the title's place";
+}
+
+// --- subpicture images ----------------------------------------------------------
+
+std::set<QRgb> Colours(const QImage& picture, const QRect& area) {
+  std::set<QRgb> colours;
+  const QRect r = area.intersected(picture.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) colours.insert(picture.pixel(x, y) | 0xFF000000);
+  return colours;
+}
+
+TEST(MenuFiles, SubpicturesHoldThreeColoursAndAFrameInEveryButtonArea) {
+  TempDir dir;
+  const QString res = Q(dir.Path());
+  WriteLayout(res);
+  const QRect back = BackButtonPlace(LoadBackButtonArt(BmpFolder()).Shape.size());
+  struct Page {
+    QString prefix;
+    std::vector<QRect> buttons;
+  } pages[] = {
+      {"", kMainButtons}, {"Chapter_0_", ChapterButtons(3)}, {"Chapter_1_", ChapterButtons(2)}};
+  for (const Page& page : pages) {
+    std::vector<QRect> all = {back};
+    all.insert(all.end(), page.buttons.begin(), page.buttons.end());
+    for (const SubpicturePass& pass : {kHighlightPass, kSelectPass}) {
+      for (const int lines : {576, 480}) {
+        const QString name = page.prefix + pass.Name + (lines == 576 ? "_P.png" : "_N.png");
+        SCOPED_TRACE(name.toStdString());
+        const QImage image(res + name);
+        ASSERT_EQ(image.size(), QSize(720, lines));
+        EXPECT_EQ(Colours(image, image.rect()),
+                  (std::set<QRgb>{kSubpictureTransparent, kSubpictureBorder, pass.Colour}));
+        // Each button area holds the transparent inside and the pass colour
+        // of its frame along its edges, and nothing else.
+        std::vector<QRect> grown;
+        for (const QRect& button : all) {
+          const QRect area = SubpictureButton(button, lines);
+          if (&button != &all.front()) {
+            EXPECT_EQ(Colours(image, area), (std::set<QRgb>{kSubpictureTransparent, pass.Colour}));
+            EXPECT_EQ(Colours(image, QRect(area.x(), area.y(), 1, area.height())),
+                      std::set<QRgb>{pass.Colour});
+          }
+          grown.push_back(area.adjusted(-8, -8, 8, 8));  // the frame lies 3 canvas pixels out
+        }
+        // The pass colour lies only on the frames and the back button.
+        for (int y = 0; y < lines; ++y)
+          for (int x = 0; x < 720; ++x)
+            if ((image.pixel(x, y) | 0xFF000000) == pass.Colour) {
+              const bool framed = std::any_of(grown.begin(), grown.end(),
+                                              [&](const QRect& r) { return r.contains(x, y); });
+              ASSERT_TRUE(framed) << x << "," << y;
+            }
+      }
+    }
+  }
+}
+
+// --- real spumux and dvdauthor ---------------------------------------------------
+
+std::string AuthorXml(const std::string& work, const char* format) {
+  auto vob = [&](const std::string& name, const char* extra) {
+    return "<vob file=\"" + work + name + "\" " + extra + "/>";
+  };
+  std::string xml = "<dvdauthor dest=\"" + work + "DVD\">\n<vmgm>\n<menus>\n<video format=\"" +
+                    format + "\" aspect=\"4:3\"/>\n<pgc entry=\"title\">\n" +
+                    vob("TitleSub.vob", "pause=\"inf\"") +
+                    "\n<button> jump titleset 1 menu; </button>\n<button> jump title 1; </button>"
+                    "\n<button> jump title 2; </button>\n</pgc>\n</menus>\n</vmgm>\n<titleset>\n"
+                    "<menus>\n<video format=\"" +
+                    format + "\" aspect=\"4:3\"/>\n<pgc entry=\"root\">\n" +
+                    vob("TitleSub.vob", "pause=\"inf\"") +
+                    "\n<button> jump vmgm menu; </button>\n<button> jump menu 2; </button>\n"
+                    "<button> jump menu 3; </button>\n</pgc>\n";
+  for (int n = 0; n < 2; ++n) {
+    xml += "<pgc>\n" + vob("ChapterSub_" + std::to_string(n) + ".vob", "pause=\"inf\"") +
+           "\n<button> jump menu 1; </button>\n";
+    for (int c = 1; c <= kChapterCounts[static_cast<size_t>(n)]; ++c)
+      xml += "<button> jump title " + std::to_string(n + 1) + " chapter " + std::to_string(c) +
+             "; </button>\n";
+    xml += "</pgc>\n";
+  }
+  xml += "</menus>\n<titles>\n<video format=\"" + std::string(format) +
+         "\" aspect=\"4:3\"/>\n<pgc>\n" + vob("t1.mpg", "chapters=\"0,0:00:02,0:00:04\"") +
+         "\n</pgc>\n<pgc>\n" + vob("t2.mpg", "chapters=\"0,0:00:03\"") +
+         "\n</pgc>\n</titles>\n</titleset>\n</dvdauthor>\n";
+  return xml;
+}
+
+TEST(MenuFiles, SpumuxAcceptsEveryDescriptionAndDvdauthorBuildsTheMenus) {
+  for (const bool pal : {true, false}) {
+    SCOPED_TRACE(pal ? "PAL" : "NTSC");
+    TempDir dir;
+    const std::string res = dir / "RES/";
+    ASSERT_TRUE(QDir().mkpath(Q(res)));
+    WriteLayout(Q(res));
+    const char* standard = pal ? "P" : "N";
+    const std::vector<std::string> environment = {std::string("VIDEO_FORMAT=") +
+                                                  (pal ? "PAL" : "NTSC")};
+
+    ASSERT_TRUE(EncodeMainMenuStill(Q(res), Q(dir.Path()), pal).ok());
+    auto spumux = [&](const std::string& description, const std::string& in,
+                      const std::string& out) {
+      const menutest::ToolResult run = menutest::RunTool("spumux", {"-m", "dvd", res + description},
+                                                         dir / in, dir / out, environment);
+      EXPECT_EQ(run.status, 0) << run.Text();
+      EXPECT_TRUE(run.Clean()) << run.Text();
+    };
+    spumux(std::string("Menu_") + standard + ".xml", "Title.vob", "TitleSub.vob");
+    for (int n = 0; n < 2; ++n) {
+      const std::string page = "Chapter_" + std::to_string(n);
+      ASSERT_TRUE(
+          EncodeStill(Q(res + page + "_backbitmap.bmp"), pal, Q(dir / (page + ".vob"))).ok());
+      spumux(page + "_" + standard + ".xml", page + ".vob",
+             "ChapterSub_" + std::to_string(n) + ".vob");
+    }
+    ASSERT_TRUE(menutest::MakeDvdVideo(dir / "t1.mpg", 6, pal));
+    ASSERT_TRUE(menutest::MakeDvdVideo(dir / "t2.mpg", 5, pal));
+    ASSERT_TRUE(
+        testsupport::WriteFile(dir / "Author.xml", AuthorXml(dir.Path(), pal ? "pal" : "ntsc")));
+    const menutest::ToolResult author =
+        menutest::RunTool("dvdauthor", {"-x", dir / "Author.xml"}, {}, {}, environment);
+    ASSERT_EQ(author.status, 0) << author.Text();
+
+    const std::string videoTs = dir / "DVD/VIDEO_TS/";
+    EXPECT_EQ(menutest::MenuPgcCount(videoTs + "VTS_01_0.IFO"), 3)
+        << "main menu and two chapter menus";
+    EXPECT_EQ(menutest::TitleChapterCounts(videoTs + "VIDEO_TS.IFO"), (std::vector<int>{3, 2}));
+    const auto menus = menutest::ReadMenuButtons(videoTs + "VTS_01_0.VOB");
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[0].commands.size(), 3u) << "back and two clips";
+    for (int n = 0; n < 2; ++n) {
+      const auto& commands = menus[static_cast<size_t>(n) + 1].commands;
+      ASSERT_EQ(static_cast<int>(commands.size()), 1 + kChapterCounts[static_cast<size_t>(n)]);
+      EXPECT_EQ(menutest::JumpedTitleChapter(commands[0]), (std::array<int, 2>{0, 0})) << "back";
+      for (size_t c = 1; c < commands.size(); ++c)
+        EXPECT_EQ(menutest::JumpedTitleChapter(commands[c]),
+                  (std::array<int, 2>{n + 1, static_cast<int>(c)}));
+    }
+  }
+}
+
+}  // namespace
