@@ -269,9 +269,6 @@ void TKR_LoadFile::TakePictures(const QString& file) {
     Clip->Thumbnail = QImage(ProgramFolderPath() + "BMP/Video.bmp");
     Clip->Frame = QImage(ProgramFolderPath() + "BMP/VideoP.bmp");
   }
-  if (file.isEmpty()) return;
-  if (Clip->VideoStreams < 1) {
-    Clip->VideoStreams = 1;
-    Clip->VideoLength = Clip->AudioLength;
-  }
+  // The stream counts stay what the file holds: a sound-only clip shows the
+  // default picture without being counted as a video.
 }

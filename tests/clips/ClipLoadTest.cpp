@@ -39,7 +39,8 @@ TEST_F(ClipLoad, AFileThatIsNotMediaIsLeftOutAndNamed) {
     EXPECT_TRUE(prompter->messages[0].text.contains(b + "\n" +
                                                     QString::fromStdString(media / "notes.txt")));
 
-    // A file with sound only comes with the default pictures.
+    // A file with sound only comes with the default pictures, and no video
+    // stream is counted that it does not hold.
     testsupport::ClipSpec tone;
     tone.video = false;
     ASSERT_TRUE(testsupport::MakeClip(media / "tone.mp3", tone));
@@ -47,7 +48,8 @@ TEST_F(ClipLoad, AFileThatIsNotMediaIsLeftOutAndNamed) {
     AddAndWait({QString::fromStdString(media / "tone.mp3")});
     ASSERT_EQ(MyMovieImage.Count(), 3);
     EXPECT_FALSE(MyMovieImage[2]->Frame.isNull());
-    EXPECT_EQ(MyMovieImage[2]->VideoStreams, 1);
+    EXPECT_EQ(MyMovieImage[2]->VideoStreams, 0);
+    EXPECT_EQ(MyMovieImage[2]->VideoLength, 0.0);
     EXPECT_TRUE(prompter->messages.empty());
   });
 }

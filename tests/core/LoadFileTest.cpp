@@ -289,6 +289,7 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
   const std::string both = dir_ / "both.avi";
   const std::string video = dir_ / "video.mp4";
   const std::string audio = dir_ / "audio.mp3";
+  const std::string cover = dir_ / "cover.mp3";
   const std::string tiny = dir_ / "tiny.avi";
   const std::string hd = dir_ / "hd.mp4";
   const std::string cutAvi = dir_ / "cut.avi";
@@ -302,6 +303,10 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
   ClipSpec sound = spec;
   sound.video = false;
   ASSERT_TRUE(MakeClip(audio, sound));
+  // Sound with a cover picture, which is not a video stream.
+  ASSERT_TRUE(testsupport::RunFfmpeg({"-i", audio, "-f", "lavfi", "-i", "color=red:s=64x64:d=1",
+                                      "-map", "0", "-map", "1", "-c:a", "copy", "-c:v", "mjpeg",
+                                      "-frames:v", "1", "-disposition:v", "attached_pic", cover}));
   // Codecs without delay or padding, so that the file really lasts 0.04 s.
   ClipSpec short04 = spec;
   short04.seconds = 0.04;
@@ -335,7 +340,8 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
   const std::vector<Case> cases = {
       {both, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 320, 240, true, false},
       {video, WM_LOADFILE_FAILED},
-      {audio, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 0, 0, true, true},
+      {audio, WM_LOADFILE_DONE, 0, 1, 0.0, 1.0, 0, 0, true, true},
+      {cover, WM_LOADFILE_DONE, 0, 1, 0.0, 1.0, 0, 0, true, true},
       {tiny, WM_LOADFILE_FAILED},
       {hd, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 1920, 1080, true, false},
       {cutAvi, WM_LOADFILE_DONE, 1, 1, 1.2, 1.2, 320, 240, true, false},
