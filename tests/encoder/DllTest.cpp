@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "outside/encoder/EncoderDll.h"
+#include "platform/dshow/DShow.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Messages.h"
 #include "tests/encoder/EncoderTestSupport.h"
@@ -156,6 +157,69 @@ TEST_F(EncoderDll, OneStreamClipsEndForEveryDiscType) {
         EXPECT_NEAR(encodertest::ReadVideoFacts(out.video).frames, seconds * c.fps, 1.5);
         EXPECT_NEAR(encodertest::ReadAudioFacts(out.audio).Seconds(), seconds, 0.1);
       }
+    }
+  }
+}
+
+// The clip's length as the probe reads it: the longest of its streams by
+// the media detector.
+double ProbedSeconds(const std::string& path) {
+  CoInitialize(nullptr);
+  double longest = 0.0;
+  {
+    ComPtr<IMediaDet> detector;
+    long streams = 0;
+    if (SUCCEEDED(CoCreate(CLSID_MediaDet, &detector)) &&
+        SUCCEEDED(detector->put_Filename(Utf8ToUtf16(path).c_str())) &&
+        SUCCEEDED(detector->get_OutputStreams(&streams))) {
+      for (long i = 0; i < streams; ++i) {
+        double length = 0.0;
+        detector->put_CurrentStream(i);
+        detector->get_StreamLength(&length);
+        longest = std::max(longest, length);
+      }
+    }
+  }
+  CoUninitialize();
+  return longest;
+}
+
+// A whole clip, once encoded, lasts what the probe reported for it, to the
+// frame, whatever its container counts around the streams (an ASF file's
+// lead-in, streams that start late).
+TEST_F(EncoderDll, AWholeClipLastsWhatTheProbeReports) {
+  struct Container {
+    const char* file;
+    std::string videoCodec;
+    std::string audioCodec;
+  };
+  const Container containers[] = {
+      {"clip.wmv", "wmv2", "wmav2"}, {"clip.asf", "msmpeg4v3", "wmav2"},
+      {"clip.mp4", "mpeg4", "aac"},  {"clip.avi", "mpeg4", "mp3"},
+      {"clip.mkv", "mpeg4", "mp3"},  {"clip.mpg", "mpeg2video", "mp2"},
+      {"clip.flv", "flv", "mp3"},
+  };
+  int n = 0;
+  for (const Container& container : containers) {
+    testsupport::ClipSpec spec;
+    spec.seconds = 3.0;
+    spec.width = 176;
+    spec.height = 144;
+    spec.sampleRate = 44100;
+    spec.videoCodec = container.videoCodec;
+    spec.audioCodec = container.audioCodec;
+    const std::string clip = dir_ / container.file;
+    ASSERT_TRUE(testsupport::MakeClip(clip, spec)) << container.file;
+    const double probed = ProbedSeconds(clip);
+    ASSERT_GT(probed, 2.9) << container.file;
+    for (Disc disc : {Disc::DvdPal, Disc::DvdNtsc}) {
+      const encodertest::DiscFacts& facts = encodertest::kDiscTable[disc == Disc::DvdPal ? 0 : 1];
+      SCOPED_TRACE(std::string(container.file) + " " + facts.name);
+      const auto out = encodertest::PathsFor(dir_ / ("VOB_" + std::to_string(++n)), disc);
+      Start(encodertest::RecordFor(disc, clip, out.audio, out.video), 0.0, 0.0);
+      EXPECT_EQ(Finish(), ENCODER_DONE_WHOLE);
+      const double frames = static_cast<double>(encodertest::ReadVideoFacts(out.video).frames);
+      EXPECT_LE(std::abs(frames / facts.fps - probed), 1.0 / facts.fps) << probed;
     }
   }
 }

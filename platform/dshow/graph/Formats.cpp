@@ -384,6 +384,16 @@ bool ParsePcmType(const AM_MEDIA_TYPE& type, PcmFormat* format) {
   return true;
 }
 
+double StreamSeconds(const AVFormatContext* format, const AVStream* stream) {
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+    return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+  }
+  if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+    return static_cast<double>(format->duration) / AV_TIME_BASE;
+  }
+  return 0.0;
+}
+
 std::int64_t ToReferenceTime(std::int64_t timestamp, AVRational timeBase) {
   if (timestamp == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
   return av_rescale_q(timestamp, timeBase, kReferenceTimeBase);

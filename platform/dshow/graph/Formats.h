@@ -77,6 +77,12 @@ bool ParsePcmType(const AM_MEDIA_TYPE& type, PcmFormat* format);
 
 // ---- time ------------------------------------------------------------------
 
+// A stream's length in seconds as the media detector reports it: the
+// stream's own duration, else the file's, else 0. The source's duration is
+// the longest of its streams' by the same rule, so that a whole clip played
+// lasts what the probe said.
+double StreamSeconds(const AVFormatContext* format, const AVStream* stream);
+
 // A time stamp in the stream's time base as 100-ns units; AV_NOPTS_VALUE
 // stays AV_NOPTS_VALUE.
 std::int64_t ToReferenceTime(std::int64_t timestamp, AVRational timeBase);

@@ -68,13 +68,7 @@ class MediaDet final : public CUnknown, public IMediaDet {
     if (length == nullptr) return E_POINTER;
     const AVStream* stream = Current();
     if (stream == nullptr) return E_INVALIDARG;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-      *length = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
-      *length = static_cast<double>(format_->duration) / AV_TIME_BASE;
-    } else {
-      *length = 0;
-    }
+    *length = StreamSeconds(format_, stream);
     return S_OK;
   }
 

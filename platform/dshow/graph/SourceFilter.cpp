@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "platform/dshow/base/PosPassThru.h"
@@ -176,16 +177,12 @@ HRESULT FfmpegSource::Open(const std::string& path) {
                                   [i](const auto& pin) { return pin->StreamIndex() == int(i); });
     if (!used) format_->streams[i]->discard = AVDISCARD_ALL;
   }
-  if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
-    duration_ = format_->duration * 10;
-  } else {
-    for (const auto& pin : pins_) {
-      const AVStream* stream = format_->streams[pin->StreamIndex()];
-      if (stream->duration != AV_NOPTS_VALUE) {
-        duration_ = std::max<REFERENCE_TIME>(duration_,
-                                             ToReferenceTime(stream->duration, stream->time_base));
-      }
-    }
+  // The streams' length, not the container's: a container may count a
+  // lead-in or a tail that no stream plays.
+  for (const auto& pin : pins_) {
+    const double seconds = StreamSeconds(format_, format_->streams[pin->StreamIndex()]);
+    duration_ =
+        std::max(duration_, static_cast<REFERENCE_TIME>(std::llround(seconds * kUnitsPerSecond)));
   }
   seekable_ = duration_ > 0 && format_->pb != nullptr &&
               (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
