@@ -102,4 +102,36 @@ TEST_F(ClipLoad, LeavingDuringALoadKeepsWhatCameAndTakesNoLateReport) {
   });
 }
 
+TEST_F(ClipLoad, AfterALoadIsLeftNoPreviewButtonIsOfferedWithoutAPreview) {
+  const QString a = Clip("a.avi"), b = Clip("b.avi");
+  const auto previewButtons = [this] {
+    return std::vector<bool>{form->suiImageButton_SetBegin->isEnabled(),
+                             form->suiImageButton_SetEnd->isEnabled(),
+                             form->suiImageButton_SavePic->isEnabled()};
+  };
+  const std::vector<bool> none(3, false);
+  // Closed by the window's frame and by Exit, each while a file is probed.
+  for (const bool byExit : {false, true}) {
+    SCOPED_TRACE(byExit ? "Exit" : "closed");
+    ASSERT_TRUE(form->InitSourceClips(false, 1));
+    Show([&] {
+      EXPECT_EQ(previewButtons(), none) << "an empty list";
+      prompter->fileAnswers.push_back({a, b});
+      form->suiImageButton_AddClick();
+      ASSERT_NE(form->Loader, nullptr);
+      if (byExit) form->suiImageButton_ExitClick();
+    });
+    // The task opened again: the list is emptied and nothing previews.
+    ASSERT_TRUE(form->InitSourceClips(false, 1));
+    Show([&] {
+      EXPECT_EQ(MyMovieImage.Count(), 0);
+      EXPECT_EQ(previewButtons(), none);
+      AddAndWait({a});
+      EXPECT_EQ(previewButtons(), none) << "a loaded clip before its preview";
+      form->suiImageButton_PreviewClick();
+      EXPECT_EQ(previewButtons(), std::vector<bool>(3, true)) << "while it previews";
+    });
+  }
+}
+
 }  // namespace
