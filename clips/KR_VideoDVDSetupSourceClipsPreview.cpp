@@ -40,7 +40,9 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::StartPreview(TKR_MovieImage* clip) {
   suiImageButton_SetBegin->setEnabled(seekable);
   suiImageButton_SetEnd->setEnabled(seekable);
   suiTrackBar->setEnabled(seekable);
-  suiImageButton_SavePic->setEnabled(true);
+  // A clip with sound only has no picture to save: its snapshot button stays
+  // off rather than open a save dialog that can write nothing.
+  suiImageButton_SavePic->setEnabled(PreviewGivesPictures());
 }
 
 void TKR_Video_DVD_Setup_Source_Clips_Form::PlacePreviewWindow() {

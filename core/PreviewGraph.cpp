@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/KR_GraphGroupClass.h"
+#include "platform/dshow/base/MediaType.h"
 
 void FreePreviewGraph() {
   if (GRAPH == nullptr) return;
@@ -10,6 +11,14 @@ void FreePreviewGraph() {
   GRAPH = nullptr;
   graph->Stop();
   graph->ReleaseGraph();
+}
+
+bool PreviewGivesPictures() {
+  if (GRAPH == nullptr || !GRAPH->Grabber) return false;
+  AM_MEDIA_TYPE type{};
+  if (FAILED(GRAPH->Grabber->GetConnectedMediaType(&type))) return false;
+  FreeMediaType(type);
+  return true;
 }
 
 GraphGroup* NewPreviewGraph() {

@@ -10,3 +10,6 @@ void FreePreviewGraph();
 // Frees the graph in GRAPH, then puts a new one there with GrabVideo set
 // (a preview can give its frame) and returns it.
 GraphGroup* NewPreviewGraph();
+// True when the graph in GRAPH has a picture reaching its grabber, so that a
+// snapshot can be taken: false without a graph and for a clip with sound only.
+bool PreviewGivesPictures();

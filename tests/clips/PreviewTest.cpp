@@ -76,6 +76,20 @@ TEST_F(Preview, AClipThatCannotBeSoughtOffersNoPointsAndLeavingStopsThePreview) 
   EXPECT_EQ(GRAPH, nullptr) << "closing the window stops the preview";
 }
 
+TEST_F(Preview, ASoundOnlyClipPreviewsWithoutASnapshot) {
+  testsupport::ClipSpec tone;
+  tone.video = false;
+  tone.seconds = 2.0;
+  ASSERT_TRUE(testsupport::MakeClip(media / "tone.mp3", tone));
+  PrepareWithClip(QString::fromStdString(media / "tone.mp3"), 2.0, 0, 0);
+  Show([&] {
+    form->suiImageButton_PreviewClick();
+    ASSERT_NE(GRAPH, nullptr);
+    EXPECT_TRUE(form->suiImageButton_SetBegin->isEnabled()) << "its points can still be set";
+    EXPECT_FALSE(form->suiImageButton_SavePic->isEnabled()) << "there is no picture to save";
+  });
+}
+
 TEST_F(Preview, ClipPropertyDialogPicksAFrameWithinTheClipRange) {
   TKR_MovieImage* clip = PrepareWithClip(Clip("movie.avi", 2.0), 2.0, 160, 120);
   auto* dialog = KR_Video_DVD_Clip_Property_Form;
