@@ -10,12 +10,20 @@
 
 namespace {
 
+// The QuickTime and Flash entries also take the files those families are
+// found in today (.mp4 and .m4v, .flv), which the probe plays alike.
 const char* const kAddFilter =
-    "All Supported Video Media "
-    "Format|*.avi;*.divx;*.div;*.mpeg;*.mpg;*.wmv;*.rm;*rmvb;*.dat;*.asf;*.mov;*.swf|AVI "
-    "(*.avi)|*.avi|Divx (*.divx,*.div)|*.divx;*.div|Mpeg (*.mpeg,*.mpg)|*.mpeg;*.mpg|WMV "
-    "(*.wmv)|*.wmv|Real Player Format (*.rm,*rmvb)|*.rm;*rmvb|VCD Format (*.dat)|*.dat|ASF "
-    "(*.asf)|*.asf|Quick Time Format (*.mov)|*.mov|Flash Format (*.swf)|*.swf";
+    "All Supported Video Media Format|*.avi;*.divx;*.div;*.mpeg;*.mpg;*.wmv;*.rm;*rmvb;*.dat;"
+    "*.asf;*.mov;*.mp4;*.m4v;*.swf;*.flv"
+    "|AVI (*.avi)|*.avi"
+    "|Divx (*.divx,*.div)|*.divx;*.div"
+    "|Mpeg (*.mpeg,*.mpg)|*.mpeg;*.mpg"
+    "|WMV (*.wmv)|*.wmv"
+    "|Real Player Format (*.rm,*rmvb)|*.rm;*rmvb"
+    "|VCD Format (*.dat)|*.dat"
+    "|ASF (*.asf)|*.asf"
+    "|Quick Time Format (*.mov,*.mp4,*.m4v)|*.mov;*.mp4;*.m4v"
+    "|Flash Format (*.swf,*.flv)|*.swf;*.flv";
 
 }  // namespace
 

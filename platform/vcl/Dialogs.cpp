@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -57,35 +58,11 @@ class QtPrompter final : public Prompter {
   }
 
   QStringList Files(const FileRequest& request) override {
-    QWidget* parent = QApplication::activeWindow();
-    const QString filter = QtFilterFromVcl(request.filter);
-    const QStringList filters = filter.split(";;");
-    QString selected = request.filterIndex >= 1 && request.filterIndex <= filters.size()
-                           ? filters[request.filterIndex - 1]
-                           : QString();
-    QString start = request.initialFolder;
-    if (!request.fileName.isEmpty()) start = QDir(start).filePath(request.fileName);
-    switch (request.kind) {
-      case FileRequest::Kind::Open: {
-        QString f = QFileDialog::getOpenFileName(parent, request.title, start, filter, &selected);
-        return f.isEmpty() ? QStringList() : QStringList{f};
-      }
-      case FileRequest::Kind::OpenMultiple:
-        return QFileDialog::getOpenFileNames(parent, request.title, start, filter, &selected);
-      case FileRequest::Kind::Save: {
-        QFileDialog dialog(parent, request.title, start, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(request.defaultExt);
-        if (!selected.isEmpty()) dialog.selectNameFilter(selected);
-        if (dialog.exec() != QDialog::Accepted) return {};
-        return dialog.selectedFiles().mid(0, 1);
-      }
-      case FileRequest::Kind::Folder: {
-        QString f = QFileDialog::getExistingDirectory(parent, request.title, start);
-        return f.isEmpty() ? QStringList() : QStringList{f};
-      }
-    }
-    return {};
+    QFileDialog dialog(QApplication::activeWindow());
+    ConfigureFileDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return request.kind == FileRequest::Kind::OpenMultiple ? chosen : chosen.mid(0, 1);
   }
 
   void Beep() override { QApplication::beep(); }
@@ -119,6 +96,48 @@ void ShowMessage(const QString& text) {
 }
 
 void Beep() { CurrentPrompter().Beep(); }
+
+void ConfigureFileDialog(QFileDialog& dialog, const FileRequest& request) {
+  // Qt's own dialog everywhere: the desktop's dialogs match patterns in one
+  // letter case only, and their look of the filter list differs.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setWindowTitle(request.title);
+  QString start = request.initialFolder;
+  if (!request.fileName.isEmpty()) start = QDir(start).filePath(request.fileName);
+  if (request.kind == FileRequest::Kind::Folder) {
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(start);
+    return;
+  }
+  switch (request.kind) {
+    case FileRequest::Kind::OpenMultiple:
+      dialog.setFileMode(QFileDialog::ExistingFiles);
+      break;
+    case FileRequest::Kind::Save:
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      dialog.setDefaultSuffix(request.defaultExt);
+      break;
+    default:
+      dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  // Each entry's own text already names its patterns: they are not shown a
+  // second time. A CLIP.AVI is a clip as much as a clip.avi.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  const QStringList filters = QtFilterFromVcl(request.filter).split(";;", Qt::SkipEmptyParts);
+  dialog.setNameFilters(filters);
+  if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+    dialog.selectNameFilter(filters[request.filterIndex - 1]);
+  const QFileInfo proposed(start);
+  if (!request.fileName.isEmpty()) {
+    dialog.setDirectory(proposed.absolutePath());
+    dialog.selectFile(proposed.fileName());
+  } else {
+    dialog.setDirectory(start);
+  }
+}
 
 QString QtFilterFromVcl(const QString& vclFilter) {
   const QStringList parts = vclFilter.split('|');

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+class QFileDialog;
+
 enum class TMsgDlgType { mtCustom, mtInformation, mtWarning, mtError, mtConfirmation };
 
 // Buttons of a message box, combined with |.
@@ -59,6 +61,11 @@ int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons);
 int MessageBox(const QString& text, const QString& caption, TMsgDlgType type, unsigned buttons);
 void ShowMessage(const QString& text);
 void Beep();
+
+// Sets up Qt's file dialog for a request: its kind, title, start folder and
+// proposed name, and the filter entries, which match in any letter case and
+// are each shown with their own text only.
+void ConfigureFileDialog(QFileDialog& dialog, const FileRequest& request);
 
 // Qt's file-dialog filter for the class library's filter text.
 QString QtFilterFromVcl(const QString& vclFilter);

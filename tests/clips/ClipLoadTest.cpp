@@ -1,13 +1,20 @@
 // The clip list's loading queue with real files probed by the real probe.
+#include <QDir>
+#include <QFileDialog>
+
 #include "core/ClipListRules.h"
 #include "core/KR_LoadFileThread.h"
 #include "core/ProductInfo.h"
 #include "tests/clips/ClipsFixture.h"
+#include "tests/support/FileDialogs.h"
 
 namespace {
 
 using ClipLoad = clipstest::ClipWindow;
 using clipstest::WaitFor;
+using testsupport::ChoosableFiles;
+using testsupport::Joined;
+using testsupport::ShownFilterEntries;
 
 TEST_F(ClipLoad, AFileThatIsNotMediaIsLeftOutAndNamed) {
   const QString a = Clip("first.avi"), b = NotMedia("second.avi"), c = Clip("third.mkv");
@@ -26,8 +33,31 @@ TEST_F(ClipLoad, AFileThatIsNotMediaIsLeftOutAndNamed) {
     ASSERT_EQ(prompter->fileRequests.size(), 1u);
     EXPECT_EQ(prompter->fileRequests[0].kind, FileRequest::Kind::OpenMultiple);
     EXPECT_EQ(prompter->fileRequests[0].title, "Add Clip");
-    EXPECT_TRUE(prompter->fileRequests[0].filter.startsWith(
-        "All Supported Video Media Format|*.avi;*.divx;*.div;*.mpeg;*.mpg;*.wmv;*.rm;*rmvb;"));
+    // The Add dialog's entries as a user meets them: each shown once, any
+    // letter case, the QuickTime and Flash families with today's files.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(media / "add")));
+    for (const char* name : {"CLIP.AVI", "film.Mp4", "phone.m4v", "old.FLV", "x.swf", "a.txt"})
+      testsupport::WriteFile(media / "add/" + name, "x");
+    FileRequest request = prompter->fileRequests[0];
+    request.initialFolder = QString::fromStdString(media / "add");
+    const std::pair<int, QStringList> rows[] = {
+        {1, {"CLIP.AVI", "film.Mp4", "old.FLV", "phone.m4v", "x.swf"}},
+        {2, {"CLIP.AVI"}},
+        {9, {"film.Mp4", "phone.m4v"}},
+        {10, {"old.FLV", "x.swf"}},
+    };
+    for (const auto& [entry, names] : rows) {
+      request.filterIndex = entry;
+      QFileDialog dialog;
+      ConfigureFileDialog(dialog, request);
+      EXPECT_EQ(Joined(ChoosableFiles(dialog, request.initialFolder)), Joined(names)) << entry;
+      const QStringList shown = ShownFilterEntries(dialog);
+      ASSERT_EQ(shown.size(), 10);
+      EXPECT_EQ(shown[0], "All Supported Video Media Format");
+      EXPECT_EQ(shown[1], "AVI (*.avi)");
+      EXPECT_EQ(shown[8], "Quick Time Format (*.mov,*.mp4,*.m4v)");
+      EXPECT_EQ(shown[9], "Flash Format (*.swf,*.flv)");
+    }
 
     prompter->messages.clear();
     prompter->fileAnswers.push_back({});  // a cancelled Add changes nothing
