@@ -5,6 +5,7 @@
 #include "core/ClipListRules.h"
 #include "core/KR_LoadFileThread.h"
 #include "core/Kr_pubfunction.h"
+#include "pipeline/HandleMovieThread.h"
 #include "pipeline/KR_VideoDVDConvertProcessForm.h"
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
 #include "platform/skin/FormControls.h"
@@ -549,9 +550,10 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::suiImageButton_BurnClick() {
     MessageDlg("Can not start burning method. Please try again.", TMsgDlgType::mtInformation, mbOK);
     return;
   }
-  // A multiplex worker left over from an earlier run is asked to end here
-  // once the worker exists.
-  Image_Logo->show();
+  if (handleMovieThread) {
+    handleMovieThread.EndHeld();
+    Image_Logo->show();
+  }
   suiImageButton_StopClick();
   convert->SetWorkingFolder(GetWorkingFolder());
   convert->VobInput = false;

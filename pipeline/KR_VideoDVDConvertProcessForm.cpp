@@ -1,17 +1,149 @@
+// The convert window: its controls, set-up, settings, working-folder check,
+// Stop, Close and the end of a run. The run's steps are in
+// KR_VideoDVDConvertProcessRun.cpp.
 #include "pipeline/KR_VideoDVDConvertProcessForm.h"
+
+#include <QDir>
+#include <QKeyEvent>
+
+#include "core/Burnpubfunction.h"
+#include "core/Kr_pubfunction.h"
+#include "pipeline/DiscBuilderRules.h"
+#include "pipeline/HandleMovieThread.h"
+#include "platform/skin/FormControls.h"
+#include "platform/vcl/Dialogs.h"
 
 TKR_Video_DVD_Convert_Process_Form* KR_Video_DVD_Convert_Process_Form = nullptr;
 
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 530;
+
+TsuiProgressBar* Bar(QWidget* parent, const char* name, int top) {
+  auto* bar = Placed(new TsuiProgressBar(parent), name, QRect(170, top, 450, 20));
+  bar->setRange(0, 100);
+  bar->setTextVisible(true);
+  return bar;
+}
+
+}  // namespace
+
 TKR_Video_DVD_Convert_Process_Form::TKR_Video_DVD_Convert_Process_Form(QWidget* owner)
-    : TForm(owner) {
+    : TForm(owner), Encoder(&LinkedEncoder()), FreeMegabytes(FreeMegabytesFor) {
   setObjectName("KR_Video_DVD_Convert_Process_Form");
-  SetClientSize(600, 440);
-  suiEdit_WorkingFolder = new TsuiEdit(this);
-  suiEdit_WorkingFolder->setObjectName("suiEdit_WorkingFolder");
-  Label16 = new QLabel("Convert Engine :", this);
-  Label16->setObjectName("Label16");
-  suiComboBox_ConvertEngine = new TsuiComboBox(this);
-  suiComboBox_ConvertEngine->setObjectName("suiComboBox_ConvertEngine");
+  setWindowTitle("Convert Process");
+  SetClientSize(kWidth, kHeight);
+  CreateControls();
+  ConnectHandlers();
+}
+
+TKR_Video_DVD_Convert_Process_Form::~TKR_Video_DVD_Convert_Process_Form() {
+  mailbox_.reset();
+  if (Encoding) Encoder->Stop();
+  // No worker outlives the window it reports to.
+  handleMovieThread.JoinAll();
+}
+
+void TKR_Video_DVD_Convert_Process_Form::CreateControls() {
+  suiSkinForm1 = new TsuiSkinForm(this, "ConvertForm.png");
+  suiSkinForm1->SetCaption("Convert Process");
+  suiImageButton1 = MakeImageButton(this, "suiImageButton1", "ButtonClose.png",
+                                    QRect(kWidth - 36, 7, 20, 20), "Close");
+
+  suiGroupBox2 =
+      Placed(new TsuiGroupBox("Working Folder", this), "suiGroupBox2", QRect(20, 44, 412, 92));
+  suiEdit_WorkingFolder =
+      Placed(new TsuiEdit(suiGroupBox2), "suiEdit_WorkingFolder", QRect(12, 26, 280, 26));
+  suiEdit_WorkingFolder->setReadOnly(true);
+  suiImageButton_Browse = MakeImageButton(suiGroupBox2, "suiImageButton_Browse", "ButtonBrowse.png",
+                                          QRect(300, 22, 100, 36), "Browse");
+  suiImageButton_Check = MakeImageButton(suiGroupBox2, "suiImageButton_Check", QString(),
+                                         QRect(300, 60, 20, 20), "Check");
+  suiImageButton_Check->setText("C");
+  suiImageButton_Check->hide();
+  Label1 = MakeLabel(suiGroupBox2, "Label1", "Free Space must > 5 GB", QRect(12, 60, 280, 20));
+
+  suiGroupBox3 =
+      Placed(new TsuiGroupBox("Output Setup", this), "suiGroupBox3", QRect(444, 44, 176, 92));
+  Label4 = Placed(new TsuiCheckBox("PAL", suiGroupBox3), "Label4", QRect(18, 40, 70, 24));
+  Label5 = Placed(new TsuiCheckBox("NTSC", suiGroupBox3), "Label5", QRect(92, 40, 76, 24));
+  Label4->setChecked(true);
+
+  Label16 = MakeLabel(this, "Label16", "Convert Engine :", QRect(20, 150, 130, 22));
+  suiComboBox_ConvertEngine =
+      Placed(new TsuiComboBox(this), "suiComboBox_ConvertEngine", QRect(150, 148, 470, 26));
+  suiComboBox_ConvertEngine->addItems({"Preference by picture quality (much bigger output size)",
+                                       "Preference by converting speed"});
+  Label_FileName = MakeLabel(this, "Label_FileName", "", QRect(20, 184, 600, 20));
+  CreateProgressControls();
+
+  Memo1 = Placed(new TsuiMemo(this), "Memo1", QRect(20, 352, 600, 112));
+  Memo1->setReadOnly(true);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  suiImageButton_Start = MakeImageButton(this, "suiImageButton_Start", "ButtonStart.png",
+                                         QRect((kWidth - 100) / 2, 476, 100, 40), "Start");
+  suiImageButton_Stop = MakeImageButton(this, "suiImageButton_Stop", "ButtonStop.png",
+                                        QRect((kWidth - 100) / 2, 476, 100, 40), "Stop");
+  suiImageButton_Stop->hide();
+  defaultButton_ = suiImageButton_Start;
+  Timer = new TTimer(this, 500);
+  fsChooseFolde = new TfsChooseFolder(this);
+  fsChooseFolde->Title = "Slect a folder as the working folder";
+}
+
+void TKR_Video_DVD_Convert_Process_Form::CreateProgressControls() {
+  Label2 = MakeLabel(this, "Label2", "Total Time :", QRect(20, 214, 140, 20));
+  Label_TotalTime = MakeLabel(this, "Label_TotalTime", "00:00:00", QRect(170, 214, 140, 20));
+  Label3 = MakeLabel(this, "Label3", "Current Time :", QRect(330, 214, 150, 20));
+  Label_CurrentFame = MakeLabel(this, "Label_CurrentFame", "00:00:00", QRect(480, 214, 140, 20));
+  Label6 = MakeLabel(this, "Label6", "Time Used :", QRect(20, 240, 140, 20));
+  Label_UsedTime = MakeLabel(this, "Label_UsedTime", "00:00:00", QRect(170, 240, 140, 20));
+  Label7 = MakeLabel(this, "Label7", "Frames per second :", QRect(330, 240, 150, 20));
+  Label_FPS = MakeLabel(this, "Label_FPS", "0", QRect(480, 240, 140, 20));
+  Label8 = MakeLabel(this, "Label8", "Converting Process :", QRect(20, 270, 150, 20));
+  suiProgressBar1 = Bar(this, "suiProgressBar1", 270);
+  Label9 = MakeLabel(this, "Label9", "Muxing Process :", QRect(20, 296, 150, 20));
+  suiProgressBar2 = Bar(this, "suiProgressBar2", 296);
+  Label10 = MakeLabel(this, "Label10", "Total Process :", QRect(20, 322, 150, 20));
+  suiProgressBar = Bar(this, "suiProgressBar", 322);
+}
+
+void TKR_Video_DVD_Convert_Process_Form::ConnectHandlers() {
+  using Form = TKR_Video_DVD_Convert_Process_Form;
+  connect(suiImageButton_Start, &QAbstractButton::clicked, this, &Form::suiImageButton_StartClick);
+  connect(suiImageButton_Stop, &QAbstractButton::clicked, this, &Form::suiImageButton_StopClick);
+  connect(suiImageButton1, &QAbstractButton::clicked, this, &Form::suiImageButton1Click);
+  connect(suiImageButton_Browse, &QAbstractButton::clicked, this,
+          &Form::suiImageButton_BrowseClick);
+  connect(suiImageButton_Check, &QAbstractButton::clicked, this, &Form::suiImageButton_CheckClick);
+  connect(Label4, &QAbstractButton::clicked, this, &Form::Label4Click);
+  connect(Label5, &QAbstractButton::clicked, this, &Form::Label5Click);
+  Timer->OnTimer = [this] { TimerTimer(); };
+}
+
+// --- set-up and hand-over -------------------------------------------------
+
+bool TKR_Video_DVD_Convert_Process_Form::InitConvertProcess(bool addMenu, int discType) {
+  Label_FileName->clear();
+  ResetBars();
+  TimerTicks = 0;
+  Encoding = false;
+  Timer->SetEnabled(false);
+  ShowStart(true);
+  Label_UsedTime->setText(SecondsToTimeText(0));
+  Label_TotalTime->setText(SecondsToTimeText(0));
+  Label_CurrentFame->setText(SecondsToTimeText(0));
+  Label_FPS->setText("0");
+  Memo1->clear();
+  ClipIndex = 0;
+  DiscType = discType;
+  AddMenu = addMenu;
+  suiComboBox_ConvertEngine->setCurrentIndex(ReadConvertEngine());
+  Label4->setChecked(ReadOutputSetup());
+  suiEdit_WorkingFolder->setText(GetWorkingFolder());
+  Label5->setChecked(!Label4->isChecked());
+  return true;
 }
 
 void TKR_Video_DVD_Convert_Process_Form::ShowEngineChoice(bool shown) {
@@ -23,8 +155,126 @@ void TKR_Video_DVD_Convert_Process_Form::SetWorkingFolder(const QString& folder)
   suiEdit_WorkingFolder->setText(folder);
 }
 
-bool TKR_Video_DVD_Convert_Process_Form::InitConvertProcess(bool addMenu, int discType) {
-  AddMenu = addMenu;
-  DiscType = discType;
+// --- settings -------------------------------------------------------------
+
+void TKR_Video_DVD_Convert_Process_Form::Label4Click() { Label5->setChecked(!Label4->isChecked()); }
+
+void TKR_Video_DVD_Convert_Process_Form::Label5Click() { Label4->setChecked(!Label5->isChecked()); }
+
+void TKR_Video_DVD_Convert_Process_Form::suiImageButton_BrowseClick() {
+  if (!fsChooseFolde->Execute()) return;
+  QString folder = fsChooseFolde->FolderName();
+  if (folder.isEmpty()) return;
+  if (!folder.endsWith('/')) folder += '/';
+  const QString old = suiEdit_WorkingFolder->text();
+  suiEdit_WorkingFolder->setText(folder);
+  if (!CheckWorkingFolder(true)) suiEdit_WorkingFolder->setText(old);
+}
+
+void TKR_Video_DVD_Convert_Process_Form::suiImageButton_CheckClick() { CheckWorkingFolder(true); }
+
+bool TKR_Video_DVD_Convert_Process_Form::CheckWorkingFolder(bool quiet) {
+  const QString folder = suiEdit_WorkingFolder->text();
+  // A POSIX path stands where a drive letter would: it must be absolute.
+  if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
+    MessageDlg("Please set the working folder.", TMsgDlgType::mtInformation, mbOK);
+    return false;
+  }
+  const std::int64_t freeMB = FreeMegabytes(folder).value_or(0);
+  const DiscTypeValues& disc = DiscValues(DiscType);
+  const std::int64_t needed = NeededMegabytes(disc.MegabytesPerMinute, TotalLength);
+  if (needed > disc.CapacityMB &&
+      MessageDlg("Exceeding the disc media limite size.\nDo you want to continue?",
+                 TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+    return false;
+  if (ClampToInt64(static_cast<double>(needed) * 1.1) > freeMB) {
+    if (quiet) return false;
+    return MessageDlg("No enough free hard disk space to work.\nDo you want to continue?",
+                      TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+  }
   return true;
+}
+
+// --- the end of a run, Stop and Close ------------------------------------
+
+void TKR_Video_DVD_Convert_Process_Form::FinishProcess(bool ok) {
+  // Reports still on their way belong to a run that is over.
+  mailbox_.reset();
+  running_ = false;
+  menuStillPending_ = false;
+  authoring_ = false;
+  Timer->SetEnabled(false);
+  ShowStart(true);
+  SetSettingsEnabled(true);
+  if (ok) {
+    ClearFolder(ResFolder(), false);
+    Log("Process finished.");
+  } else {
+    Log("Process is terminated.");
+  }
+}
+
+void TKR_Video_DVD_Convert_Process_Form::suiImageButton_StopClick() {
+  if (MessageDlg("Sure to stop?", TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return;
+  // The run goes on while the question is open and may have ended.
+  if (!running_) return;
+  if (Encoding) Encoder->Stop();
+  Encoding = false;
+  handleMovieThread.EndHeld(true);
+  FinishProcess(false);
+}
+
+void TKR_Video_DVD_Convert_Process_Form::suiImageButton1Click() {
+  if (Encoding) {
+    if (MessageDlg("Sure to close?", TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes) return;
+    // The run goes on while the question is open and may have ended.
+    if (running_) FinishProcess(false);
+    if (Encoding) Encoder->Stop();
+    Encoding = false;
+  }
+  handleMovieThread.EndHeld(true);
+  // A run still on ends here, once, whatever step it was in.
+  if (running_) FinishProcess(false);
+  Close();
+}
+
+void TKR_Video_DVD_Convert_Process_Form::DoClose(TCloseAction& action) {
+  (void)action;
+  Timer->SetEnabled(false);
+  ShowStart(true);
+}
+
+void TKR_Video_DVD_Convert_Process_Form::keyPressEvent(QKeyEvent* event) {
+  // Return clicks the window's default picture button: Start while idle,
+  // Stop while a run is on.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && defaultButton_ != nullptr && defaultButton_->isVisible() &&
+      defaultButton_->isEnabled()) {
+    event->accept();
+    defaultButton_->click();
+    return;
+  }
+  TForm::keyPressEvent(event);
+}
+
+// --- small helpers --------------------------------------------------------
+
+void TKR_Video_DVD_Convert_Process_Form::Log(const QString& line) { Memo1->appendPlainText(line); }
+
+void TKR_Video_DVD_Convert_Process_Form::SetSettingsEnabled(bool enabled) {
+  suiComboBox_ConvertEngine->setEnabled(enabled);
+  suiGroupBox2->setEnabled(enabled);
+  suiGroupBox3->setEnabled(enabled);
+}
+
+void TKR_Video_DVD_Convert_Process_Form::ShowStart(bool start) {
+  suiImageButton_Start->setVisible(start);
+  suiImageButton_Stop->setVisible(!start);
+  defaultButton_ = start ? suiImageButton_Start : suiImageButton_Stop;
+}
+
+void TKR_Video_DVD_Convert_Process_Form::ResetBars() {
+  suiProgressBar1->setValue(0);
+  suiProgressBar2->setValue(0);
+  suiProgressBar->setValue(0);
 }

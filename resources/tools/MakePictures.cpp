@@ -408,6 +408,10 @@ bool MakeAll(const QString& folder) {
   for (const auto& [file, text] : burnButtons)
     ok &= Save(ButtonStrip(100, 40, TextButton(text, 8, 15)), QString("Skin/") + file);
 
+  // The convert window.
+  ok &= Save(WindowSkin(640, 530), "Skin/ConvertForm.png");
+  ok &= Save(ButtonStrip(100, 36, TextButton("Browse", 8, 15)), "Skin/ButtonBrowse.png");
+
   ok &= Save(Arrow(11, 21, 0), "BMP/Left.bmp");
   ok &= Save(Arrow(11, 21, 1), "BMP/Right.bmp");
   ok &= Save(Arrow(21, 11, 2), "BMP/Top.bmp");

@@ -19,6 +19,19 @@ namespace clipstest {
 
 using testsupport::WaitFor;
 
+// Appends a clip of the file to the project as the probe would describe it.
+inline TKR_MovieImage* AppendClip(const QString& path, double seconds, int width, int height) {
+  MovieClipData data(MyMovieImage.Count());
+  data.FileName = data.WideFileName = path;
+  data.ClipName = data.OutputName = path.section('/', -1);
+  data.AudioLength = data.VideoLength = data.TotalLength = data.EndTime = seconds;
+  data.VideoWidth = width;
+  data.VideoHeight = height;
+  data.AudioStreams = data.VideoStreams = 1;
+  MyMovieImage.Append(std::make_unique<TKR_MovieImage>(nullptr, std::move(data)));
+  return MyMovieImage.Last();
+}
+
 struct ClipWindow : ::testing::Test {
   testsupport::TempProgramFolder program;
   testsupport::TempDir media;
@@ -47,14 +60,7 @@ struct ClipWindow : ::testing::Test {
   // directly, and the window prepared for authoring a DVD with it.
   TKR_MovieImage* PrepareWithClip(const QString& path, double seconds, int width, int height) {
     EXPECT_TRUE(form->InitSourceClips(false, 1));
-    MovieClipData data(0);
-    data.FileName = data.WideFileName = path;
-    data.ClipName = data.OutputName = path.section('/', -1);
-    data.AudioLength = data.VideoLength = data.TotalLength = data.EndTime = seconds;
-    data.VideoWidth = width;
-    data.VideoHeight = height;
-    data.AudioStreams = data.VideoStreams = 1;
-    MyMovieImage.Append(std::make_unique<TKR_MovieImage>(nullptr, std::move(data)));
+    AppendClip(path, seconds, width, height);
     EXPECT_TRUE(form->InitSourceClips(true, 1));
     return MyMovieImage[0];
   }

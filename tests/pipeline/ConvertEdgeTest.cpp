@@ -1,0 +1,396 @@
+// The convert window's edge cases: an empty list, missing streams, a stalled
+// encoder, a missing multiplexer, the working-folder checks, Stop and Close
+// at every stage, late reports, and bars that stay in range. The encoder is
+// scripted where a case needs it to stall or to finish at once; multiplexing
+// is always real.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/win32/FileSystem.h"
+#include "tests/pipeline/ConvertFixture.h"
+
+using converttest::ConvertWindow;
+using converttest::WriteStreams;
+using outsidetest::Disc;
+using outsidetest::NamesIn;
+using pipelinetest::WaitForEvents;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Real elementary streams of the disc type, made once per test.
+outsidetest::Streams SourceStreams(Disc disc, const testsupport::TempDir& dir) {
+  const auto streams = outsidetest::MakeStreams(disc, dir.Path(), "source");
+  EXPECT_TRUE(streams);
+  return streams.value_or(outsidetest::Streams{});
+}
+
+TEST_F(ConvertWindow, StartWithoutClipsConvertsNothing) {
+  Prepare(1, true);
+  convert->suiImageButton_StartClick();
+  EXPECT_EQ(LogLines(), QStringList{"No file to convert."});
+  EXPECT_FALSE(convert->Running());
+  EXPECT_FALSE(convert->Timer->Enabled());
+  EXPECT_FALSE(convert->suiImageButton_Start->isHidden());
+  EXPECT_TRUE(scripted.calls.empty());
+}
+
+TEST_F(ConvertWindow, AClipWhoseStreamsAreMissingIsPassedOver) {
+  testsupport::TempDir sources;
+  const auto streams = SourceStreams(Disc::DVD, sources);
+  Put("/clips/a.avi", 1.0);
+  Put("/clips/b.avi", 1.0);
+  Prepare(1, true);
+  scripted.onRun = [&, first = true](const EncoderParams& params, HWND window) mutable {
+    if (first)
+      WriteStreams(streams)(params, window);
+    else
+      PostMessage(window, WM_ENCODER_DONE, 0, 888);
+    first = false;
+  };
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(LogLines(), (QStringList{"Data preparation. >>>", "Convert a.avi >>> VOB_1.vob",
+                                     "Mux a.avi >>>", "Convert b.avi >>> VOB_2.vob",
+                                     "Mux current file wrong, skip it...", "Process finished."}));
+  EXPECT_EQ(NamesIn(work), std::vector<std::string>{"VOB_1.vob"});
+  EXPECT_FALSE(convert->Muxing);
+}
+
+TEST_F(ConvertWindow, AnEncoderShowingNoProgressIsSkippedAtTheEleventhSameReading) {
+  struct Case {
+    double seconds;
+    int ticks;      // timer ticks given
+    int skippedAt;  // the tick that skips the clip, 0 for none
+  };
+  const Case cases[] = {{0.0, 11, 11}, {12.5, 30, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    MyMovieImage.Clear();
+    scripted.calls.clear();
+    Put("/clips/a.avi", 20.0);
+    Put("/clips/b.avi", 20.0);
+    Prepare(1, true);
+    scripted.info = {};
+    scripted.info.Seconds = c.seconds;
+    convert->suiImageButton_StartClick();
+    ASSERT_TRUE(convert->Encoding);
+    convert->Timer->SetEnabled(false);  // the test gives the ticks
+    const HWND firstClip = convert->StepAddress();
+    int skippedAt = 0;
+    for (int tick = 1; tick <= c.ticks && skippedAt == 0; ++tick) {
+      convert->TimerTimer();
+      if (convert->ClipIndex == 1) skippedAt = tick;
+    }
+    EXPECT_EQ(skippedAt, c.skippedAt);
+    if (c.skippedAt != 0) {
+      EXPECT_TRUE(LogLines().contains("Skip to convert a.avi ..."));
+      EXPECT_EQ(scripted.Count("Stop"), 1) << "the stalled clip is stopped";
+      EXPECT_EQ(scripted.Count("InitEncoderDLL"), 2) << "the next clip started";
+      EXPECT_TRUE(convert->Encoding);
+      // A report of the skipped clip goes nowhere.
+      EXPECT_FALSE(IsWindow(firstClip));
+      EXPECT_FALSE(PostMessage(firstClip, WM_ENCODER_DONE, 0, 888));
+    } else {
+      EXPECT_EQ(convert->ClipIndex, 0);
+      EXPECT_EQ(scripted.Count("Stop"), 0);
+    }
+    convert->suiImageButton_StopClick();
+    EXPECT_FALSE(convert->Running());
+  }
+}
+
+TEST_F(ConvertWindow, AFailedMultiplexIsLoggedWithTheToolsLastLineAndKeepsTheStreams) {
+  testsupport::TempDir sources, tools;
+  Put("/clips/a.avi", 1.0);
+  Prepare(3, true);
+  scripted.onRun = WriteStreams(SourceStreams(Disc::VCD, sources));
+  ASSERT_TRUE(outsidetest::WriteFakeTool(
+      tools.Path(), {"mplex", {"**ERROR: [mplex] no room left"}, 0, "", "", 1}));
+  outsidetest::PathScope path(tools.Path(), false);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(LogLines(), (QStringList{"Data preparation. >>>", "Convert a.avi >>> VOB_1.mpg",
+                                     "Mux a.avi >>>", "Can not mux a.avi!",
+                                     "**ERROR: [mplex] no room left", "Process finished."}));
+  EXPECT_EQ(NamesIn(work), (std::vector<std::string>{"VOB_1_aud.mpa", "VOB_1_vid.mpg"}));
+}
+
+TEST_F(ConvertWindow, AMissingMultiplexerIsLoggedAndTheStreamsStay) {
+  fs::remove(program.Path() + "Vedivud.dll");
+  ASSERT_TRUE(fs::copy_file(LUMORA_BARE_LIBRARY, program.Path() + "Vedivud.dll"));
+  struct Case {
+    int discType;
+    Disc disc;
+    QStringList lines;
+  };
+  const Case cases[] = {
+      {1, Disc::DVD, {"Loading vedivud.dll wrong.", "Can not mux a.avi!"}},
+      {2, Disc::SVCD, {"Loading vedivud.dll wrong."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.discType);
+    testsupport::TempDir sources;
+    fs::remove_all(work);
+    MyMovieImage.Clear();
+    Put("/clips/a.avi", 1.0);
+    Prepare(c.discType, true);
+    scripted.onRun = WriteStreams(SourceStreams(c.disc, sources));
+    ASSERT_TRUE(RunToEnd());
+    QStringList expected = {"Data preparation. >>>",
+                            "Convert a.avi >>> VOB_1" + QString(c.discType == 1 ? ".vob" : ".mpg"),
+                            "Mux a.avi >>>"};
+    expected << c.lines << "Process finished.";
+    EXPECT_EQ(LogLines(), expected);
+    EXPECT_EQ(NamesIn(work).size(), 2u) << "the two streams";
+  }
+}
+
+TEST_F(ConvertWindow, TheWorkingFolderMustBeAbsoluteAndHaveRoom) {
+  const std::string small = workDir / "small/", roomy = workDir / "roomy/";
+  convert->FreeMegabytes = [&](const QString& folder) -> std::optional<std::int64_t> {
+    return folder.startsWith(QString::fromStdString(small)) ? 10 : 1000000;
+  };
+  Put("/clips/a.avi", 300.0);
+  Put("/clips/b.avi", 300.0);  // 600 s of DVD: 300 MB, 330 with the margin
+  Prepare(1, true);
+  convert->TotalLength = 600;  // as the last Start left it
+
+  // Browse: a folder without room is refused without a question.
+  prompter->fileAnswers.push_back({QString::fromStdString(small)});
+  convert->suiImageButton_BrowseClick();
+  EXPECT_EQ(convert->suiEdit_WorkingFolder->text().toStdString(), work);
+  EXPECT_TRUE(prompter->messages.empty());
+  prompter->fileAnswers.push_back({QString::fromStdString(workDir / "roomy")});
+  convert->suiImageButton_BrowseClick();
+  EXPECT_EQ(convert->suiEdit_WorkingFolder->text().toStdString(), roomy);
+
+  // Start on the folder without room asks, and No starts nothing.
+  convert->SetWorkingFolder(QString::fromStdString(small));
+  prompter->messageAnswers.push_back(mrNo);
+  convert->suiImageButton_StartClick();
+  EXPECT_EQ(
+      prompter->Texts(),
+      std::vector<QString>{"No enough free hard disk space to work.\nDo you want to continue?"});
+  EXPECT_FALSE(convert->Running());
+  EXPECT_TRUE(scripted.calls.empty());
+
+  // More than a disc holds is asked about by Browse too.
+  prompter->messages.clear();
+  convert->SetWorkingFolder(QString::fromStdString(roomy));
+  convert->TotalLength = 9000;  // 4500 MB of DVD
+  prompter->fileAnswers.push_back({QString::fromStdString(workDir / "other")});
+  prompter->messageAnswers.push_back(mrNo);
+  convert->suiImageButton_BrowseClick();
+  EXPECT_EQ(
+      prompter->Texts(),
+      std::vector<QString>{"Exceeding the disc media limite size.\nDo you want to continue?"});
+  EXPECT_EQ(convert->suiEdit_WorkingFolder->text().toStdString(), roomy);
+
+  for (const char* folder : {"", "relative/folder/"}) {
+    prompter->messages.clear();
+    convert->SetWorkingFolder(folder);
+    convert->suiImageButton_StartClick();
+    EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Please set the working folder."}) << folder;
+    EXPECT_FALSE(convert->Running());
+  }
+}
+
+TEST_F(ConvertWindow, StopWhileEncodingEndsTheRunAndLeavesNothing) {
+  const QString clip = Clip("long.avi", 20.0, 640, 360);
+  Put(clip, 20.0, 640, 360);
+  Prepare(1, false);
+  convert->suiImageButton_StartClick();
+  ASSERT_TRUE(
+      WaitForEvents([&] { return convert->EncoderInfo.Seconds > 0 || !convert->Encoding; }));
+  ASSERT_TRUE(convert->Encoding) << "the clip is still being encoded";
+  const HWND step = convert->StepAddress();
+  convert->suiImageButton_StopClick();
+  EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Sure to stop?"});
+  EXPECT_FALSE(convert->Running());
+  EXPECT_FALSE(convert->Encoding);
+  EXPECT_FALSE(IsWindow(step)) << "the encoder's address is gone with the run";
+  SettleWorkers();
+  EXPECT_EQ(LogLines().last(), "Process is terminated.");
+  EXPECT_EQ(LogLines().size(), 3);
+  EXPECT_TRUE(NamesIn(work).empty()) << "no stream of the stopped clip is left";
+}
+
+TEST_F(ConvertWindow, StopWhileMultiplexingLetsTheJobFinishSilently) {
+  testsupport::TempDir sources, tools;
+  const auto streams = SourceStreams(Disc::DVD, sources);
+  Put("/clips/a.avi", 1.0);
+  Put("/clips/b.avi", 1.0);
+  Prepare(1, true);
+  scripted.onRun = WriteStreams(streams);
+  outsidetest::Gate gate(tools / "gate");
+  ASSERT_TRUE(outsidetest::WriteFakeTool(tools.Path(), {"mplex", {}, 4096, "-o", gate.Path(), 0}));
+  {
+    outsidetest::PathScope path(tools.Path(), false);
+    convert->suiImageButton_StartClick();
+    ASSERT_TRUE(WaitForEvents(
+        [&] { return convert->Muxing && handleMovieThread && handleMovieThread->MuxBusy; }));
+    convert->suiImageButton_StopClick();
+    EXPECT_EQ(scripted.Count("Stop"), 0) << "the encoder is not running";
+    EXPECT_EQ(LogLines().last(), "Process is terminated.");
+
+    // A new run waits for the ended job, which still uses this run's files.
+    prompter->messages.clear();
+    convert->suiImageButton_StartClick();
+    EXPECT_EQ(
+        prompter->Texts(),
+        std::vector<QString>{"The last job is still ending. Please start again in a moment."});
+    EXPECT_FALSE(convert->Running());
+    const QStringList stopped = LogLines();
+    gate.Open();
+    SettleWorkers();
+    EXPECT_EQ(LogLines(), stopped) << "no report of the ended job reaches the window";
+    EXPECT_EQ(NamesIn(work), std::vector<std::string>{"VOB_1.vob"})
+        << "the job finished its file and nothing else of the run is left";
+  }
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(LogLines().last(), "Process finished.");
+  EXPECT_EQ(NamesIn(work), (std::vector<std::string>{"VOB_1.vob", "VOB_2.vob"}));
+}
+
+TEST_F(ConvertWindow, CloseDuringARunEndsItOnce) {
+  testsupport::TempDir sources, tools;
+  const auto streams = SourceStreams(Disc::VCD, sources);
+  struct Case {
+    const char* what;
+    bool encoding;  // else multiplexing
+    std::vector<QString> questions;
+  };
+  const Case cases[] = {{"encoding", true, {"Sure to close?"}}, {"multiplexing", false, {}}};
+  outsidetest::Gate gate(tools / "gate");
+  ASSERT_TRUE(outsidetest::WriteFakeTool(tools.Path(), {"mplex", {}, 4096, "-o", gate.Path(), 0}));
+  outsidetest::PathScope path(tools.Path(), false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MyMovieImage.Clear();
+    scripted.calls.clear();
+    prompter->messages.clear();
+    Put("/clips/a.avi", 1.0);
+    Prepare(3, true);
+    scripted.onRun = c.encoding ? nullptr : WriteStreams(streams);
+    convert->show();
+    convert->suiImageButton_StartClick();
+    if (!c.encoding) {
+      ASSERT_TRUE(WaitForEvents([&] { return handleMovieThread && handleMovieThread->MuxBusy; }));
+    }
+    convert->suiImageButton1Click();
+    EXPECT_EQ(prompter->Texts(), c.questions);
+    EXPECT_EQ(LogLines().count("Process is terminated."), 1);
+    EXPECT_EQ(scripted.Count("Stop"), c.encoding ? 1 : 0);
+    EXPECT_FALSE(convert->Running());
+    EXPECT_FALSE(convert->isVisible());
+    EXPECT_FALSE(convert->Timer->Enabled());
+  }
+  gate.Open();
+  SettleWorkers();
+}
+
+// Answers every question with Yes after the run has gone on meanwhile, as
+// it does while a question is open.
+class SlowAnswers : public testsupport::ScriptedPrompter {
+ public:
+  std::function<void()> meanwhile;
+  int Message(const MessageRequest& request) override {
+    if (meanwhile) meanwhile();
+    return ScriptedPrompter::Message(request);
+  }
+};
+
+TEST_F(ConvertWindow, ARunThatEndsWhileStopOrCloseAsksStaysFinished) {
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "Close" : "Stop");
+    MyMovieImage.Clear();
+    scripted.calls.clear();
+    Put("/clips/a.avi", 1.0);
+    Prepare(1, true);
+    convert->show();
+    convert->suiImageButton_StartClick();
+    ASSERT_TRUE(convert->Encoding);
+    std::unique_ptr<Prompter> answers = std::make_unique<SlowAnswers>();
+    auto* slow = static_cast<SlowAnswers*>(answers.get());
+    // The clip ends; its streams are missing, so the run finishes at once.
+    slow->meanwhile = [&] {
+      PostMessage(convert->StepAddress(), WM_ENCODER_DONE, 0, 888);
+      pipelinetest::DrainEvents();
+    };
+    auto scriptedAnswers = SetPrompter(std::move(answers));
+    if (close)
+      convert->suiImageButton1Click();
+    else
+      convert->suiImageButton_StopClick();
+    answers = SetPrompter(std::move(scriptedAnswers));
+    EXPECT_EQ(slow->Texts().size(), 1u);
+    EXPECT_EQ(LogLines().last(), "Process finished.");
+    EXPECT_FALSE(LogLines().contains("Process is terminated."));
+    EXPECT_EQ(scripted.Count("Stop"), 0);
+    EXPECT_FALSE(convert->Running());
+  }
+}
+
+TEST_F(ConvertWindow, LateReportsNeverStartAStep) {
+  Put("/clips/a.avi", 1.0);
+  Prepare(1, true);
+  // Run 1 ends by Stop while its clip is being encoded.
+  convert->suiImageButton_StartClick();
+  const HWND runOne = convert->StepAddress();
+  convert->suiImageButton_StopClick();
+  const QStringList ended = LogLines();
+  const std::size_t calls = scripted.calls.size();
+  for (HWND to : {runOne, convert->Handle()}) {
+    PostMessage(to, WM_ENCODER_DONE, 0, 888);
+    PostMessage(to, WM_MUX_DONE, 1, 9);
+    PostMessage(to, WM_MUX_DONE, 1, 6);
+    PostMessage(to, WM_AUTHOR_DONE, 1, 0);
+  }
+  pipelinetest::DrainEvents();
+  EXPECT_EQ(LogLines(), ended);
+  EXPECT_EQ(scripted.calls.size(), calls);
+  EXPECT_FALSE(convert->Running());
+
+  // Run 2 encodes its clip; reports of run 1 and reports of steps that are
+  // not under way change nothing.
+  convert->suiImageButton_StartClick();
+  ASSERT_TRUE(convert->Encoding);
+  PostMessage(runOne, WM_ENCODER_DONE, 0, 888);
+  for (HWND to : {convert->StepAddress(), convert->Handle()}) {
+    PostMessage(to, WM_MUX_DONE, 1, 9);
+    PostMessage(to, WM_MUX_DONE, 1, 6);
+    PostMessage(to, WM_AUTHOR_DONE, 1, 0);
+  }
+  pipelinetest::DrainEvents();
+  EXPECT_TRUE(convert->Encoding);
+  EXPECT_EQ(convert->ClipIndex, 0);
+  EXPECT_EQ(LogLines(), (QStringList{"Data preparation. >>>", "Convert a.avi >>> VOB_1.vob"}));
+  convert->suiImageButton_StopClick();
+}
+
+TEST_F(ConvertWindow, BarsStayInRangeWhateverTheEncoderReports) {
+  struct Case {
+    double length;  // of the one clip
+    double seconds;
+    int bar;  // the clip's and the total bar
+  };
+  const Case cases[] = {{0.0, 3.0, 0}, {10.0, 5.0, 50}, {2.0, 5.0, 100}, {10.0, -1.0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " " << c.seconds);
+    MyMovieImage.Clear();
+    Put("/clips/a.avi", c.length);
+    Prepare(1, true);
+    scripted.info = {};
+    scripted.info.Seconds = c.seconds;
+    scripted.info.FramesPerSecond = 25;
+    convert->suiImageButton_StartClick();
+    convert->TimerTimer();
+    EXPECT_EQ(convert->suiProgressBar1->value(), c.bar);
+    EXPECT_EQ(convert->suiProgressBar->value(), c.bar);
+    EXPECT_EQ(convert->Label_FPS->text(), "25");
+    convert->suiImageButton_StopClick();
+  }
+}
+
+}  // namespace

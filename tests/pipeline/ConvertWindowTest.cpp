@@ -1,0 +1,199 @@
+// The convert window end to end with the real encoder, multiplexer and
+// authoring libraries: clips added through the clip list become one program
+// stream each for DVD, SVCD and VCD; existing VOB files and the menu
+// designer's files become a DVD folder with a menu.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "pipeline/AuthorXml.h"
+#include "platform/win32/FileSystem.h"
+#include "tests/pipeline/ConvertFixture.h"
+#include "tests/pipeline/MenuFiles.h"
+
+using converttest::ConvertWindow;
+using outsidetest::NamesIn;
+using pipelinetest::WaitForEvents;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What ffprobe says of a program stream: its container, length and streams.
+struct ProgramFacts {
+  std::string format;
+  double seconds = 0;
+  std::vector<std::string> streams;  // "mpeg2video 720x576 25/1", "ac3"
+};
+
+ProgramFacts Probe(const std::string& path) {
+  const auto probe = outsidetest::RunProgram(
+      "ffprobe", {"-v", "error", "-probesize", "50M", "-analyzeduration", "100M", "-show_entries",
+                  "format=format_name,duration:stream=codec_name,width,height,r_frame_rate", "-of",
+                  "default=nw=1", path});
+  ProgramFacts facts;
+  std::map<std::string, std::string> stream;
+  auto flush = [&] {
+    if (stream.empty()) return;
+    std::string text = stream["codec_name"];
+    if (!stream["width"].empty() && stream["width"] != "N/A")
+      text += " " + stream["width"] + "x" + stream["height"] + " " + stream["r_frame_rate"];
+    facts.streams.push_back(text);
+    stream.clear();
+  };
+  std::istringstream lines(probe.output);
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "format_name") facts.format = value;
+    if (key == "duration") facts.seconds = std::atof(value.c_str());
+    if (key == "codec_name") flush();
+    if (key == "codec_name" || key == "width" || key == "height" || key == "r_frame_rate")
+      stream[key] = value;
+  }
+  flush();
+  std::sort(facts.streams.begin(), facts.streams.end());
+  return facts;
+}
+
+TEST_F(ConvertWindow, TwoClipsFromTheClipListBecomeOneProgramStreamEachForEveryDiscType) {
+  const QString first = Clip("first clip.avi", 1.2, 320, 240);
+  testsupport::ClipSpec wide;
+  wide.seconds = 1.6;
+  wide.width = 640;
+  wide.height = 360;
+  wide.fps = 30;
+  ASSERT_TRUE(testsupport::MakeClip(media / "second.mov", wide));
+  const QString second = QString::fromStdString(media / "second.mov");
+
+  struct Case {
+    int discType;
+    bool pal;
+    const char* extension;
+    std::vector<std::string> streams;
+  };
+  const Case cases[] = {
+      {1, true, ".vob", {"ac3", "dvd_nav_packet", "mpeg2video 720x576 25/1"}},
+      {2, false, ".mpg", {"mp2", "mpeg2video 480x480 30000/1001"}},
+      {3, true, ".mpg", {"mp2", "mpeg1video 352x288 25/1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("disc type " + std::to_string(c.discType));
+    fs::remove_all(work);
+    SaveConvertSettings(QString::fromStdString(work), 1, c.pal ? 1 : 0);
+    ASSERT_TRUE(ForceDirectories(program.Path() + "RES/kept/"));
+    ASSERT_TRUE(testsupport::WriteFile(program.Path() + "RES/leftover.txt", "x"));
+    ASSERT_TRUE(testsupport::WriteFile(program.Path() + "RES/kept/file.txt", "x"));
+    ASSERT_TRUE(form->InitSourceClips(false, c.discType));
+    script.Expect("KR_Video_DVD_Setup_Source_Clips_Form", [&](TForm* f) {
+      AddAndWait({first, second});
+      form->suiImageButton_Burn->click();
+      if (f->isVisible()) f->Close();
+    });
+    script.Expect("KR_Video_DVD_Convert_Process_Form", [&](TForm* f) {
+      EXPECT_FALSE(convert->VobInput);
+      EXPECT_FALSE(convert->suiComboBox_ConvertEngine->isHidden());
+      EXPECT_EQ(convert->suiEdit_WorkingFolder->text().toStdString(), work);
+      EXPECT_EQ(convert->Label4->isChecked(), c.pal);
+      EXPECT_TRUE(RunToEnd());
+      EXPECT_EQ(convert->suiProgressBar->value(), 100);
+      EXPECT_TRUE(convert->suiImageButton_Start->isVisible());
+      convert->suiImageButton1->click();
+      EXPECT_FALSE(f->isVisible());
+    });
+    form->ShowModal();
+
+    EXPECT_EQ(LogLines(), (QStringList{"Data preparation. >>>",
+                                       "Convert first clip.avi >>> VOB_1" + QString(c.extension),
+                                       "Mux first clip.avi >>>",
+                                       "Convert second.mov >>> VOB_2" + QString(c.extension),
+                                       "Mux second.mov >>>", "Process finished."}));
+    const std::string vob1 = work + "VOB_1" + c.extension, vob2 = work + "VOB_2" + c.extension;
+    EXPECT_EQ(NamesIn(work), (std::vector<std::string>{fs::path(vob1).filename().string(),
+                                                       fs::path(vob2).filename().string()}));
+    for (const auto& [path, seconds] : {std::pair{vob1, 1.2}, std::pair{vob2, 1.6}}) {
+      const ProgramFacts facts = Probe(path);
+      EXPECT_EQ(facts.format, "mpeg") << path;
+      EXPECT_EQ(facts.streams, c.streams) << path;
+      EXPECT_NEAR(facts.seconds, seconds, 0.25) << path;
+    }
+    if (c.discType == 1) {
+      const std::string dvd = workDir / "check";
+      const std::vector<std::string> pal = {"VIDEO_FORMAT=PAL"};
+      EXPECT_EQ(
+          outsidetest::RunProgram("dvdauthor", {"-o", dvd, "-t", vob1, "-t", vob2}, pal).status, 0);
+      EXPECT_EQ(outsidetest::RunProgram("dvdauthor", {"-o", dvd, "-T"}, pal).status, 0);
+      EXPECT_EQ(pipelinetest::ReadDvdLayout(dvd).chaptersPerTitle.size(), 2u);
+      fs::remove_all(dvd);
+    }
+    EXPECT_FALSE(FileExists(program.Path() + "RES/leftover.txt")) << "RES/ is emptied";
+    EXPECT_TRUE(FileExists(program.Path() + "RES/kept/file.txt")) << "its folders stay";
+  }
+}
+
+// Existing VOB files and the menu designer's files in RES/.
+struct VobInputWindow : ConvertWindow {
+  void SetUp() override {
+    for (const char* name : {"Holiday part 1.vob", "Holiday part 2.VOB"}) {
+      const std::string path = media / name;
+      ASSERT_TRUE(pipelinetest::MakeDvdTitle(path, true, false, 1.0));
+      Put(QString::fromStdString(path), 1.0, 720, 576);
+    }
+    ForceDirectories(work);
+    SaveConvertSettings(QString::fromStdString(work), 0, 1);
+  }
+  bool WriteMenus() {
+    return pipelinetest::WriteMenuFiles(program.Path() + "RES/", pipelinetest::DesignFor(2));
+  }
+  // The window as the menu designer hands over to it.
+  void Open() {
+    ASSERT_TRUE(convert->InitConvertProcess(true, 0));
+    convert->VobInput = true;
+    convert->MenuLanguage = 0;
+    convert->ShowEngineChoice(false);
+  }
+};
+
+TEST_F(VobInputWindow, BuildsADvdFolderWithTheMenuOverTheVobFiles) {
+  for (const char* dest : {"DVD_DISC", "DVD_DISC_1"}) {
+    SCOPED_TRACE(dest);
+    ASSERT_TRUE(WriteMenus());
+    Open();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(LogLines(), (QStringList{"Create \"TitleSub.vob\" >>>", "Create DVD directory >>>",
+                                       "Process finished."}));
+    const pipelinetest::DvdLayout layout = pipelinetest::ReadDvdLayout(work + dest);
+    EXPECT_TRUE(layout.readable);
+    EXPECT_EQ(layout.chaptersPerTitle.size(), 2u);
+    EXPECT_TRUE(FileExists(work + dest + "/VIDEO_TS/VIDEO_TS.VOB")) << "the main menu";
+    EXPECT_EQ(convert->suiProgressBar1->value(), 100);
+    EXPECT_FALSE(FileExists(work + "Title.vob") || FileExists(work + "TitleSub.vob"));
+    EXPECT_FALSE(FileExists(program.Path() + "RES/Menu_P.xml")) << "RES/ is emptied";
+  }
+  // The titles are the files the user added, under their own names.
+  EXPECT_TRUE(FileExists(media / "Holiday part 2.VOB"));
+}
+
+TEST_F(VobInputWindow, AMissingMenuDescriptionOrPictureEndsTheRun) {
+  ASSERT_TRUE(WriteMenus());
+  fs::remove(program.Path() + "RES/Menu_P.xml");
+  Open();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(prompter->Texts(),
+            std::vector<QString>{"Can not find menu information, skip menu creator."});
+  EXPECT_EQ(LogLines().last(), "Process is terminated.");
+  EXPECT_FALSE(fs::exists(work + "DVD_DISC"));
+
+  fs::remove(program.Path() + "RES/backbitmap_P.bmp");
+  Open();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(LogLines().last(), "Process is terminated.");
+  EXPECT_EQ(prompter->messages.size(), 1u) << "no box for a missing picture";
+  EXPECT_FALSE(handleMovieThread) << "no authoring job was started";
+}
+
+}  // namespace
