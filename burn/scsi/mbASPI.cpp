@@ -1,6 +1,7 @@
 #include "burn/scsi/mbASPI.h"
 
 #include "burn/scsi/Mbspti.h"
+#include "platform/aspi/OpticalDrives.h"
 #include "platform/win32/FileSystem.h"
 
 namespace mbASPI {
@@ -14,12 +15,11 @@ GetASPI32SupportInfoFn GetASPI32SupportInfo = nullptr;
 
 namespace {
 
-// At program end a loaded library is freed and the layer forgotten.
+// At program end. The kernel's drives are reached first, so that they are
+// still there when the drive table closes its handles.
 struct UnitFinalization {
-  ~UnitFinalization() {
-    _DeInitializeASPI();
-    ASPILayerName.clear();
-  }
+  UnitFinalization() { SystemOpticalDrives(); }
+  ~UnitFinalization() { FinalizeTransport(); }
 } unitFinalization;
 
 void UseInternalLayer() {
@@ -76,6 +76,15 @@ bool _ReInitializeASPI() {
   }
   _InitializeASPI(TryInternalASPIFirst, std::string());
   return true;
+}
+
+void FinalizeTransport() {
+  _DeInitializeASPI();
+  ASPILayerName.clear();
+  if (Mbspti::SPTIAvailable) {
+    ASPIDLLLoaded = false;
+    Mbspti::SPTIDeInit();
+  }
 }
 
 bool _DeInitializeASPI() {

@@ -39,5 +39,8 @@ bool _ReInitializeASPI();
 // Frees a loaded library (false when that fails); leaves the built-in
 // layer and an idle transport as they are (true).
 bool _DeInitializeASPI();
+// What the unit does at program end: frees a loaded library, forgets the
+// layer and tears the built-in drive table down (closing its handles).
+void FinalizeTransport();
 
 }  // namespace mbASPI

@@ -68,8 +68,11 @@ bool TThreadedWrite::StartDiscAtOnce() {
   const TFilesQue& first = b_.Que[0];
   sectorSize_ = SectorForm(b_.WriteMethod, first.FileType, first.TrackType).writtenBytes;
   if (!b_.SendCueSheet(b_.CueSheet[0].data(), DWORD(b_.CueIndex) * 8)) {
+    // Nothing was written and the pass-through handle was never kept open:
+    // no end sequence runs, the transport is not rebuilt, and the report
+    // needs no lock.
     b_.DebugMsg(">>> BURN PROCESS START FAILED", 1);
-    Report(LoadResString(CUESEND_ERR));
+    if (b_.OnWriteDone) b_.OnWriteDone(&b_, LoadResString(CUESEND_ERR));
     cache_.Abort();
     b_.Sleeper().Sleep(1000);
     return false;
@@ -117,6 +120,8 @@ TThreadedWrite::WriteOutcome TThreadedWrite::WriteBlock(TCacheBlock& block) {
     }
     if (b_.Write10(address_, count, block.Data.data(), DWORD(length), kWriteFlags)) break;
     if (!DriveWillAccept(b_)) {
+      // The drive's own failure text says what went wrong; the cue
+      // reader's ErrorText has nothing to say about a write.
       StopCache(LoadResString(ERR_WRITEERROR) + " [" + b_.LastError + "]");
       return WriteOutcome::Stopped;
     }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -299,6 +300,36 @@ TEST_F(BurnTest, FailuresBeforeAndAfterTheDataEndWithTheirTexts) {
     EXPECT_EQ(FinishBurn(), std::vector<std::string>{c.text});
     done_.clear();
   }
+}
+
+// A refused cue sheet ends the burn before anything was written: no end
+// sequence runs, and the report comes without the burner's lock held.
+TEST_F(BurnTest, RefusedCueSheetReportsWithoutTheEndSequence) {
+  Control().AddFault(0, {.opcode = 0x5D, .key = 5, .asc = 0x26, .ascq = 0});
+  // Another thread takes the burner's lock while the report runs.
+  std::promise<void> taken;
+  std::future<void> lockTaken = taken.get_future();
+  std::thread other;
+  bool lockFree = false;
+  burner_->OnWriteDone = [&](TCueBurner* burner, const std::string& error) {
+    other = std::thread([burner, &taken] {
+      burner->Lock();
+      burner->Unlock();
+      taken.set_value();
+    });
+    std::lock_guard lock(mutex_);
+    lockFree = lockTaken.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    done_.push_back(error);
+    changed_.notify_all();
+  };
+  ASSERT_TRUE(burner_->BurnCD());
+  ASSERT_TRUE(WaitForReport());
+  other.join();
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{"SEND CUE SHEET FAILED"});
+  EXPECT_TRUE(lockFree) << "the report held the burner's lock";
+  // Writes, the flush and the medium's release belong to the end sequence.
+  for (std::uint8_t opcode : {0x2A, 0x35, 0x1E})
+    EXPECT_TRUE(Commands(opcode).empty()) << std::hex << int(opcode);
 }
 
 TEST_F(BurnTest, NoMediumOrAClosedDiscIsNotWritable) {

@@ -97,6 +97,19 @@ TEST_F(SptiTest, DriveWithoutAddressGoesOnAnExtraAdapter) {
   EXPECT_EQ(Mbspti::DriveLetterPath('E'), "/dev/sr2");
 }
 
+TEST_F(SptiTest, ProgramEndTearsTheTableDown) {
+  // The writer's way: the handle stays open between commands.
+  drives_.next.sent = true;
+  Mbspti::CloseFH = false;
+  EXPECT_EQ(Exec(0, 1, 0x00).SRB_Status, SS_COMP);
+  const int closes = drives_.closes;
+  FinalizeTransport();
+  EXPECT_EQ(drives_.closes, closes + 1);
+  EXPECT_FALSE(Mbspti::SPTIAvailable);
+  EXPECT_TRUE(ASPILayerName.empty());
+  EXPECT_FALSE(ASPIDLLLoaded);
+}
+
 TEST_F(SptiTest, InquiryIsAnsweredFromTheTable) {
   drives_.next.sent = true;
   drives_.next.scsiStatus = STATUS_BUSY;
