@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "burn/scsi/BigEndian.h"
+#include "burn/scsi/ByteOrder.h"
 #include "burn/scsi/Mbconst.h"
 #include "burn/scsi/mbCueCache.h"
 #include "burn/scsi/mbCueWriter.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "burn/scsi/BigEndian.h"
+#include "burn/scsi/ByteOrder.h"
 #include "burn/scsi/Mbspti.h"
 #include "burn/scsi/mbDrvLib.h"
 

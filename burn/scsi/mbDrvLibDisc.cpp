@@ -2,7 +2,7 @@
 // whether it can be erased, and its free, used and total 2048-byte blocks.
 #include <cstring>
 
-#include "burn/scsi/BigEndian.h"
+#include "burn/scsi/ByteOrder.h"
 #include "burn/scsi/mbDrvLib.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // medium in the drive and the wait for a ready drive.
 #include <algorithm>
 
-#include "burn/scsi/BigEndian.h"
+#include "burn/scsi/ByteOrder.h"
 #include "burn/scsi/mbDrvLib.h"
 
 namespace {

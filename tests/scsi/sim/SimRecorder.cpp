@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "burn/scsi/BigEndian.h"
+#include "burn/scsi/ByteOrder.h"
 
 namespace sim {
 
