@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "burn/scsi/ByteOrder.h"
 #include "burn/scsi/Mbconst.h"
 #include "burn/scsi/mbCueBurner.h"
 #include "platform/win32/FileSystem.h"
@@ -91,12 +92,6 @@ std::string ResolveImageFile(const std::string& name, const std::string& cueFold
   return FileExists(beside) ? beside : std::string();
 }
 
-std::uint32_t ReadLE(const unsigned char* p, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
-  return value;
-}
-
 }  // namespace
 
 std::string TCueBurner::LBA2MSFStr(std::uint32_t sector) {
@@ -110,15 +105,14 @@ bool TCueBurner::ValidWave(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
   return std::equal(header, header + 4, "RIFF") && std::equal(header + 8, header + 12, "WAVE") &&
-         ReadLE(header + 22, 2) == 2 && ReadLE(header + 24, 4) == 44100 &&
-         ReadLE(header + 34, 2) == 16;
+         GetLE16(header + 22) == 2 && GetLE32(header + 24) == 44100 && GetLE16(header + 34) == 16;
 }
 
 std::int64_t TCueBurner::AudioFileSize(const std::string& path, std::uint32_t& dataOffset) {
   unsigned char header[20]{};
   std::ifstream in(path, std::ios::binary);
   in.read(reinterpret_cast<char*>(header), sizeof header);
-  const std::uint32_t formatSize = ReadLE(header + 16, 4);
+  const std::uint32_t formatSize = GetLE32(header + 16);
   dataOffset = formatSize == 18 ? 50 : formatSize == 16 ? 44 : 36;
   const std::int64_t bytes = std::int64_t(FileSize(path).value_or(0)) - dataOffset - 8;
   return bytes <= 0 ? 0 : (bytes + kRawSector - 1) / kRawSector;

@@ -114,8 +114,7 @@ std::uint32_t TSCSIDevice::GetLastRecordedAddress() {
     std::memset(block, 0, 2048);
     if (!Read10(address, 1, block, 2048)) continue;
     if ((block[0] == 1 || block[0] == 2) && std::memcmp(block + 1, "CD001", 5) == 0)
-      return std::uint32_t(block[80]) | std::uint32_t(block[81]) << 8 |
-             std::uint32_t(block[82]) << 16 | std::uint32_t(block[83]) << 24;
+      return GetLE32(block + 80);  // volume space size, its little-endian half
   }
   return 0;
 }
