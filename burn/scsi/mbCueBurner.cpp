@@ -238,7 +238,7 @@ bool TCueBurner::SetWriteParamsAudio(bool underrun, bool sessionOpen, std::uint1
   return ModeSelect10(list.data(), DWORD(p[1]) + 10);
 }
 
-bool TCueBurner::Writable() { return ReadDiscInformation() && (DiscInfo[2] & 0x02) == 0; }
+bool TCueBurner::Writable() { return ReadDiscInformation() && !DiscFields().Closed(); }
 
 bool TCueBurner::BurnCD() {
   if (writer_ && !writer_->Finished()) return false;
@@ -248,7 +248,7 @@ bool TCueBurner::BurnCD() {
   bytesWritten_ = 0;
   if (!Writable()) {
     DebugMsg(">>> DISC IS NOT WRITABLE", 4);
-    if (DiscInfo[2] & 0x10) DebugMsg(">>> BUT DISC IS ERASABLE, ERASE IT FIRST", 4);
+    if (DiscFields().Erasable()) DebugMsg(">>> BUT DISC IS ERASABLE, ERASE IT FIRST", 4);
     return false;
   }
   // An image that cannot be laid out, or has nothing to write, is no burn.

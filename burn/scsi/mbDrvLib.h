@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "burn/scsi/MmcFields.h"
 #include "burn/scsi/ScsiSleeper.h"
 #include "platform/aspi/Aspi.h"
 
@@ -297,6 +298,9 @@ class TSCSIDevice {
   std::array<std::uint8_t, 1024> ModeBuffer{};
   std::array<std::uint8_t, 114> ConfigBuffer{};
   std::array<std::uint8_t, 56> DiscInfo{};
+  // DiscInfo's and CapabilitiesPage's fields by name.
+  DiscInfoFields DiscFields() const { return DiscInfoFields(DiscInfo.data()); }
+  CapabilitiesFields CapabilityFields() { return CapabilitiesFields(CapabilitiesPage.data()); }
   std::array<std::uint8_t, 40> _SenseInfo{};
   // Medium code of the disc being written or erased.
   std::atomic<std::uint16_t> MediumIs{0};

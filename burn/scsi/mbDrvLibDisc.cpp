@@ -64,22 +64,22 @@ bool ErasableProfile(std::uint16_t profile) {
 }  // namespace
 
 std::int16_t TSCSIDevice::DiscStatus() {
-  return ReadDiscInformation() ? std::int16_t(DiscInfo[2] & 0x03) : -1;
+  return ReadDiscInformation() ? std::int16_t(DiscFields().DiscStatus()) : -1;
 }
 
 std::int16_t TSCSIDevice::LastSessionStatus() {
-  return ReadDiscInformation() ? std::int16_t((DiscInfo[2] >> 2) & 0x03) : -1;
+  return ReadDiscInformation() ? std::int16_t(DiscFields().LastSessionState()) : -1;
 }
 
 std::uint16_t TSCSIDevice::SessionsOnDisc() {
-  if (!ReadDiscInformation() || (DiscInfo[2] & 0x03) == 0) return 0;
-  std::uint16_t sessions = DiscInfo[4];
-  if (((DiscInfo[2] >> 2) & 0x03) == 0 && sessions > 0) --sessions;
+  if (!ReadDiscInformation() || DiscFields().DiscStatus() == 0) return 0;
+  std::uint16_t sessions = DiscFields().Sessions();
+  if (DiscFields().LastSessionState() == 0 && sessions > 0) --sessions;
   return sessions;
 }
 
 bool TSCSIDevice::Erasable() {
-  if (ReadDiscInformation()) return (DiscInfo[2] & 0x10) != 0;
+  if (ReadDiscInformation()) return DiscFields().Erasable();
   MediumIs = DiscType();
   const unsigned m = MediumIs;
   return m == mtDVDRAM || m == mtDVDRWRestricted || m == mtDVDRWSequential || m == mtDVDPLUSRW;
@@ -94,17 +94,18 @@ bool TSCSIDevice::GetFormatCapacity(std::uint32_t& blocks, std::uint32_t& blockS
             .bufferLength = 248},
            [](std::uint8_t* cdb) { cdb[8] = 248; }))
     return false;
-  static constexpr std::uint8_t k2048[4] = {0x00, 0x00, 0x08, 0x00};
-  static constexpr std::uint8_t kPlusRw[4] = {0x98, 0x00, 0x00, 0x00};
+  // The current capacity when it is of 2048-byte blocks, else the first
+  // formattable one that is (or is a DVD+RW's full format).
+  const FormatCapacityFields list(a);
   blockSize = 2048;
-  if (std::memcmp(a + 8, k2048, 4) == 0)
-    blocks = GetBE32(a + 4);
-  else if (std::memcmp(a + 16, k2048, 4) == 0 || std::memcmp(a + 16, kPlusRw, 4) == 0)
-    blocks = GetBE32(a + 12);
-  else if (std::memcmp(a + 24, k2048, 4) == 0)
-    blocks = GetBE32(a + 20);
+  if (list.Has2048ByteBlocks(0))
+    blocks = list.Blocks(0);
+  else if (list.Has2048ByteBlocks(1) || list.IsPlusRwFormat(1))
+    blocks = list.Blocks(1);
+  else if (list.Has2048ByteBlocks(2))
+    blocks = list.Blocks(2);
   else
-    blocks = GetBE32(a + 4);
+    blocks = list.Blocks(0);
   return true;
 }
 
@@ -124,7 +125,7 @@ std::uint32_t TSCSIDevice::GetLastRecordedAddress() {
 std::uint8_t TSCSIDevice::PrepareBlockCount() {
   SetClosedDiscParams();
   ReadDiscInformation();
-  return DiscInfo[6];
+  return DiscFields().LastTrackOfLastSession();
 }
 
 bool TSCSIDevice::ReadTrackInformationChecked(unsigned track) {
@@ -143,14 +144,14 @@ std::uint32_t TSCSIDevice::FreeBlocksOnCD() {
   SetClosedDiscParams();
   if (DiscStatus() == 2) return 0;
   ReadDiscInformation();
-  const std::uint8_t t = DiscInfo[6];
+  const std::uint8_t t = DiscFields().LastTrackOfLastSession();
   if (ReadTrackInformation(t) || ReadTrackInformation(t))
     return std::max(TrackInfo.FreeBlocks, TrackInfo.TrackSize);
   return 0;
 }
 
 std::uint32_t TSCSIDevice::FreeBlocksOnDVD(std::uint8_t d) {
-  const std::uint8_t t = DiscInfo[6];
+  const std::uint8_t t = DiscFields().LastTrackOfLastSession();
   if (!ReadTrackInformation(t)) return 0;
   const TTrackInformation info = TrackInfo;
   std::uint32_t blocks = 0, blockSize = 0;
@@ -191,7 +192,9 @@ std::uint32_t TSCSIDevice::UsedBlocksOnCD() {
 }
 
 std::uint32_t TSCSIDevice::UsedBlocksOnDVD(std::uint8_t d) {
-  if (!ReadTrackInformation(DiscInfo[6]) || TrackInfo.TrackSize == kNoValue) return 0;
+  if (!ReadTrackInformation(DiscFields().LastTrackOfLastSession()) ||
+      TrackInfo.TrackSize == kNoValue)
+    return 0;
   const TTrackInformation info = TrackInfo;
   if (d == mtDVDRWRestricted || d == mtDVDRWSequential) {
     std::uint32_t blocks = 0, blockSize = 0;
@@ -284,9 +287,9 @@ TDisc TSCSIDevice::GetDiscInformation() {
     }
   }
   if (ReadDiscInformation()) {
-    DiscRecord.Status = DiscInfo[2] & 0x03;
-    DiscRecord.LastSessionState = (DiscInfo[2] >> 2) & 0x03;
-    DiscRecord.IsErasable = (DiscInfo[2] & 0x10) != 0;
+    DiscRecord.Status = DiscFields().DiscStatus();
+    DiscRecord.LastSessionState = DiscFields().LastSessionState();
+    DiscRecord.IsErasable = DiscFields().Erasable();
   } else {
     ReadCapacity(DiscRecord.UsedBlocks, DiscRecord.BlockSize);
     if (ReadTrackInformation(0)) DiscRecord.MediumName = "CD-ROM";

@@ -1,6 +1,7 @@
 // Drive capabilities and speeds, the write parameters page, the kind of
 // medium in the drive and the wait for a ready drive.
 #include <algorithm>
+#include <tuple>
 
 #include "burn/scsi/ByteOrder.h"
 #include "burn/scsi/mbDrvLib.h"
@@ -71,23 +72,30 @@ bool TSCSIDevice::GetDeviceCapabilities(bool) {
   const std::span<std::uint8_t> answer(buf3.data(), buf3.size());
   if (ModeSense10(0x2A, answer, 255, true)) {
     ReadCapabilitiesPage(true, h);
-    const std::uint8_t* p = CapabilitiesPage.data();
-    const auto bit = [&](int byte, int b) { return (p[byte] >> b) & 1; };
-    if (bit(2, 0)) Capabilities.Include(dcReadCDR);
-    if (bit(2, 1)) Capabilities.Include(dcReadCDRW);
-    if (bit(2, 2)) Capabilities.Include(dcReadMethod2);
-    if (bit(2, 3)) Capabilities.Include(dcReadDVD);
-    if (bit(2, 4)) Capabilities.Include(dcReadDVDR), Capabilities.Include(dcReadDVDRW);
-    if (bit(2, 5)) Capabilities.Include(dcReadDVDRAM);
-    if (bit(3, 0)) Capabilities.Include(dcWriteCDR);
-    if (bit(3, 1)) Capabilities.Include(dcWriteCDRW);
-    if (bit(3, 2)) Capabilities.Include(dcWriteTest);
-    if (bit(3, 4)) Capabilities.Include(dcWriteDVDR), Capabilities.Include(dcWriteDVDRW);
-    if (bit(3, 5)) Capabilities.Include(dcWriteDVDRAM);
-    const bool ramWriter = bit(3, 5);
-    DeviceMaxWriteSpeed = GetBE16(p + 18) != 0 ? GetBE16(p + 18) : (ramWriter ? 1 : 0);
-    DeviceMaxReadSpeed = GetBE16(p + 8) != 0 ? GetBE16(p + 8) : (ramWriter ? 1 : 0);
-    if (bit(4, 7) || IsJustLinkCapable() || QuirkUnderrun)
+    using C = CapabilitiesFields;
+    const C page = CapabilityFields();
+    // Each bit gives one capability, or two (a DVD-R bit stands for DVD-RW too).
+    const std::tuple<bool, TScsiDeviceCapabilities, TScsiDeviceCapabilities> abilities[] = {
+        {page.Reads(C::kReadCdR), dcReadCDR, dcReadCDR},
+        {page.Reads(C::kReadCdRw), dcReadCDRW, dcReadCDRW},
+        {page.Reads(C::kReadMethod2), dcReadMethod2, dcReadMethod2},
+        {page.Reads(C::kReadDvdRom), dcReadDVD, dcReadDVD},
+        {page.Reads(C::kReadDvdR), dcReadDVDR, dcReadDVDRW},
+        {page.Reads(C::kReadDvdRam), dcReadDVDRAM, dcReadDVDRAM},
+        {page.Writes(C::kWriteCdR), dcWriteCDR, dcWriteCDR},
+        {page.Writes(C::kWriteCdRw), dcWriteCDRW, dcWriteCDRW},
+        {page.Writes(C::kWriteTest), dcWriteTest, dcWriteTest},
+        {page.Writes(C::kWriteDvdR), dcWriteDVDR, dcWriteDVDRW},
+        {page.Writes(C::kWriteDvdRam), dcWriteDVDRAM, dcWriteDVDRAM}};
+    for (const auto& [has, first, second] : abilities) {
+      if (!has) continue;
+      Capabilities.Include(first);
+      Capabilities.Include(second);
+    }
+    const std::uint16_t ramWriter = page.Writes(C::kWriteDvdRam) ? 1 : 0;
+    DeviceMaxWriteSpeed = page.MaxWriteSpeed() != 0 ? page.MaxWriteSpeed() : ramWriter;
+    DeviceMaxReadSpeed = page.MaxReadSpeed() != 0 ? page.MaxReadSpeed() : ramWriter;
+    if (page.UnderrunProtection() || IsJustLinkCapable() || QuirkUnderrun)
       Capabilities.Include(dcUnderrunProtection);
     const std::pair<std::uint16_t, std::array<TScsiDeviceCapabilities, 4>> features[] = {
         {0x2A, {dcReadDVDPLUSR, dcReadDVDPLUSRW, dcWriteDVDPLUSR, dcWriteDVDPLUSRW}},
@@ -104,28 +112,28 @@ bool TSCSIDevice::GetDeviceCapabilities(bool) {
   std::fill(buf3.begin(), buf3.end(), 0);
   if (!ModeSense10(0x2A, answer, 128, false)) return false;
   ReadCapabilitiesPage(false, h);
-  std::uint8_t* p = CapabilitiesPage.data();
-  if (GetBE16(p + 20) == 0) PutBE16(p + 20, kDefaultCdSpeed);
-  if (GetBE16(p + 18) == 0) PutBE16(p + 18, kDefaultCdSpeed);
-  DeviceMaxWriteSpeed = std::max(DeviceMaxWriteSpeed, GetBE16(p + 18));
-  DeviceMaxReadSpeed = std::max(DeviceMaxReadSpeed, GetBE16(p + 8));
+  CapabilitiesFields page = CapabilityFields();
+  if (page.CurrentWriteSpeed() == 0) page.SetCurrentWriteSpeed(kDefaultCdSpeed);
+  if (page.MaxWriteSpeed() == 0) page.SetMaxWriteSpeed(kDefaultCdSpeed);
+  DeviceMaxWriteSpeed = std::max(DeviceMaxWriteSpeed, page.MaxWriteSpeed());
+  DeviceMaxReadSpeed = std::max(DeviceMaxReadSpeed, page.MaxReadSpeed());
   return true;
 }
 
 std::uint16_t TSCSIDevice::MaxWriteSpeed() {
-  return GetDeviceCapabilities() ? GetBE16(&CapabilitiesPage[18]) : 0;
+  return GetDeviceCapabilities() ? CapabilityFields().MaxWriteSpeed() : 0;
 }
 
 std::uint16_t TSCSIDevice::MaxReadSpeed() {
-  return GetDeviceCapabilities() ? GetBE16(&CapabilitiesPage[8]) : 0;
+  return GetDeviceCapabilities() ? CapabilityFields().MaxReadSpeed() : 0;
 }
 
 std::uint16_t TSCSIDevice::CurrentReadSpeed() {
-  return GetDeviceCapabilities() ? GetBE16(&CapabilitiesPage[14]) : 0;
+  return GetDeviceCapabilities() ? CapabilityFields().CurrentReadSpeed() : 0;
 }
 
 std::uint16_t TSCSIDevice::CurrentWriteSpeed() {
-  return GetDeviceCapabilities() ? GetBE16(&CapabilitiesPage[20]) : 0;
+  return GetDeviceCapabilities() ? CapabilityFields().CurrentWriteSpeed() : 0;
 }
 
 void TSCSIDevice::SetWriteSpeed(std::uint16_t kilobytesPerSecond) {
@@ -219,7 +227,7 @@ std::uint8_t TSCSIDevice::DiscType() {
     const std::uint8_t b = AtipData[6];
     code = (b & 0x80) ? ((b & 0x40) ? mtCDRW : mtCDR) : mtCDROM;
   }
-  if (code == mtUnknown && ReadDiscInformation()) code = (DiscInfo[2] & 0x10) ? mtCDRW : mtCDR;
+  if (code == mtUnknown && ReadDiscInformation()) code = DiscFields().Erasable() ? mtCDRW : mtCDR;
   if (code == mtUnknown && TestUnitReady(5000)) code = mtCDROM;
   return code;
 }
