@@ -9,12 +9,15 @@
 
 #include "burn/scsi/ByteOrder.h"
 
-// READ DISC INFORMATION's answer, as DiscInfo keeps it.
+// READ DISC INFORMATION's answer, as DiscInfo keeps it: its data length is
+// turned into host order where the answer is read in.
 class DiscInfoFields {
  public:
   explicit DiscInfoFields(const std::uint8_t* answer) : a_(answer) {}
-  // Bytes 0-1: length of the rest of the answer.
-  std::uint16_t DataLength() const { return GetBE16(a_); }
+  // The answer as the drive sent it, in the form DiscInfo keeps.
+  static void ToHostOrder(std::uint8_t* answer) { BE16ToHost(answer); }
+  // Bytes 0-1 (host order): length of the rest of the answer.
+  std::uint16_t DataLength() const { return GetLE16(a_); }
   // Byte 2, bits 1-0: disc status: 0 empty, 1 incomplete, 2 complete, 3 other.
   std::uint8_t DiscStatus() const { return a_[2] & 0x03; }
   // Byte 2, bit 1: the disc is complete (or in another state that takes no
@@ -60,7 +63,9 @@ class FormatCapacityFields {
 };
 
 // Mode page 2Ah (capabilities and mechanical status), as CapabilitiesPage
-// keeps it from its page code byte on.
+// keeps it from its page code byte on: its speed and buffer size fields are
+// turned into host order where the page is read in, so that every reader
+// of the page finds them so.
 class CapabilitiesFields {
  public:
   // Byte 2: what the drive reads, by bit.
@@ -69,22 +74,26 @@ class CapabilitiesFields {
   enum WriteBit { kWriteCdR = 0, kWriteCdRw, kWriteTest, kWriteDvdR = 4, kWriteDvdRam };
 
   explicit CapabilitiesFields(std::uint8_t* page) : p_(page) {}
+  // The page as the drive sent it, in the form CapabilitiesPage keeps.
+  static void ToHostOrder(std::uint8_t* page) {
+    for (int field : {8, 12, 14, 18, 20}) BE16ToHost(page + field);
+  }
   bool Reads(ReadBit bit) const { return (p_[2] >> bit) & 1; }
   bool Writes(WriteBit bit) const { return (p_[3] >> bit) & 1; }
   // Byte 4, bit 7: buffer underrun protection.
   bool UnderrunProtection() const { return (p_[4] & 0x80) != 0; }
-  // Bytes 8-9: maximum read speed, kilobytes per second.
-  std::uint16_t MaxReadSpeed() const { return GetBE16(p_ + 8); }
-  // Bytes 12-13: buffer size, kilobytes.
-  std::uint16_t BufferSize() const { return GetBE16(p_ + 12); }
-  // Bytes 14-15: current read speed, kilobytes per second.
-  std::uint16_t CurrentReadSpeed() const { return GetBE16(p_ + 14); }
-  // Bytes 18-19: maximum write speed, kilobytes per second.
-  std::uint16_t MaxWriteSpeed() const { return GetBE16(p_ + 18); }
-  void SetMaxWriteSpeed(std::uint16_t speed) { PutBE16(p_ + 18, speed); }
-  // Bytes 20-21: current write speed, kilobytes per second.
-  std::uint16_t CurrentWriteSpeed() const { return GetBE16(p_ + 20); }
-  void SetCurrentWriteSpeed(std::uint16_t speed) { PutBE16(p_ + 20, speed); }
+  // Bytes 8-9 (host order): maximum read speed, kilobytes per second.
+  std::uint16_t MaxReadSpeed() const { return GetLE16(p_ + 8); }
+  // Bytes 12-13 (host order): buffer size, kilobytes.
+  std::uint16_t BufferSize() const { return GetLE16(p_ + 12); }
+  // Bytes 14-15 (host order): current read speed, kilobytes per second.
+  std::uint16_t CurrentReadSpeed() const { return GetLE16(p_ + 14); }
+  // Bytes 18-19 (host order): maximum write speed, kilobytes per second.
+  std::uint16_t MaxWriteSpeed() const { return GetLE16(p_ + 18); }
+  void SetMaxWriteSpeed(std::uint16_t speed) { PutLE16(p_ + 18, speed); }
+  // Bytes 20-21 (host order): current write speed, kilobytes per second.
+  std::uint16_t CurrentWriteSpeed() const { return GetLE16(p_ + 20); }
+  void SetCurrentWriteSpeed(std::uint16_t speed) { PutLE16(p_ + 20, speed); }
 
  private:
   std::uint8_t* p_;

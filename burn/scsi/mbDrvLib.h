@@ -259,6 +259,7 @@ class TSCSIDevice {
   std::uint8_t Lun = 254;
   std::uint8_t EraseMode = 0;
   std::int8_t AdapterCount = 0;
+  // Page 2Ah from its page code on; its speeds and buffer size in host order.
   std::array<std::uint8_t, 516> CapabilitiesPage{};
   std::array<std::uint8_t, 54> WriteParameters{};
   bool UnderrunProtection = false;
@@ -297,6 +298,7 @@ class TSCSIDevice {
   std::vector<std::uint8_t> buf3 = std::vector<std::uint8_t>(256);
   std::array<std::uint8_t, 1024> ModeBuffer{};
   std::array<std::uint8_t, 114> ConfigBuffer{};
+  // The last READ DISC INFORMATION answer; its data length in host order.
   std::array<std::uint8_t, 56> DiscInfo{};
   // DiscInfo's and CapabilitiesPage's fields by name.
   DiscInfoFields DiscFields() const { return DiscInfoFields(DiscInfo.data()); }

@@ -144,7 +144,9 @@ bool TSCSIDevice::ReadDiscInformationRaw(std::uint8_t* buffer, DWORD length) {
 
 bool TSCSIDevice::ReadDiscInformation() {
   DiscInfo.fill(0);
-  return ReadDiscInformationRaw(DiscInfo.data(), DWORD(DiscInfo.size()));
+  if (!ReadDiscInformationRaw(DiscInfo.data(), DWORD(DiscInfo.size()))) return false;
+  DiscInfoFields::ToHostOrder(DiscInfo.data());
+  return true;
 }
 
 bool TSCSIDevice::ReadTrackInformation(std::uint8_t track) {

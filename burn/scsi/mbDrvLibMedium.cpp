@@ -61,6 +61,7 @@ void TSCSIDevice::ReadCapabilitiesPage(bool defaults, int& headerLength) {
   const std::size_t available = 255 - std::size_t(headerLength);
   std::copy_n(buf3.begin() + headerLength, std::min(available, CapabilitiesPage.size()),
               CapabilitiesPage.begin());
+  CapabilitiesFields::ToHostOrder(CapabilitiesPage.data());
 }
 
 bool TSCSIDevice::GetDeviceCapabilities(bool) {

@@ -3,6 +3,7 @@
 // time-outs and disc information.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "burn/scsi/mbDrvLib.h"
@@ -334,6 +335,15 @@ TEST_F(DriveTest, CapabilitiesWithAndWithoutBlockDescriptor) {
   }
   EXPECT_EQ(pages[0], pages[1]);
   EXPECT_EQ(pages[0][0], 0x2A);
+  // The speeds stand in host order, where a reader of the page finds them.
+  const auto hostOrder = [&](int at) {
+    std::uint16_t value = 0;
+    std::memcpy(&value, &pages[0][at], 2);
+    return value;
+  };
+  EXPECT_EQ(hostOrder(18), 9152) << "maximum write speed";
+  EXPECT_EQ(hostOrder(8), 8467) << "maximum read speed";
+  EXPECT_EQ(hostOrder(20), 9152) << "current write speed";
 
   sim::DriveConfig slow;
   slow.maxWriteSpeed = 0;
@@ -424,6 +434,10 @@ TEST_F(DriveTest, DiscCapacity) {
   Start();
   EXPECT_EQ(device_->FreeBlocksOnDisc(), 359849u) << "blank CD-R";
   EXPECT_EQ(device_->SessionsOnDisc(), 0);
+  ASSERT_TRUE(device_->ReadDiscInformation());
+  std::uint16_t dataLength = 0;
+  std::memcpy(&dataLength, device_->DiscInfo.data(), 2);
+  EXPECT_EQ(dataLength, 32) << "the disc information's length in host order";
   Control().SetMedium(0, sim::Medium::CDR, false);
   EXPECT_EQ(device_->FreeBlocksOnDisc(), 0u) << "finalized CD";
 
