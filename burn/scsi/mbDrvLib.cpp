@@ -26,63 +26,10 @@ std::array<std::string, 256> MakeCommandNames() {
     std::snprintf(hex, sizeof hex, "%02X", code);
     names[code] = hex;
   }
-  const std::pair<int, const char*> known[] = {
-      {0x00, "TEST UNIT READY"},
-      {0x01, "REWIND UNIT"},
-      {0x03, "REQUEST SENSE"},
-      {0x04, "FORMAT UNIT"},
-      {0x12, "INQUIRY"},
-      {0x1B, "START STOP UNIT"},
-      {0x1E, "PREVENT/ALLOW REMOVAL"},
-      {0x23, "READ FORMAT CAPACITIES"},
-      {0x25, "READ CAPACITY"},
-      {0x28, "READ (10)"},
-      {0x2A, "WRITE (10)"},
-      {0x2B, "SEEK (10)"},
-      {0x2E, "WRITE AND VERIFY (10)"},
-      {0x2F, "VERIFY (10)"},
-      {0x35, "SYNCHRONIZE CACHE"},
-      {0x42, "READ SUB-CHANNEL"},
-      {0x43, "READ TOC/PMA/ATIP"},
-      {0x45, "PLAY AUDIO (10)"},
-      {0x46, "GET CONFIGURATION"},
-      {0x47, "PLAY AUDIO MSF"},
-      {0x4A, "GET EVENT/STATUS NOTIF"},
-      {0x4B, "PAUSE/RESUME"},
-      {0x4E, "STOP PLAY/SCAN"},
-      {0x51, "READ DISC INFORMATION"},
-      {0x52, "READ TRACK INFORMATION"},
-      {0x53, "RESERVE TRACK"},
-      {0x54, "SEND OPC INFORMATION"},
-      {0x55, "MODE SELECT (10)"},
-      {0x58, "REPAIR TRACK"},
-      {0x5A, "MODE SENSE (10)"},
-      {0x5B, "CLOSE TRACK/SESSION"},
-      {0x5C, "READ BUFFER CAPACITY"},
-      {0x5D, "SEND CUE SHEET"},
-      {0xA1, "BLANK"},
-      {0xA2, "SEND EVENT"},
-      {0xA3, "SEND KEY"},
-      {0xA4, "REPORT KEY"},
-      {0xA5, "PLAY AUDIO (12)"},
-      {0xA6, "LOAD/UNLOAD CD/DVD"},
-      {0xA7, "SET READ AHEAD"},
-      {0xA8, "READ (12)"},
-      {0xAA, "WRITE (12)"},
-      {0xAC, "GET PERFORMANCE"},
-      {0xAD, "READ DVD STRUCTURE"},
-      {0xB6, "SET STREAMING"},
-      {0xB9, "READ CD MSF"},
-      {0xBA, "SCAN"},
-      {0xBB, "SET CD SPEED"},
-      {0xBD, "MECHANISM STATUS"},
-      {0xBE, "READ CD"},
-      {0xBF, "SEND DVD STRUCTURE"},
-  };
-  for (const auto& [code, name] : known) {
-    std::string padded = name;
+  for (const mmc::CommandSpec& command : mmc::kCommands) {
+    std::string padded = command.name;
     padded.resize(22, ' ');
-    names[code] = padded;
+    names[command.opcode] = padded;
   }
   return names;
 }
@@ -104,9 +51,8 @@ std::string Trimmed(const std::uint8_t* bytes, std::size_t count) {
 // Opcodes whose failure, as the first command of a device, is expected
 // while a drive is probed and gets no debug line.
 bool QuietOpcode(std::uint8_t opcode) {
-  static constexpr std::uint8_t quiet[] = {0x00, 0x01, 0x04, 0x12, 0x1B, 0x1E, 0x23, 0x35, 0x43,
-                                           0x46, 0x51, 0x52, 0x55, 0x5A, 0x5C, 0xB6, 0xBB};
-  return std::find(std::begin(quiet), std::end(quiet), opcode) != std::end(quiet);
+  const mmc::CommandSpec* command = mmc::Find(opcode);
+  return command != nullptr && command->quietFirst;
 }
 
 // Drive quirks, by product (and vendor) name.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "burn/scsi/MmcCommands.h"
 #include "burn/scsi/MmcFields.h"
 #include "burn/scsi/ScsiSleeper.h"
 #include "platform/aspi/Aspi.h"
@@ -311,14 +312,14 @@ class TSCSIDevice {
 
  protected:
   // Fills the execute request of one command and runs it; true when the
-  // drive completed it.
+  // drive completed it. Its length, data direction and time-out are the
+  // command table's unless given.
   struct Command {
-    std::uint8_t opcode = 0;
-    std::uint8_t length = 10;
-    std::uint8_t flags = SRB_EVENT_NOTIFY;
+    mmc::Opcode opcode;
     std::uint8_t* buffer = nullptr;
     DWORD bufferLength = 0;
-    DWORD timeOut = 10000;
+    DWORD timeOut = mmc::kCallersTimeOut;
+    std::uint8_t flags = 0;
   };
   bool Run(const Command& command, const std::function<void(std::uint8_t* cdb)>& fill = nullptr,
            std::uint8_t* status = nullptr);

@@ -7,80 +7,74 @@
 #include "burn/scsi/Mbspti.h"
 #include "burn/scsi/mbDrvLib.h"
 
-namespace {
+using namespace mmc;
 
-constexpr std::uint8_t kIn = SRB_DIR_IN | SRB_EVENT_NOTIFY;    // 48h
-constexpr std::uint8_t kOut = SRB_DIR_OUT | SRB_EVENT_NOTIFY;  // 50h
-constexpr std::uint8_t kNone = SRB_EVENT_NOTIFY;               // 40h
-
-}  // namespace
+static_assert(kIn == (SRB_DIR_IN | SRB_EVENT_NOTIFY) && kOut == (SRB_DIR_OUT | SRB_EVENT_NOTIFY) &&
+              kNone == SRB_EVENT_NOTIFY);
 
 bool TSCSIDevice::Run(const Command& c, const std::function<void(std::uint8_t*)>& fill,
                       std::uint8_t* status) {
+  const CommandSpec& spec = Spec(c.opcode);
   TSRB_ExecSCSICmd r{};
-  r.SRB_Flags = c.flags;
+  r.SRB_Flags = c.flags != 0 ? c.flags : std::uint8_t(spec.direction);
   r.SRB_BufLen = c.bufferLength;
   r.SRB_BufPointer = c.buffer;
-  r.SRB_CDBLen = c.length;
+  r.SRB_CDBLen = spec.length;
   r.CDBByte[0] = c.opcode;
   if (fill) fill(r.CDBByte);
-  ExecScsiCommand(r, c.timeOut);
+  ExecScsiCommand(r, c.timeOut != kCallersTimeOut ? c.timeOut : spec.timeOutMs);
   if (status != nullptr) *status = r.SRB_Status;
   return r.SRB_Status == SS_COMP;
 }
 
 bool TSCSIDevice::TestUnitReady(DWORD timeOut) {
-  return Run({.opcode = 0x00, .length = 6, .flags = kNone, .timeOut = timeOut});
+  return Run({.opcode = kTestUnitReady, .timeOut = timeOut});
 }
 
 DWORD TSCSIDevice::Rewind() {
+  const CommandSpec& spec = Spec(kRezeroUnit);
   TSRB_ExecSCSICmd r{};
-  r.SRB_Flags = kNone;
-  r.SRB_CDBLen = 6;
-  r.CDBByte[0] = 0x01;
-  return ExecScsiCommand(r, 10000);
+  r.SRB_Flags = spec.direction;
+  r.SRB_CDBLen = spec.length;
+  r.CDBByte[0] = spec.opcode;
+  return ExecScsiCommand(r, spec.timeOutMs);
 }
 
 bool TSCSIDevice::RequestSense(std::uint8_t* buffer, std::uint8_t length) {
-  return Run({.opcode = 0x03, .length = 6, .flags = kIn, .buffer = buffer, .bufferLength = length},
+  return Run({.opcode = kRequestSense, .buffer = buffer, .bufferLength = length},
              [&](std::uint8_t* cdb) { cdb[4] = length; });
 }
 
 bool TSCSIDevice::FormatUnit(std::uint8_t byte1, const std::uint8_t* list, DWORD length) {
   length = std::min<DWORD>(length, DWORD(buf1.size()));
   std::copy_n(list, length, buf1.begin());
-  return Run(
-      {.opcode = 0x04, .length = 6, .flags = kOut, .buffer = buf1.data(), .bufferLength = length},
-      [&](std::uint8_t* cdb) { cdb[1] = byte1; });
+  return Run({.opcode = kFormatUnit, .buffer = buf1.data(), .bufferLength = length},
+             [&](std::uint8_t* cdb) { cdb[1] = byte1; });
 }
 
 bool TSCSIDevice::Inquiry() {
-  return Run({.opcode = 0x12,
-              .length = 6,
-              .flags = kIn,
-              .buffer = InquiryData.data(),
-              .bufferLength = 128},
+  return Run({.opcode = kInquiry, .buffer = InquiryData.data(), .bufferLength = 128},
              [](std::uint8_t* cdb) { cdb[4] = 128; });
 }
 
 bool TSCSIDevice::LoadMedium(bool eject) {
   Mbspti::CloseFH = true;
-  const bool ok = Run({.opcode = 0x1B, .length = 6, .flags = kNone, .timeOut = 20000},
-                      [&](std::uint8_t* cdb) { cdb[4] = eject ? 2 : 3; });
+  const bool ok =
+      Run({.opcode = kStartStopUnit}, [&](std::uint8_t* cdb) { cdb[4] = eject ? 2 : 3; });
   Mbspti::CloseFH = false;
   return ok;
 }
 
 bool TSCSIDevice::LockMedium(bool allow) {
   if (allow) Mbspti::CloseFH = true;
-  const bool ok = Run({.opcode = 0x1E, .length = 6, .flags = kNone},
-                      [&](std::uint8_t* cdb) { cdb[4] = allow ? 0 : 1; });
+  const bool ok =
+      Run({.opcode = kPreventAllowRemoval}, [&](std::uint8_t* cdb) { cdb[4] = allow ? 0 : 1; });
   Mbspti::CloseFH = false;
   return ok;
 }
 
 bool TSCSIDevice::ReadCapacity(std::uint32_t& lastBlock, std::uint32_t& blockLength) {
-  if (!Run({.opcode = 0x25, .flags = kIn, .buffer = buf1.data(), .bufferLength = 8})) return false;
+  if (!Run({.opcode = kReadCapacity, .buffer = buf1.data(), .bufferLength = 8})) return false;
   lastBlock = GetBE32(&buf1[0]);
   blockLength = GetBE32(&buf1[4]);
   return true;
@@ -88,27 +82,25 @@ bool TSCSIDevice::ReadCapacity(std::uint32_t& lastBlock, std::uint32_t& blockLen
 
 bool TSCSIDevice::Read10(std::uint32_t address, std::uint16_t count, std::uint8_t* buffer,
                          DWORD length) {
-  return Run({.opcode = 0x28, .flags = kIn, .buffer = buffer, .bufferLength = length},
-             [&](std::uint8_t* cdb) {
-               PutBE32(cdb + 2, address);
-               PutBE16(cdb + 7, count);
-             });
+  return Run({.opcode = kRead10, .buffer = buffer, .bufferLength = length}, [&](std::uint8_t* cdb) {
+    PutBE32(cdb + 2, address);
+    PutBE16(cdb + 7, count);
+  });
 }
 
 bool TSCSIDevice::Write10(std::int32_t address, std::uint16_t count, std::uint8_t* buffer,
                           DWORD length, std::uint8_t flags) {
   // Only a completed command counts: a request that was never sent (no
   // transport, no drive) wrote nothing.
-  return Run(
-      {.opcode = 0x2A, .flags = flags, .buffer = buffer, .bufferLength = length, .timeOut = 120000},
-      [&](std::uint8_t* cdb) {
-        PutBE32(cdb + 2, std::uint32_t(address));
-        PutBE16(cdb + 7, count);
-      });
+  return Run({.opcode = kWrite10, .buffer = buffer, .bufferLength = length, .flags = flags},
+             [&](std::uint8_t* cdb) {
+               PutBE32(cdb + 2, std::uint32_t(address));
+               PutBE16(cdb + 7, count);
+             });
 }
 
 bool TSCSIDevice::FlushCache(DWORD timeOut, bool immediate) {
-  return Run({.opcode = 0x35, .flags = kNone, .timeOut = timeOut},
+  return Run({.opcode = kSynchronizeCache, .timeOut = timeOut},
              [&](std::uint8_t* cdb) { cdb[1] = immediate ? 2 : 0; });
 }
 
@@ -116,7 +108,7 @@ bool TSCSIDevice::ReadTOC(std::uint8_t format, std::uint8_t* buffer, DWORD lengt
                           std::uint8_t track, bool msf, std::uint8_t control) {
   // The allocation length travels in one byte.
   if (length > 255) return false;
-  return Run({.opcode = 0x43, .flags = kIn, .buffer = buffer, .bufferLength = length},
+  return Run({.opcode = kReadTocPmaAtip, .buffer = buffer, .bufferLength = length},
              [&](std::uint8_t* cdb) {
                cdb[1] = msf ? 2 : 0;
                cdb[2] = format;
@@ -128,17 +120,16 @@ bool TSCSIDevice::ReadTOC(std::uint8_t format, std::uint8_t* buffer, DWORD lengt
 
 bool TSCSIDevice::GetConfigData(std::uint8_t rt, std::uint16_t startingFeature,
                                 std::uint8_t* buffer, DWORD length) {
-  return Run(
-      {.opcode = 0x46, .flags = kIn, .buffer = buffer, .bufferLength = length, .timeOut = 30000},
-      [&](std::uint8_t* cdb) {
-        cdb[1] = rt;
-        cdb[3] = std::uint8_t(startingFeature);
-        cdb[8] = std::uint8_t(length);
-      });
+  return Run({.opcode = kGetConfiguration, .buffer = buffer, .bufferLength = length},
+             [&](std::uint8_t* cdb) {
+               cdb[1] = rt;
+               cdb[3] = std::uint8_t(startingFeature);
+               cdb[8] = std::uint8_t(length);
+             });
 }
 
 bool TSCSIDevice::ReadDiscInformationRaw(std::uint8_t* buffer, DWORD length) {
-  return Run({.opcode = 0x51, .flags = kIn, .buffer = buffer, .bufferLength = length},
+  return Run({.opcode = kReadDiscInformation, .buffer = buffer, .bufferLength = length},
              [&](std::uint8_t* cdb) { cdb[8] = std::uint8_t(length); });
 }
 
@@ -152,7 +143,7 @@ bool TSCSIDevice::ReadDiscInformation() {
 bool TSCSIDevice::ReadTrackInformation(std::uint8_t track) {
   TrackInfo = TTrackInformation{};
   std::uint8_t* raw = TrackInfo.Raw.data();
-  if (!Run({.opcode = 0x52, .flags = kIn, .buffer = raw, .bufferLength = 40, .timeOut = 60000},
+  if (!Run({.opcode = kReadTrackInformation, .buffer = raw, .bufferLength = 40},
            [&](std::uint8_t* cdb) {
              cdb[1] = 1;
              cdb[5] = track;
@@ -170,19 +161,17 @@ bool TSCSIDevice::ReadTrackInformation(std::uint8_t track) {
 }
 
 bool TSCSIDevice::ReserveTrack(std::uint32_t size) {
-  return Run({.opcode = 0x53, .length = 12, .flags = kNone},
-             [&](std::uint8_t* cdb) { PutBE32(cdb + 5, size); });
+  return Run({.opcode = kReserveTrack}, [&](std::uint8_t* cdb) { PutBE32(cdb + 5, size); });
 }
 
 bool TSCSIDevice::SendOPC() {
-  return Run({.opcode = 0x54, .flags = kNone, .timeOut = 150000},
-             [](std::uint8_t* cdb) { cdb[1] = 1; });
+  return Run({.opcode = kSendOpcInformation}, [](std::uint8_t* cdb) { cdb[1] = 1; });
 }
 
 bool TSCSIDevice::ModeSelect10(const std::uint8_t* list, DWORD length) {
   length = std::min<DWORD>(length, DWORD(buf2.size()));
   std::copy_n(list, length, buf2.begin());
-  return Run({.opcode = 0x55, .flags = kOut, .buffer = buf2.data(), .bufferLength = length},
+  return Run({.opcode = kModeSelect10, .buffer = buf2.data(), .bufferLength = length},
              [&](std::uint8_t* cdb) {
                cdb[1] = 0x10;
                PutBE16(cdb + 7, std::uint16_t(length));
@@ -193,11 +182,7 @@ bool TSCSIDevice::ModeSense10(std::uint8_t page, std::span<std::uint8_t> buffer,
                               std::uint16_t length, bool defaults) {
   std::fill(buffer.begin(), buffer.end(), 0);
   std::fill_n(buf2.begin(), length, 0);
-  if (!Run({.opcode = 0x5A,
-            .flags = kIn,
-            .buffer = buf2.data(),
-            .bufferLength = length,
-            .timeOut = 20000},
+  if (!Run({.opcode = kModeSense10, .buffer = buf2.data(), .bufferLength = length},
            [&](std::uint8_t* cdb) {
              cdb[2] = std::uint8_t(page | (defaults ? 0x80 : 0));
              PutBE16(cdb + 7, length);
@@ -208,7 +193,7 @@ bool TSCSIDevice::ModeSense10(std::uint8_t page, std::span<std::uint8_t> buffer,
 }
 
 bool TSCSIDevice::CloseTrack(bool track, bool immediate, bool finalize, std::uint8_t) {
-  return Run({.opcode = 0x5B, .flags = kNone, .timeOut = 180000}, [&](std::uint8_t* cdb) {
+  return Run({.opcode = kCloseTrackSession}, [&](std::uint8_t* cdb) {
     cdb[1] = immediate ? 1 : 0;
     cdb[2] = finalize ? 5 : track ? 1 : 2;
     if (track) cdb[5] = 0xFF;
@@ -217,7 +202,7 @@ bool TSCSIDevice::CloseTrack(bool track, bool immediate, bool finalize, std::uin
 
 bool TSCSIDevice::CloseTrackDVD(bool immediate, std::uint8_t function, std::uint8_t b3,
                                 std::uint8_t b4, std::uint8_t b5) {
-  return Run({.opcode = 0x5B, .flags = kNone, .timeOut = 180000}, [&](std::uint8_t* cdb) {
+  return Run({.opcode = kCloseTrackSession}, [&](std::uint8_t* cdb) {
     cdb[1] = immediate ? 1 : 0;
     cdb[2] = function;
     cdb[3] = b3;
@@ -228,7 +213,7 @@ bool TSCSIDevice::CloseTrackDVD(bool immediate, std::uint8_t function, std::uint
 
 bool TSCSIDevice::ReadBufferCapacity(std::uint32_t& size, std::uint32_t& free) {
   std::fill_n(buf1.begin(), 32, 0);
-  if (!Run({.opcode = 0x5C, .flags = kIn, .buffer = buf1.data(), .bufferLength = 32},
+  if (!Run({.opcode = kReadBufferCapacity, .buffer = buf1.data(), .bufferLength = 32},
            [](std::uint8_t* cdb) { cdb[8] = 32; })) {
     DeviceFreeBufferSize = 0;
     return false;
@@ -241,17 +226,15 @@ bool TSCSIDevice::ReadBufferCapacity(std::uint32_t& size, std::uint32_t& free) {
 }
 
 bool TSCSIDevice::SendCueSheet(const std::uint8_t* cueSheet, DWORD length) {
-  return Run({.opcode = 0x5D,
-              .flags = kOut,
+  return Run({.opcode = kSendCueSheet,
               .buffer = const_cast<std::uint8_t*>(cueSheet),
-              .bufferLength = length,
-              .timeOut = 30000},
+              .bufferLength = length},
              [&](std::uint8_t* cdb) { PutBE16(cdb + 7, std::uint16_t(length)); });
 }
 
 bool TSCSIDevice::ReadDVDStructure(std::uint8_t layer, std::uint8_t format, std::uint8_t* buffer,
                                    std::uint16_t length) {
-  return Run({.opcode = 0xAD, .length = 12, .flags = kIn, .buffer = buffer, .bufferLength = length},
+  return Run({.opcode = kReadDvdStructure, .buffer = buffer, .bufferLength = length},
              [&](std::uint8_t* cdb) {
                cdb[6] = layer;
                cdb[7] = format;
@@ -260,13 +243,12 @@ bool TSCSIDevice::ReadDVDStructure(std::uint8_t layer, std::uint8_t format, std:
 }
 
 bool TSCSIDevice::SetStreaming(std::uint8_t* descriptor, std::uint16_t length) {
-  return Run(
-      {.opcode = 0xB6, .length = 12, .flags = kOut, .buffer = descriptor, .bufferLength = length},
-      [&](std::uint8_t* cdb) { PutBE16(cdb + 9, length); });
+  return Run({.opcode = kSetStreaming, .buffer = descriptor, .bufferLength = length},
+             [&](std::uint8_t* cdb) { PutBE16(cdb + 9, length); });
 }
 
 bool TSCSIDevice::SetCDSpeed(std::uint16_t readSpeed, std::uint16_t writeSpeed) {
-  return Run({.opcode = 0xBB, .length = 12, .flags = kNone}, [&](std::uint8_t* cdb) {
+  return Run({.opcode = kSetCdSpeed}, [&](std::uint8_t* cdb) {
     PutBE16(cdb + 2, readSpeed == 0 ? 0xFFFF : readSpeed);
     PutBE16(cdb + 4, writeSpeed == 0 ? 0xFFFF : writeSpeed);
   });
@@ -275,24 +257,22 @@ bool TSCSIDevice::SetCDSpeed(std::uint16_t readSpeed, std::uint16_t writeSpeed) 
 bool TSCSIDevice::ReadCD(std::uint32_t address, std::uint16_t count, std::uint8_t* buffer,
                          DWORD length, std::uint8_t sectorType, std::uint8_t flags,
                          std::uint8_t subChannel) {
-  return Run({.opcode = 0xBE, .length = 12, .flags = kIn, .buffer = buffer, .bufferLength = length},
-             [&](std::uint8_t* cdb) {
-               cdb[1] = sectorType;
-               PutBE32(cdb + 2, address);
-               PutBE16(cdb + 7, count);
-               cdb[9] = flags;
-               cdb[10] = subChannel;
-             });
+  return Run({.opcode = kReadCd, .buffer = buffer, .bufferLength = length}, [&](std::uint8_t* cdb) {
+    cdb[1] = sectorType;
+    PutBE32(cdb + 2, address);
+    PutBE16(cdb + 7, count);
+    cdb[9] = flags;
+    cdb[10] = subChannel;
+  });
 }
 
 bool TSCSIDevice::SendDVDStructure(std::uint8_t format, std::uint8_t* buffer,
                                    std::uint16_t length) {
-  return Run(
-      {.opcode = 0xBF, .length = 12, .flags = kOut, .buffer = buffer, .bufferLength = length},
-      [&](std::uint8_t* cdb) {
-        cdb[7] = format;
-        PutBE16(cdb + 8, length);
-      });
+  return Run({.opcode = kSendDvdStructure, .buffer = buffer, .bufferLength = length},
+             [&](std::uint8_t* cdb) {
+               cdb[7] = format;
+               PutBE16(cdb + 8, length);
+             });
 }
 
 bool TSCSIDevice::SendDVDStructureTimeStamp(const std::string& yyyymmddhhnnss) {
@@ -304,6 +284,5 @@ bool TSCSIDevice::SendDVDStructureTimeStamp(const std::string& yyyymmddhhnnss) {
 }
 
 bool TSCSIDevice::Blank(std::uint8_t byte1, DWORD timeOut) {
-  return Run({.opcode = 0xA1, .length = 12, .flags = kNone, .timeOut = timeOut},
-             [&](std::uint8_t* cdb) { cdb[1] = byte1; });
+  return Run({.opcode = kBlank, .timeOut = timeOut}, [&](std::uint8_t* cdb) { cdb[1] = byte1; });
 }

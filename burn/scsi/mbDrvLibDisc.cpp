@@ -88,10 +88,7 @@ bool TSCSIDevice::Erasable() {
 bool TSCSIDevice::GetFormatCapacity(std::uint32_t& blocks, std::uint32_t& blockSize) {
   std::uint8_t* a = buf1.data();
   std::memset(a, 0, 28);
-  if (!Run({.opcode = 0x23,
-            .flags = SRB_DIR_IN | SRB_EVENT_NOTIFY,
-            .buffer = a,
-            .bufferLength = 248},
+  if (!Run({.opcode = mmc::kReadFormatCapacities, .buffer = a, .bufferLength = 248},
            [](std::uint8_t* cdb) { cdb[8] = 248; }))
     return false;
   // The current capacity when it is of 2048-byte blocks, else the first

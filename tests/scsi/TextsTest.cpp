@@ -1,6 +1,7 @@
 // Message texts, command names, sense decoding and the failed-command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "burn/scsi/Mbconst.h"
@@ -31,6 +32,10 @@ TEST(MessageTexts, CommandNamesCoverEveryOpcode) {
   EXPECT_EQ(CommandName[0x99], "99");
   EXPECT_EQ(CommandName[0xFF], "FF");
   EXPECT_EQ(CommandName[0xBF], "SEND DVD STRUCTURE    ");
+  EXPECT_EQ(std::count_if(CommandName.begin(), CommandName.end(),
+                          [](const std::string& name) { return name.size() == 22; }),
+            51)
+      << "every named command once";
   EXPECT_STREQ(DiscTypeName(10), "DVD+RW");
   EXPECT_STREQ(DiscTypeName(200), "UNKNOWN");
 }

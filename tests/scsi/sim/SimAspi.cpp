@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "burn/scsi/MmcCommands.h"
 #include "platform/aspi/Aspi.h"
 #include "platform/win32/Library.h"
 #include "tests/scsi/sim/SimRecorder.h"
@@ -122,7 +123,8 @@ class Simulator final : public SimControl {
     entry.flags = srb.SRB_Flags;
     entry.bufferLength = srb.SRB_BufLen;
     entry.timeOut = SrbTimeOut(srb);
-    if ((srb.SRB_Flags & SRB_DIR_OUT) && srb.SRB_BufPointer != nullptr && srb.CDBByte[0] != 0x2A)
+    if ((srb.SRB_Flags & SRB_DIR_OUT) && srb.SRB_BufPointer != nullptr &&
+        srb.CDBByte[0] != mmc::kWrite10)
       entry.dataOut.assign(srb.SRB_BufPointer, srb.SRB_BufPointer + srb.SRB_BufLen);
     const Reply reply = recorders_[drive]->Execute(srb.CDBByte, srb.SRB_BufPointer, srb.SRB_BufLen);
     Complete(reply, srb);

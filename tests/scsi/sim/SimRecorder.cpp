@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "burn/scsi/ByteOrder.h"
+#include "burn/scsi/MmcCommands.h"
 
 namespace sim {
 
@@ -148,54 +149,54 @@ Reply Recorder::Execute(const std::uint8_t* cdb, std::uint8_t* data, std::uint32
   Reply fault;
   if (FaultFor(cdb, fault)) return fault;
   switch (cdb[0]) {
-    case 0x00:
+    case mmc::kTestUnitReady:
       return TestUnitReady();
-    case 0x01:
+    case mmc::kRezeroUnit:
       return Present() ? kGood : NotReady();
-    case 0x03:
+    case mmc::kRequestSense:
       return RequestSense(data, length);
-    case 0x04:
+    case mmc::kFormatUnit:
       return Format(data, length);
-    case 0x12:
+    case mmc::kInquiry:
       return Inquiry(data, length);
-    case 0x1B:
+    case mmc::kStartStopUnit:
       return StartStop(cdb);
-    case 0x1E:
+    case mmc::kPreventAllowRemoval:
       state_.locked = (cdb[4] & 1) != 0;
       return kGood;
-    case 0x23:
+    case mmc::kReadFormatCapacities:
       return ReadFormatCapacities(data, length);
-    case 0x25:
+    case mmc::kReadCapacity:
       return ReadCapacity(data, length);
-    case 0x28:
+    case mmc::kRead10:
       return Read10(cdb, data, length);
-    case 0x2A:
+    case mmc::kWrite10:
       return Write10(cdb, data, length);
-    case 0x35:
+    case mmc::kSynchronizeCache:
       return Synchronize();
-    case 0x43:
+    case mmc::kReadTocPmaAtip:
       return ReadToc(cdb, data, length);
-    case 0x46:
+    case mmc::kGetConfiguration:
       return GetConfiguration(cdb, data, length);
-    case 0x51:
+    case mmc::kReadDiscInformation:
       return ReadDiscInformation(data, length);
-    case 0x52:
+    case mmc::kReadTrackInformation:
       return ReadTrackInformation(data, length);
-    case 0x54:
+    case mmc::kSendOpcInformation:
       return Present() ? kGood : NotReady();
-    case 0x55:
+    case mmc::kModeSelect10:
       return ModeSelect(data, length);
-    case 0x5A:
+    case mmc::kModeSense10:
       return ModeSense(cdb, data, length);
-    case 0x5B:
+    case mmc::kCloseTrackSession:
       return CloseTrackSession();
-    case 0x5C:
+    case mmc::kReadBufferCapacity:
       return ReadBufferCapacity(data, length);
-    case 0x5D:
+    case mmc::kSendCueSheet:
       return SendCueSheet(data, length);
-    case 0xA1:
+    case mmc::kBlank:
       return Blank();
-    case 0xBB:
+    case mmc::kSetCdSpeed:
       return SetSpeed(cdb);
     default:
       return kInvalidCommand;
