@@ -38,7 +38,7 @@ QImage SaveFrame(GraphGroup& graph, const QString& path) {
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::TimerTimer() {
   Timer->SetEnabled(false);
-  if (MyMovieImage.Empty() || building_) return;
+  if (MyMovieImage.Empty() || building_ || !Shown) return;
   EnterBusyState();
   BuildChapterMenus();
   LeaveBusyState();

@@ -271,6 +271,8 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::EnableControls() {
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::FormClose() {
   Shown = false;
+  // Pages are built for a window that is shown: a tick still due goes.
+  Timer->SetEnabled(false);
   AbandonLoading();
   suiImageButton_StopClick();
 }

@@ -297,16 +297,27 @@ QImage FilmPicture(int w, int h, const QString& caption) {
   return image;
 }
 
-QImage BackButton(int w, int h) {
+// The menus' back button: an arrow pointing left on the key colour. On the
+// menu backgrounds it sits on a dark plate, so that it shows on light and
+// dark pictures alike; the subpictures take the bare arrow's shape.
+QImage BackButton(int w, int h, bool plate) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(kKey);
   QPainter p(&image);
   p.setPen(Qt::NoPen);
+  QRectF r(0, 0, w, h);
+  if (plate) {
+    p.setBrush(kDeep);
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
+    r = r.adjusted(w * 0.15, h * 0.2, -w * 0.15, -h * 0.2);
+  }
   p.setBrush(QColor(0xf0, 0xf0, 0xf0));
+  const double x = r.left(), y = r.top(), rw = r.width(), rh = r.height();
   QPolygonF arrow;
-  arrow << QPointF(1, h / 2.0) << QPointF(h / 2.0, 1) << QPointF(h / 2.0, h / 3.0)
-        << QPointF(w - 1, h / 3.0) << QPointF(w - 1, h * 2 / 3.0) << QPointF(h / 2.0, h * 2 / 3.0)
-        << QPointF(h / 2.0, h - 1);
+  arrow << QPointF(x + 1, y + rh / 2) << QPointF(x + rh / 2, y + 1)
+        << QPointF(x + rh / 2, y + rh / 3) << QPointF(x + rw - 1, y + rh / 3)
+        << QPointF(x + rw - 1, y + rh * 2 / 3) << QPointF(x + rh / 2, y + rh * 2 / 3)
+        << QPointF(x + rh / 2, y + rh - 1);
   p.drawPolygon(arrow);
   return image;
 }
@@ -418,8 +429,8 @@ bool MakeAll(const QString& folder) {
   ok &= Save(Arrow(21, 11, 3), "BMP/Bottom.bmp");
   ok &= Save(FilmPicture(101, 76, "Video"), "BMP/Video.bmp");
   ok &= Save(FilmPicture(720, 576, "Video"), "BMP/VideoP.bmp");
-  ok &= Save(BackButton(62, 32), "BMP/BackPic.bmp");
-  ok &= Save(BackButton(40, 20), "BMP/BackPng.bmp");
+  ok &= Save(BackButton(62, 32, true), "BMP/BackPic.bmp");
+  ok &= Save(BackButton(40, 20, false), "BMP/BackPng.bmp");
   ok &= MakeBackgrounds(folder);
   return ok;
 }
