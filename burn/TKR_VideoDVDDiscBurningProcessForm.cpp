@@ -295,12 +295,16 @@ bool TKR_Video_DVD_Disc_Burning_Process_Form::Running() const {
 }
 
 bool TKR_Video_DVD_Disc_Burning_Process_Form::DoCloseQuery() {
+  // A second Close while the first waits for the CD writer does nothing.
+  if (closing_) return false;
   if (Running() && MessageDlg("Sure to close?\nDisc may be damaged!", TMsgDlgType::mtWarning,
                               mbYes | mbNo) != mrYes)
     return false;
   Burner->AbortStep();
   // A CD burn is stopped and its end awaited before the window goes.
+  closing_ = true;
   CueBurnerDoburn->AbortAndWait();
+  closing_ = false;
   if (!Burner->TrayStep()) CueBurnerDoburn->LoadMedium(false);
   return true;
 }

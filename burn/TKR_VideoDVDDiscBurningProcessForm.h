@@ -97,6 +97,7 @@ class TKR_Video_DVD_Disc_Burning_Process_Form : public TForm {
   void ShowRemainingTime(int percent);
   bool Running() const;
   QString dvdFolder_;
+  bool closing_ = false;
 };
 
 extern TKR_Video_DVD_Disc_Burning_Process_Form* KR_Video_DVD_Disc_Burning_Process_Form;
