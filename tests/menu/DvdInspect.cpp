@@ -99,10 +99,16 @@ std::vector<MenuButtons> ReadMenuButtons(const std::string& vobPath) {
     menu.vobId = vobId;
     const int count = vob[pci + 0x71];  // hl_gi.btn_ns
     for (int b = 0; b < count; ++b) {
+      const std::size_t button = pci + 0x8E + 18 * static_cast<std::size_t>(b);  // btn_it[b]
+      if (button + 18 > vob.size()) break;
       std::array<std::uint8_t, 8> command{};
-      const std::size_t at = pci + 0x8E + 18 * static_cast<std::size_t>(b) + 10;  // btn_it[b].cmd
-      for (std::size_t k = 0; k < 8 && at + k < vob.size(); ++k) command[k] = vob[at + k];
+      for (std::size_t k = 0; k < 8; ++k) command[k] = vob[button + 10 + k];
       menu.commands.push_back(command);
+      // btn_coln(2) x_start(10) zero(2) x_end(10) auto_action(2) y_start(10) zero(2) y_end(10)
+      const std::uint8_t* a = &vob[button];
+      menu.areas.push_back({((a[0] & 0x3F) << 4) | (a[1] >> 4), ((a[1] & 0x03) << 8) | a[2],
+                            ((a[3] & 0x3F) << 4) | (a[4] >> 4), ((a[4] & 0x03) << 8) | a[5]});
+      std::swap(menu.areas.back()[1], menu.areas.back()[2]);  // as x0, y0, x1, y1
     }
     menus.push_back(menu);
   }
@@ -135,6 +141,10 @@ std::vector<int> TitleChapterCounts(const std::string& videoTsIfo) {
   for (unsigned t = 0; t < titles; ++t)
     counts.push_back(static_cast<int>(Big16(ifo, table + 8 + 12 * t + 2)));
   return counts;
+}
+
+int JumpedTitle(const std::array<std::uint8_t, 8>& c) {
+  return c[0] == 0x30 && (c[1] & 0x0F) == 0x02 ? c[5] & 0x7F : 0;
 }
 
 std::array<int, 2> JumpedTitleChapter(const std::array<std::uint8_t, 8>& c) {

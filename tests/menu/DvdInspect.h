@@ -32,6 +32,8 @@ bool MakeDvdVideo(const std::string& path, double seconds, bool pal);
 struct MenuButtons {
   int vobId = 0;
   std::vector<std::array<std::uint8_t, 8>> commands;
+  // Each button's area as the navigation pack gives it: x0, y0, x1, y1.
+  std::vector<std::array<int, 4>> areas;
 };
 std::vector<MenuButtons> ReadMenuButtons(const std::string& vobPath);
 
@@ -43,6 +45,10 @@ int MenuPgcCount(const std::string& ifoPath);
 
 // The chapter count of every title of the disc, from VIDEO_TS.IFO.
 std::vector<int> TitleChapterCounts(const std::string& videoTsIfo);
+
+// A button command of the video manager's menu that plays a title ("jump
+// title t", dvdauthor's JumpTT): the title, or 0 for any other command.
+int JumpedTitle(const std::array<std::uint8_t, 8>& command);
 
 // A button command of a title set menu that plays a title's chapter
 // ("jump title t chapter c", dvdauthor's JumpVTS_PTT): its title and chapter,
