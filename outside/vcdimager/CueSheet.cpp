@@ -37,4 +37,13 @@ std::string CueWithBinary(std::string_view cue, const std::string& binPath) {
   return out;
 }
 
+std::string BinNameForCue(const std::string& cuePath, const std::string& binPath) {
+  const std::size_t cueSlash = cuePath.rfind('/');
+  const std::size_t binSlash = binPath.rfind('/');
+  if (cueSlash == std::string::npos || binSlash == std::string::npos ||
+      cuePath.compare(0, cueSlash, binPath, 0, binSlash) != 0 || cueSlash != binSlash)
+    return binPath;
+  return binPath.substr(binSlash + 1);
+}
+
 }  // namespace vcdimager

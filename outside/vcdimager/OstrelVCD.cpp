@@ -72,7 +72,7 @@ bool BuildImage(const ImagePaths& paths) {
   const auto cueText = outside::ReadWholeFile(cue->Path());
   if (!cueText || cueText->find("FILE ") == std::string::npos) return false;
   if (!bin->PublishAs(paths.bin)) return false;
-  if (outside::WriteFileAtomically(paths.cue, vcdimager::CueWithBinary(*cueText, paths.bin)))
+  if (outside::WriteFileAtomically(paths.cue, vcdimager::CueWithBinary(*cueText, vcdimager::BinNameForCue(paths.cue, paths.bin))))
     return true;
   DeleteFile(paths.bin);
   return false;

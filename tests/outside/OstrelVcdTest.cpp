@@ -134,6 +134,19 @@ TEST(CueSheet, FileLinesNameTheFinalBinFile) {
   EXPECT_EQ(vcdimager::CueWithBinary("TRACK 01 MODE2/2352", "/b.bin"), "TRACK 01 MODE2/2352");
 }
 
+TEST(CueSheet, ABinBesideTheCueIsNamedByItsFileName) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"/w/Say \"hi\" & co/a.cue", "/w/Say \"hi\" & co/summer hol.bin", "summer hol.bin"},
+      {"/w/a.cue", "/w/b.bin", "b.bin"},
+      {"/w/a.cue", "/x/b.bin", "/x/b.bin"},
+      {"/w/a.cue", "/w/sub/b.bin", "/w/sub/b.bin"},
+      {"/wx/a.cue", "/w/b.bin", "/w/b.bin"},
+      {"a.cue", "/w/b.bin", "/w/b.bin"},
+  };
+  for (const auto& [cue, bin, name] : cases)
+    EXPECT_EQ(vcdimager::BinNameForCue(cue, bin), name) << cue << " " << bin;
+}
+
 TEST(VcdProgress, ReadsBothPhasesOfVcdxbuild) {
   vcdimager::VcdProgress progress(300000);
   struct Step {
@@ -187,7 +200,7 @@ TEST(OstrelBuildVCD, BuildsSvcdAndVcdImagesThatTheCueReaderAndVcdInfoRead) {
                                                        "summer hol.bin", "summer hol.cue"}));
     std::string file;
     const std::vector<CueTrack> tracks = ReadCue(cue, file);
-    EXPECT_EQ(file, bin);
+    EXPECT_EQ(file, "summer hol.bin");  // beside the cue file
     const std::uint64_t binBytes = FileSize(bin).value_or(0);
     EXPECT_EQ(binBytes % 2352, 0u);
     ASSERT_EQ(tracks.size(), 3u);  // the data track, then one per MPEG file
