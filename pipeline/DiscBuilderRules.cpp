@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "burn/VcdXml.h"
+#include "pipeline/ClipEncoding.h"
 #include "pipeline/MenuStills.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Numeric.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr int kDvdTitles = 99;
 constexpr int kMenuButtons = 36;
 constexpr int kCdTracks = 98;
-
-bool IsDvd(int discType) { return discType != 2 && discType != 3; }
 
 }  // namespace
 
@@ -43,7 +42,7 @@ bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB) {
 QString ClipListRefusal(int discType, bool menu, bool chapterMenus,
                         const std::vector<const MovieClipData*>& clips) {
   const int count = static_cast<int>(clips.size());
-  if (!IsDvd(discType)) {
+  if (!IsDvdType(discType)) {
     if (count > kCdTracks)
       return QString("Too many clips: a Video CD holds at most %1 clips.").arg(kCdTracks);
     return QString();

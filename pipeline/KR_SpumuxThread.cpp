@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <algorithm>
 
+#include "core/SubRip.h"
 #include "pipeline/AuthorXml.h"
 #include "pipeline/MenuStills.h"
 #include "platform/vcl/IniFile.h"
@@ -32,6 +35,15 @@ QStringList SubtitleXmlLines(const SubtitleDescription& d) {
   };
 }
 
+QString SubtitleCharacterSet(const QByteArray& bytes, const QString& regionCharacterSet) {
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return regionCharacterSet;
+  QStringDecoder utf8(QStringConverter::Utf8);
+  const QString decoded = utf8.decode(bytes);
+  return utf8.hasError() ? regionCharacterSet : QString("UTF-8");
+}
+
 QString SubtitleFontFile(const QString& languageIni, int region) {
   const QString font =
       TIniFile(languageIni)
@@ -52,11 +64,15 @@ SubtitlePrep PrepareSubtitleJob(const SubtitleFiles& files, const QString& subti
   RemoveStaleFile(files.output);
   if (!QFileInfo(subtitleFile).isFile()) return SubtitlePrep::SubtitleMissing;
   RemoveStaleFile(files.copy);
-  if (!QFile::copy(subtitleFile, files.copy)) {
+  // Formatting tags would show as text in the subpictures.
+  if (!CopySubRipWithoutTags(subtitleFile, files.copy)) {
     *reason = "Can not copy " + subtitleFile + " to " + files.copy + ".";
     return SubtitlePrep::Failed;
   }
   description.copy = QFileInfo(files.copy).absoluteFilePath();
+  QByteArray bytes;
+  if (ReadSubRipBytes(files.copy, bytes))
+    description.characterSet = SubtitleCharacterSet(bytes, description.characterSet);
   if (!SaveTextLines(files.description, SubtitleXmlLines(description))) {
     *reason = "Can not write " + files.description + ".";
     return SubtitlePrep::Failed;

@@ -3,6 +3,7 @@
 // authoring library's spumux_main over the clip's multiplexed file.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -27,6 +28,11 @@ struct SubtitleDescription {
 
 // The eleven lines of "subtitle.xml" (without line ends).
 QStringList SubtitleXmlLines(const SubtitleDescription& description);
+
+// The character set spumux reads a subtitle file in: UTF-8 when its bytes
+// are UTF-8 with letters beyond ASCII (as most subtitle files are today and
+// as the subtitle dialog shows them), else the region's character set.
+QString SubtitleCharacterSet(const QByteArray& bytes, const QString& regionCharacterSet);
 
 // The font file of a region: [RegionFontFileName] "Region<n>" of the
 // language file; "ARIAL.TTF" when absent, empty or "0".

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr std::size_t kSpumuxBuffer = 512;
-using LastErrorProc = const char* (*)();
 
 // A path in one of the authoring library's zeroed 512-byte buffers; false
 // when it does not fit with its terminating NUL.
@@ -25,7 +24,7 @@ bool FillBuffer(std::array<char, kSpumuxBuffer>& buffer, const QString& path) {
 }
 
 QString LibraryReason(const LoadedLibrary& library, const QString& fallback) {
-  const auto lastError = library.Proc<LastErrorProc>("getLastError");
+  const auto lastError = library.Proc<getLastError_proc>("getLastError");
   const char* text = lastError != nullptr ? lastError() : nullptr;
   return text != nullptr && *text != '\0' ? QString::fromUtf8(text) : fallback;
 }

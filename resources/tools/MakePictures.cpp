@@ -419,8 +419,9 @@ bool MakeAll(const QString& folder) {
   for (const auto& [file, text] : burnButtons)
     ok &= Save(ButtonStrip(100, 40, TextButton(text, 8, 15)), QString("Skin/") + file);
 
-  // The convert window.
+  // The convert window and the disc builder.
   ok &= Save(WindowSkin(640, 530), "Skin/ConvertForm.png");
+  ok &= Save(WindowSkin(640, 550), "Skin/BuilderForm.png");
   ok &= Save(ButtonStrip(100, 36, TextButton("Browse", 8, 15)), "Skin/ButtonBrowse.png");
 
   ok &= Save(Arrow(11, 21, 0), "BMP/Left.bmp");

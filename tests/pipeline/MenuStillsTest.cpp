@@ -22,6 +22,7 @@ bool Has(const std::vector<std::string>& streams, const std::string& wanted) {
 }
 
 struct MenuFolders {
+  testsupport::TempProgramFolder program;
   TempDir resDir;
   TempDir workDir;
   QString res = QString::fromStdString(resDir.Path());
@@ -133,11 +134,10 @@ TEST(MenuStillsTest, PicturesReachTheEncoderAtTheFrameSizeAsBlueGreenRedRows) {
 }
 
 TEST(MenuStillsTest, AnAuthoringLibraryWithoutSpumuxIsNamed) {
-  testsupport::TempProgramFolder program;
-  const std::string library = program.Path() + "dvdauthor.dll";
+  MenuFolders f;
+  const std::string library = f.program.Path() + "dvdauthor.dll";
   fs::remove(library);
   fs::copy_file(LUMORA_BARE_LIBRARY, library);
-  MenuFolders f;
   ASSERT_TRUE(pipelinetest::WriteMenuFiles(f.resDir.Path(), pipelinetest::DesignFor(1, {1})));
   ASSERT_TRUE(EncodeChapterStills(f.res, f.work, true, 1, {}).ok());
   EXPECT_EQ(MuxChapterMenu(f.res, f.work, true, 0).kind, MenuStepResult::MissingEntry);

@@ -3,7 +3,6 @@
 // made at test time, with its report and what it leaves when it fails.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <chrono>
 #include <filesystem>
 
@@ -17,20 +16,10 @@ namespace {
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
-class Receiver : public MessageTarget {
- public:
-  std::vector<TMessage> received;
-  void Dispatch(TMessage& message) override { received.push_back(message); }
-
-  // Handles events until a message has arrived or the bound has passed.
-  bool WaitForMessage(std::chrono::seconds bound = std::chrono::seconds(120)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (received.empty() && std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return !received.empty();
-  }
-};
+// Runs events until the log holds a message or the bound has passed.
+bool WaitForMessage(const pipelinetest::MessageLog& log, int milliseconds = 120000) {
+  return pipelinetest::WaitForEvents([&] { return !log.messages.empty(); }, milliseconds);
+}
 
 const char kSubRip[] =
     "1\r\n00:00:00,100 --> 00:00:01,500\r\nTom & Jerry's \"Süße\" <b>Łódź</b>\r\n\r\n"
@@ -71,6 +60,18 @@ TEST(SpumuxThreadTest, FontFileOfARegionFallsBackToArial) {
   EXPECT_EQ(SubtitleFontFile(QString::fromStdString(dir / "none.ini"), 3), "ARIAL.TTF");
 }
 
+TEST(SpumuxThreadTest, UnicodeSubtitleFilesAreReadAsUtf8) {
+  const std::tuple<QByteArray, const char*, const char*> cases[] = {
+      {"Plain text\r\n", "ISO-8859-1", "ISO-8859-1"},
+      {"S\xc3\xbc\xc3\x9f\r\n", "ISO-8859-1", "UTF-8"},  // UTF-8 "Süß"
+      {"S\xfc\xdf\r\n", "ISO-8859-1", "ISO-8859-1"},     // Latin-1 "Süß"
+      {"\xc4\xe3\xba\xc3\r\n", "GB2312", "GB2312"},      // GB2312, not UTF-8
+      {"", "CP1251", "CP1251"},
+  };
+  for (const auto& [bytes, region, expected] : cases)
+    EXPECT_EQ(SubtitleCharacterSet(bytes, region), expected) << bytes.toHex().toStdString();
+}
+
 TEST(SpumuxThreadTest, FileNamesFollowTheClipAndTheSubtitleExtension) {
   const SubtitleFiles srt = SubtitleFileNames("/p/RES/", "/w/DVD_DISC_1", "/s/film.en.srt");
   EXPECT_EQ(srt.description, "/p/RES/subtitle.xml");
@@ -81,6 +82,7 @@ TEST(SpumuxThreadTest, FileNamesFollowTheClipAndTheSubtitleExtension) {
 }
 
 struct Job {
+  testsupport::TempProgramFolder program;
   TempDir res;
   TempDir work;
   SubtitleFiles files;
@@ -109,15 +111,15 @@ TEST(SpumuxThreadTest, AClipGetsASubpictureStreamAndTheReportCarriesItsRun) {
   EXPECT_NE(testsupport::ReadFile(job.files.description.toStdString()).find("&amp;"),
             std::string::npos);
 
-  Receiver window;
+  pipelinetest::MessageLog window;
   TKR_SpumuxThread thread(window.Handle(), job.files.description, job.files.input, job.files.output,
                           7);
   thread.Resume();
-  ASSERT_TRUE(window.WaitForMessage());
-  ASSERT_EQ(window.received.size(), 1u);
-  EXPECT_EQ(window.received[0].Msg, WM_SUBTITLE_DONE);
-  EXPECT_EQ(window.received[0].WParam, 7u);
-  EXPECT_EQ(window.received[0].LParam, 1);
+  ASSERT_TRUE(WaitForMessage(window));
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].Msg, WM_SUBTITLE_DONE);
+  EXPECT_EQ(window.messages[0].WParam, 7u);
+  EXPECT_EQ(window.messages[0].LParam, 1);
   thread.WaitFor();
   EXPECT_TRUE(thread.Succeeded());
   EXPECT_EQ(thread.PercentDone(), 0);
@@ -130,12 +132,12 @@ TEST(SpumuxThreadTest, AFailedJobReportsWhyAndWritesNothing) {
   Job job(false);  // no multiplexed file to add subtitles to
   QString reason;
   ASSERT_EQ(job.Prepare(&reason), SubtitlePrep::Ready);
-  Receiver window;
+  pipelinetest::MessageLog window;
   TKR_SpumuxThread thread(window.Handle(), job.files.description, job.files.input, job.files.output,
                           3);
   thread.Resume();
-  ASSERT_TRUE(window.WaitForMessage());
-  EXPECT_EQ(window.received[0].LParam, 0);
+  ASSERT_TRUE(WaitForMessage(window));
+  EXPECT_EQ(window.messages[0].LParam, 0);
   thread.WaitFor();
   EXPECT_FALSE(thread.Succeeded());
   EXPECT_FALSE(thread.FailureReason().isEmpty());
@@ -146,13 +148,13 @@ TEST(SpumuxThreadTest, AJobWhoseWindowWasClearedReportsToNobody) {
   Job job(true);
   QString reason;
   ASSERT_EQ(job.Prepare(&reason), SubtitlePrep::Ready);
-  Receiver window;
+  pipelinetest::MessageLog window;
   TKR_SpumuxThread thread(window.Handle(), job.files.description, job.files.input, job.files.output,
                           1);
   thread.Window = 0;  // as Stop does while the job runs
   thread.Resume();
   thread.WaitFor();
-  EXPECT_FALSE(window.WaitForMessage(std::chrono::seconds(1)));
+  EXPECT_FALSE(WaitForMessage(window, 1000));
 }
 
 TEST(SpumuxThreadTest, AMissingSubtitleFileIsToldAndOldFilesAreGone) {

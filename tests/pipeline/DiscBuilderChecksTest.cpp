@@ -1,0 +1,150 @@
+// The disc builder's set-up and its checks before a run: what Start refuses
+// and with which message, the volume name made unique, Browse with too
+// little room, PAL and NTSC, and reports that arrive when no run waits.
+#include <QFileInfo>
+#include <filesystem>
+
+#include "core/Burnpubfunction.h"
+#include "pipeline/HandleMovieThread.h"
+#include "pipeline/KR_SpumuxThread.h"
+#include "platform/win32/Messages.h"
+#include "tests/pipeline/DiscBuilderFixture.h"
+
+namespace pipelinetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(DiscBuilderTest, SetUpShowsTheTypesVolumeNameMadeUniqueAndResetsTheWindow) {
+  fs::create_directories((Work() + "SVCD_DISC").toStdString());
+  fs::create_directories((Work() + "SVCD_DISC_1").toStdString());
+  form_->Memo1->appendPlainText("old line");
+  Prepare(2, false);
+  EXPECT_EQ(form_->suiEdit_VolumeName->text(), "SVCD_DISC_2");
+  EXPECT_EQ(form_->DefaultVolumeName, "SVCD_DISC");
+  EXPECT_TRUE(form_->Memo1->toPlainText().isEmpty());
+  EXPECT_EQ(form_->Label_UsedTime->text(), "00:00:00");
+  EXPECT_EQ(form_->Label_FPS->text(), "0");
+  EXPECT_FALSE(form_->Timer->Enabled());
+  EXPECT_EQ(form_->suiComboBox_ConvertEngine->count(), 3);
+
+  form_->Label5->click();  // NTSC
+  EXPECT_FALSE(form_->Label4->isChecked());
+  form_->Label4->click();
+  EXPECT_TRUE(form_->Label4->isChecked());
+  EXPECT_FALSE(form_->Label5->isChecked());
+}
+
+TEST_F(DiscBuilderTest, StartRefusesWithAMessageAndStartsNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(DiscBuilderTest&)> arrange;
+    QString message;  // empty: a log line instead
+    QString logLine;
+  };
+  const std::vector<Case> cases = {
+      {"no burning device",
+       [](DiscBuilderTest& t) { t.form_->suiComboBox_Drive->clear(); },
+       "Can not find burning device, process is terminated.",
+       {}},
+      {"empty volume",
+       [](DiscBuilderTest& t) { t.form_->suiEdit_VolumeName->setText(""); },
+       "No valid volume for new disc.",
+       {}},
+      {"volume that would name another folder",
+       [](DiscBuilderTest& t) { t.form_->suiEdit_VolumeName->setText("../x"); },
+       "The disc volume may hold only letters, digits, \"_\" and blanks.",
+       {}},
+      {"no clips", [](DiscBuilderTest&) { MyMovieImage.Clear(); }, {}, "No file to convert."},
+      {"working folder not absolute",
+       [](DiscBuilderTest& t) { t.form_->suiEdit_WorkingFolder->setText("relative/folder"); },
+       "Please input or select a valid path to work.",
+       {}},
+      {"titles of different ratios",
+       [](DiscBuilderTest&) { MyMovieImage[0]->AspectIndex = 2; },
+       "The clips of a DVD must all have the same image ratio: set every clip to 16:9, or none "
+       "of them.",
+       {}},
+  };
+  AddClip("A.mp4", 1.0);
+  AddClip("B.mp4", 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare(1, false);
+    c.arrange(*this);
+    prompter_->messages.clear();
+    form_->suiImageButton_StartClick();
+    EXPECT_FALSE(form_->RunOn());
+    EXPECT_FALSE(form_->Timer->Enabled());
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(prompter_->messages.empty());
+      EXPECT_EQ(Log(), QStringList{c.logLine});
+    } else {
+      ASSERT_EQ(prompter_->messages.size(), 1u);
+      EXPECT_EQ(prompter_->messages[0].text, c.message);
+      EXPECT_TRUE(Log().isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(Work()));
+    if (MyMovieImage.Empty()) {
+      AddClip("A.mp4", 1.0);
+      AddClip("B.mp4", 1.0);
+    }
+    MyMovieImage[0]->AspectIndex = 1;
+  }
+}
+
+TEST_F(DiscBuilderTest, TooLittleRoomOrTooMuchForTheDiscIsTheUsersCall) {
+  AddClip("A.mp4", 1.0);
+  MyMovieImage[0]->VideoLength = 600;  // 300 MB at DVD rates
+  Prepare(1, false);
+  form_->FreeMegabytes = [](const QString&) { return std::optional<std::int64_t>(0); };
+  prompter_->messageAnswers = {mrNo};
+  form_->suiImageButton_StartClick();
+  ASSERT_EQ(prompter_->messages.size(), 1u);
+  EXPECT_EQ(prompter_->messages[0].text,
+            "No enough free hard disk space to work.\nDo you want to continue?");
+  EXPECT_FALSE(form_->RunOn());
+
+  // Browse to a folder without room puts the previous folder back without
+  // asking; the volume box gets the type's name made unique for the folder.
+  const QString other = QString::fromStdString(root_.Path()) + "other";
+  fs::create_directories((other + "/DVD_DISC").toStdString());
+  prompter_->messages.clear();
+  prompter_->fileAnswers = {{other}};
+  form_->suiEdit_VolumeName->setText("MINE");
+  form_->suiImageButton_BrowseClick();
+  EXPECT_TRUE(prompter_->messages.empty());
+  EXPECT_EQ(form_->suiEdit_WorkingFolder->text(), Work());
+  EXPECT_EQ(form_->suiEdit_VolumeName->text(), "DVD_DISC_1");
+
+  form_->FreeMegabytes = [](const QString&) { return std::optional<std::int64_t>(1 << 30); };
+  prompter_->fileAnswers = {{other}};
+  form_->suiImageButton_BrowseClick();
+  EXPECT_EQ(form_->suiEdit_WorkingFolder->text(), other + "/");
+
+  // More than a DVD holds: asked even when Browse is quiet.
+  form_->TotalLength = 10 * 3600;
+  prompter_->messageAnswers = {mrNo};
+  EXPECT_FALSE(form_->CheckWorkingFolder(true));
+  EXPECT_EQ(prompter_->messages.back().text,
+            "Exceeding the disc media limite size.\nDo you want to continue?");
+}
+
+TEST_F(DiscBuilderTest, ReportsThatNoRunWaitsForChangeNothing) {
+  AddClip("A.mp4", 1.0);
+  Prepare(1, false);
+  const std::pair<UINT, LPARAM> reports[] = {{WM_ENCODER_DONE, 888},
+                                             {WM_MUX_DONE, 9},
+                                             {WM_MUX_DONE, 6},
+                                             {WM_SUBTITLE_DONE, 1},
+                                             {WM_AUTHOR_DONE, 0}};
+  for (const auto& [message, lParam] : reports) PostMessage(form_->Handle(), message, 1, lParam);
+  WaitUntil([] { return false; }, std::chrono::seconds(1));
+  EXPECT_TRUE(Log().isEmpty());
+  EXPECT_FALSE(form_->RunOn());
+  EXPECT_FALSE(handleMovieThread);
+  EXPECT_FALSE(QFileInfo::exists(Work()));
+}
+
+}  // namespace
+}  // namespace pipelinetest

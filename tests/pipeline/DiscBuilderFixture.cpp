@@ -1,0 +1,118 @@
+#include "tests/pipeline/DiscBuilderFixture.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <filesystem>
+
+#include "core/Burnpubfunction.h"
+#include "pipeline/HandleMovieThread.h"
+
+namespace pipelinetest {
+
+DiscBuilderTest::DiscBuilderTest() {
+  EXPECT_TRUE(program_.Ready());
+  work_ = QString::fromStdString(root_.Path()) + kAwkwardFolder + "/";
+  clips_ = QString::fromStdString(root_.Path()) + "Clips & Co/";
+  std::filesystem::create_directories(clips_.toStdString());
+  CreateSystemFolders();
+  LoadLanguageIniFor("English");
+  MyMovieImage.Clear();
+  MyDVDChapter.clear();
+  form_ = std::make_unique<TKR_Video_DVD_Disc_Builder_Form>();
+}
+
+DiscBuilderTest::~DiscBuilderTest() {
+  form_.reset();
+  handleMovieThread.JoinAll();
+  MyDVDChapter.clear();
+  MyMovieImage.Clear();
+}
+
+void DiscBuilderTest::AddClip(const std::string& name, double seconds,
+                              const std::string& audioCodec, const std::string& subRip, int width,
+                              int height) {
+  const QString path = clips_ + QString::fromStdString(name);
+  testsupport::ClipSpec spec;
+  spec.seconds = seconds;
+  spec.width = width;
+  spec.height = height;
+  spec.audioCodec = audioCodec;
+  ASSERT_TRUE(testsupport::MakeClip(path.toStdString(), spec)) << name;
+  MovieClipData data(MyMovieImage.Count());
+  data.FileName = data.WideFileName = path;
+  data.ClipName = QString::fromStdString(name);
+  data.OutputName = data.ClipName;
+  data.FrameRate = 25;
+  data.AudioLength = data.VideoLength = data.TotalLength = seconds;
+  data.StartTime = 0;
+  data.EndTime = static_cast<int>(seconds);
+  data.AudioStreams = data.VideoStreams = 1;
+  data.VideoWidth = width;
+  data.VideoHeight = height;
+  sources_ << path;
+  if (!subRip.empty()) {
+    data.SubtitleFile = path + ".srt";
+    ASSERT_TRUE(testsupport::WriteFile(data.SubtitleFile.toStdString(), subRip));
+    sources_ << data.SubtitleFile;
+  }
+  MyMovieImage.Append(std::make_unique<TKR_MovieImage>(nullptr, data));
+}
+
+void DiscBuilderTest::ResetProject() {
+  MyDVDChapter.clear();
+  MyMovieImage.Clear();
+  std::filesystem::remove_all(work_.toStdString());
+  std::filesystem::remove_all(clips_.toStdString());
+  std::filesystem::create_directories(clips_.toStdString());
+  sources_.clear();
+  prompter_->messageAnswers.clear();
+}
+
+void DiscBuilderTest::Prepare(int discType, bool addMenu) {
+  s_WorkFolderPath = work_;
+  ASSERT_TRUE(form_->InitDiscBuilder(discType));
+  form_->MenuLanguage = 0;
+  form_->AddMenu = addMenu;
+  form_->suiEdit_WorkingFolder->setText(work_);
+}
+
+bool DiscBuilderTest::WaitUntil(const std::function<bool()>& condition,
+                                std::chrono::seconds bound) {
+  return WaitForEvents(condition, static_cast<int>(bound.count() * 1000));
+}
+
+bool DiscBuilderTest::RunToEnd(std::chrono::seconds bound) {
+  form_->suiImageButton_StartClick();
+  return WaitUntil([this] { return !form_->RunOn(); }, bound);
+}
+
+QStringList DiscBuilderTest::Log() const {
+  return form_->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
+}
+
+void DiscBuilderTest::ExpectLogInOrder(const QStringList& lines) const {
+  const QStringList log = Log();
+  qsizetype at = 0;
+  for (const QString& line : lines) {
+    const qsizetype found = log.indexOf(line, at);
+    EXPECT_GE(found, 0) << "missing or out of order: " << line.toStdString() << "\nlog:\n"
+                        << log.join('\n').toStdString();
+    if (found >= 0) at = found + 1;
+  }
+}
+
+QString DiscBuilderTest::Res() const { return ResFolder(); }
+
+std::string DiscBuilderTest::SourcesFingerprint() const {
+  std::string out;
+  for (const QString& path : sources_) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "unreadable " + path.toStdString();
+    out += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex().toStdString();
+    out += ' ';
+  }
+  return out;
+}
+
+}  // namespace pipelinetest

@@ -1,0 +1,64 @@
+// The disc builder window under test: a temporary program folder, a working
+// folder with an awkward name, scripted prompts, clips made at test time in
+// the project's clip list, and bounded waits for the window's runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pipeline/KR_VideoDVDDiscBuilderForm.h"
+#include "tests/pipeline/PipelineFixtures.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TestSupport.h"
+
+namespace pipelinetest {
+
+// A working folder name that needs every escape and more than ASCII.
+inline const char kAwkwardFolder[] = "Tom & Jerry's \"Süße\" work";
+
+class DiscBuilderTest : public ::testing::Test {
+ public:
+  DiscBuilderTest();
+  ~DiscBuilderTest() override;
+
+  // Makes an MPEG-4 clip with a test picture and tone in the clips folder
+  // (the name's extension chooses the container) and appends it to the
+  // project, with a subtitle file beside it when subRip is not empty.
+  void AddClip(const std::string& name, double seconds, const std::string& audioCodec = "mp3",
+               const std::string& subRip = std::string(), int width = 320, int height = 240);
+  // Empties the project, the working folder and the clips for the next case.
+  void ResetProject();
+  // Sets the window up for a run of the disc type in the working folder.
+  void Prepare(int discType, bool addMenu);
+  // Clicks Start and runs the window's events until the run has ended (or
+  // the bound has passed); true when it ended.
+  bool RunToEnd(std::chrono::seconds bound = std::chrono::seconds(300));
+  // Runs the window's events until the condition holds or the bound has
+  // passed; true when it held.
+  bool WaitUntil(const std::function<bool()>& condition,
+                 std::chrono::seconds bound = std::chrono::seconds(300));
+  // The log, one line per entry.
+  QStringList Log() const;
+  // The log holds these lines in this order (others may lie between them).
+  void ExpectLogInOrder(const QStringList& lines) const;
+  QString Work() const { return work_; }
+  QString Res() const;
+  // Size and content hash of every source file, to show they stay untouched.
+  std::string SourcesFingerprint() const;
+
+  EncoderProgramFolder program_;
+  testsupport::TempDir root_;
+  testsupport::ScopedPrompter prompter_;
+  std::unique_ptr<TKR_Video_DVD_Disc_Builder_Form> form_;
+  QString work_;
+  QString clips_;
+  QStringList sources_;
+};
+
+}  // namespace pipelinetest

@@ -1,0 +1,123 @@
+// Whole runs of the disc builder window over clips made at test time, with
+// the real encoder, multiplexer, spumux, dvdauthor and vcdxbuild: a DVD
+// folder without a menu (subtitles included), a DVD with the main menu and
+// chapter menus from menu files in the designer's form, SVCD and VCD images
+// that the burner's cue reader and vcd-info read.
+#include <QFileInfo>
+#include <filesystem>
+
+#include "burn/scsi/mbCueBurner.h"
+#include "core/Burnpubfunction.h"
+#include "pipeline/HandleMovieThread.h"
+#include "tests/outside/OutsideFixtures.h"
+#include "tests/pipeline/DiscBuilderFixture.h"
+#include "tests/pipeline/MenuFiles.h"
+#include "tests/pipeline/PipelineFixtures.h"
+
+namespace pipelinetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kSubRip[] =
+    "1\r\n00:00:00,200 --> 00:00:01,500\r\nTom & Jerry's \"Süße\" <Łódź>\r\n\r\n";
+
+bool Has(const std::vector<std::string>& streams, const std::string& wanted) {
+  return std::find(streams.begin(), streams.end(), wanted) != streams.end();
+}
+
+TEST_F(DiscBuilderTest, DvdWithoutMenuFromTwoContainersWithSubtitles) {
+  AddClip("First clip.mp4", 2.0, "aac");
+  AddClip("Zweiter Film & Ton.avi", 2.0, "mp3", kSubRip, 352, 288);
+  const std::string sources = SourcesFingerprint();
+  Prepare(1, false);
+  // Folders of earlier discs stay; the run takes the next free name.
+  fs::create_directories((Work() + "DVD_DISC").toStdString());
+  fs::create_directories((Work() + "DVD_DISC_1").toStdString());
+  ASSERT_TRUE(RunToEnd());
+
+  ExpectLogInOrder({"Convert First clip.mp4 >>> DVD_DISC_2_1.vob", "Mux First clip.mp4 >>>",
+                    "Convert Zweiter Film & Ton.avi >>> DVD_DISC_2_2.vob",
+                    "Mux Zweiter Film & Ton.avi >>>", "Add subtitle to Zweiter Film & Ton.avi >>>",
+                    "Create DVD directory >>>", "Process finished."});
+  EXPECT_EQ(Log().count("Process finished."), 1);
+  // The subtitle file is UTF-8, and spumux is told so.
+  EXPECT_NE(
+      testsupport::ReadFile((Res() + "subtitle.xml").toStdString()).find("characterset=\"UTF-8\""),
+      std::string::npos);
+  const std::string dvd = (Work() + "DVD_DISC_2").toStdString();
+  const DvdLayout layout = ReadDvdLayout(dvd);
+  ASSERT_TRUE(layout.readable);
+  EXPECT_EQ(layout.chaptersPerTitle, (std::vector<int>{1, 1}));
+  EXPECT_EQ(layout.subpicturesPerTitleSet, std::vector<int>{1});
+  EXPECT_FALSE(layout.widescreen);
+  const auto streams = ProbeStreams(dvd + "/VIDEO_TS/VTS_01_1.VOB");
+  EXPECT_TRUE(Has(streams, "mpeg2video 720x576"));
+  EXPECT_TRUE(Has(streams, "ac3"));
+  // The second title's subpicture stream is in the title set's VOB.
+  EXPECT_TRUE(Has(streams, "dvd_subtitle"));
+
+  // Only the DVD folder is left in the working folder; the sources are as
+  // they were; the volume box shows the type's name again.
+  EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()),
+            (std::vector<std::string>{"DVD_DISC", "DVD_DISC_1", "DVD_DISC_2"}));
+  EXPECT_EQ(SourcesFingerprint(), sources);
+  EXPECT_EQ(form_->suiEdit_VolumeName->text(), "DVD_DISC");
+  EXPECT_EQ(form_->suiProgressBar1->value(), 0);
+  EXPECT_TRUE(form_->suiImageButton_Start->isVisibleTo(form_.get()));
+}
+
+TEST_F(DiscBuilderTest, DvdWithMainMenuAndChapterMenus) {
+  AddClip("One.mp4", 3.0, "aac");
+  AddClip("Two.mkv", 2.0);
+  ASSERT_TRUE(WriteMenuFiles(Res().toStdString(), DesignFor(2, {3, 1})));
+  // The designer's chapter starts: out of order, one repeated.
+  MyDVDChapter.resize(2);
+  MyDVDChapter[0].Times = {0.0, 2.0, 1.0};
+  MyDVDChapter[1].Times = {0.0};
+  Prepare(0, true);
+  ASSERT_TRUE(RunToEnd());
+
+  ExpectLogInOrder({"Mux Two.mkv >>>", "Create \"TitleSub.vob\" >>>", "Create DVD directory >>>",
+                    "Process finished."});
+  const std::string dvd = (Work() + "DVD_DISC").toStdString();
+  const DvdLayout layout = ReadDvdLayout(dvd);
+  ASSERT_TRUE(layout.readable);
+  EXPECT_EQ(layout.chaptersPerTitle, (std::vector<int>{3, 1}));
+  EXPECT_GT(fs::file_size(dvd + "/VIDEO_TS/VIDEO_TS.VOB"), 0u);  // the first-play menu
+  EXPECT_GT(fs::file_size(dvd + "/VIDEO_TS/VTS_01_0.VOB"), 0u);  // main and chapter menus
+  // The description names the chapter buttons by the chapter they play.
+  const std::string xml = testsupport::ReadFile((Res() + "Author.xml").toStdString());
+  EXPECT_NE(xml.find("jump title 1 chapter 3 ;"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("chapters=\"0:00:00.00,0:00:01.00,0:00:02.00\""), std::string::npos) << xml;
+  EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), std::vector<std::string>{"DVD_DISC"});
+}
+
+TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoRead) {
+  AddClip("Holiday.mp4", 2.0, "aac");
+  AddClip("Beach.avi", 2.0);
+  for (int disc : {2, 3}) {
+    SCOPED_TRACE(disc);
+    Prepare(disc, false);
+    form_->suiEdit_VolumeName->setText("Summer Holiday");
+    ASSERT_TRUE(RunToEnd());
+    ExpectLogInOrder({"Mux Beach.avi >>>", "Generating Disc Image File...", "Process finished."});
+    EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()),
+              (std::vector<std::string>{"Summer Holid_1.mpg", "Summer Holid_2.mpg",
+                                        "summer hol.bin", "summer hol.cue"}));
+    const std::string cue = (Work() + "summer hol.cue").toStdString();
+    TCueBurner burner;
+    ASSERT_TRUE(burner.LoadCueFile(cue)) << burner.ErrorText << testsupport::ReadFile(cue);
+    ASSERT_EQ(burner.Files().size(), 1u);
+    EXPECT_EQ(burner.Files()[0]->Tracks.size(), 3u);  // the data track and one per clip
+    const auto info =
+        outsidetest::RunProgram("vcd-info", {"--no-banner", "--show-format", "--cue-file=" + cue});
+    EXPECT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find(disc == 2 ? "SVCD detected" : "VCD 2.0 detected"), std::string::npos)
+        << info.output;
+    fs::remove_all(Work().toStdString());
+  }
+}
+
+}  // namespace
+}  // namespace pipelinetest

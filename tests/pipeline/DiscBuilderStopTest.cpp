@@ -1,0 +1,125 @@
+// Stop and Close at each stage of a disc builder run, the checks of Start,
+// Browse, and reports that arrive when no run waits for them: a run that
+// ended stays ended, nothing half-made is left as if good, the sources stay
+// as they were.
+#include <QFileInfo>
+#include <QTimer>
+#include <filesystem>
+
+#include "core/Burnpubfunction.h"
+#include "pipeline/HandleMovieThread.h"
+#include "pipeline/MenuStills.h"
+#include "platform/win32/Messages.h"
+#include "tests/outside/OutsideFixtures.h"
+#include "tests/pipeline/DiscBuilderFixture.h"
+#include "tests/pipeline/MenuFiles.h"
+
+namespace pipelinetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kSubRip[] = "1\r\n00:00:00,200 --> 00:00:01,500\r\nHello\r\n\r\n";
+
+bool Exists(const QString& path) { return QFileInfo::exists(path); }
+
+struct StopCase {
+  const char* stage;
+  int discType;
+  bool menu;
+  std::function<bool(DiscBuilderTest&)> reached;  // polled while the run goes on
+};
+
+class DiscBuilderStopTest : public DiscBuilderTest {
+ protected:
+  // Starts a run, ends it with Stop or Close once the stage is reached, and
+  // checks that it stays ended.
+  void EndAt(const StopCase& c, bool close) {
+    SCOPED_TRACE(std::string(c.stage) + (close ? " / Close" : " / Stop"));
+    AddClip("A clip.mp4", 2.0, "aac", kSubRip);
+    AddClip("B clip.avi", 2.0);
+    if (c.menu) {
+      ASSERT_TRUE(WriteMenuFiles(Res().toStdString(), DesignFor(2, {1, 1, 1, 1})));
+      MyDVDChapter.resize(2);
+      MyDVDChapter[0].Times = {0.0};
+      MyDVDChapter[1].Times = {0.0};
+    }
+    const std::string sources = SourcesFingerprint();
+    Prepare(c.discType, c.menu);
+    form_->suiImageButton_StartClick();
+    ASSERT_TRUE(form_->RunOn());
+    // The stage is watched from a timer, so that also steps that run on the
+    // window's thread between their pages are caught in their middle.
+    bool ended = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (ended || !c.reached(*this)) return;
+      ended = true;
+      prompter_->messageAnswers.push_back(mrYes);
+      if (close)
+        form_->suiImageButton1Click();
+      else
+        form_->suiImageButton_StopClick();
+    });
+    watch.start(1);
+    ASSERT_TRUE(WaitUntil([&] { return ended; }));
+    EXPECT_FALSE(form_->RunOn());
+    ASSERT_TRUE(WaitUntil([&] { return !form_->JobsStillRunning(); }));
+    // Late reports have arrived and been dropped by now.
+    WaitUntil([] { return false; }, std::chrono::seconds(1));
+    const QStringList log = Log();
+    EXPECT_EQ(log.count("Process is terminated."), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(log.last(), "Process is terminated.") << log.join('\n').toStdString();
+    EXPECT_FALSE(log.contains("Process finished."));
+    // A library call that could not be interrupted may still have finished
+    // its product, whole; nothing else of a later step was made, and no
+    // partial or stray file is left.
+    if (std::string(c.stage) != "authoring") {
+      EXPECT_FALSE(Exists(Work() + "DVD_DISC"));
+    }
+    if (std::string(c.stage) != "imaging") {
+      EXPECT_FALSE(Exists(Work() + "vcd_disc.cue"));
+    }
+    for (const std::string& name : outsidetest::NamesIn(Work().toStdString())) {
+      EXPECT_EQ(name.find("subtitle"), std::string::npos) << name;
+      EXPECT_NE(name.front(), '.') << name;
+    }
+    EXPECT_EQ(SourcesFingerprint(), sources);
+  }
+};
+
+const std::vector<StopCase>& StopCases() {
+  static const std::vector<StopCase> cases = {
+      {"encoding", 1, false, [](DiscBuilderTest& t) { return t.form_->Encoding; }},
+      {"multiplexing", 1, false,
+       [](DiscBuilderTest& t) { return t.form_->Muxing && bool(handleMovieThread); }},
+      {"subtitle", 1, false, [](DiscBuilderTest& t) { return t.form_->SpumuxThread != nullptr; }},
+      {"chapter stills", 1, true,
+       [](DiscBuilderTest& t) { return Exists(ChapterStillPath(t.Work(), 0)); }},
+      {"authoring", 1, false,
+       [](DiscBuilderTest&) {
+         return handleMovieThread && handleMovieThread->JobCode == JOB_AUTHOR;
+       }},
+      {"imaging", 3, false,
+       [](DiscBuilderTest& t) { return t.Log().contains("Generating Disc Image File..."); }},
+  };
+  return cases;
+}
+
+TEST_F(DiscBuilderStopTest, StopAtEachStageEndsTheRunForGood) {
+  for (const StopCase& c : StopCases()) {
+    EndAt(c, false);
+    ResetProject();
+  }
+}
+
+TEST_F(DiscBuilderStopTest, CloseAtEachStageEndsTheRunForGood) {
+  for (const StopCase& c : StopCases()) {
+    EndAt(c, true);
+    EXPECT_TRUE(outsidetest::NamesIn(Res().toStdString()).empty());  // RES emptied on close
+    ResetProject();
+  }
+}
+
+}  // namespace
+}  // namespace pipelinetest
