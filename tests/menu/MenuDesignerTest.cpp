@@ -421,26 +421,34 @@ TEST_F(MenuDesigner, NextWritesTheMenuFilesAndOpensTheNextWindow) {
   AddClip("b.avi", 700);
   ASSERT_TRUE(form->InitMenu(true));
   form->ChapterInterval = 600;
+  // The builder finds the files in RES while it is open; it empties RES when
+  // it closes.
+  const auto expectMenuFiles = [&] {
+    for (const char* name :
+         {"backbitmap_P.bmp", "backbitmap_N.bmp", "highlight_N.png", "highlight_P.png",
+          "select_N.png", "select_P.png", "Menu_P.xml", "Menu_N.xml", "Chapter_0_backbitmap.bmp",
+          "Chapter_1_backbitmap.bmp", "Chapter_1_highlight_N.png", "Chapter_1_select_P.png",
+          "Chapter_0_P.xml", "Chapter_0_N.xml", "Chapter_1_P.xml", "Chapter_1_N.xml"})
+      EXPECT_TRUE(QFile::exists(Res(name))) << name;
+    EXPECT_EQ(ButtonLines(Res("Menu_P.xml")), 3) << "back and two clips";
+    EXPECT_EQ(ButtonLines(Res("Chapter_0_N.xml")), 3) << "back and two chapters";
+    EXPECT_EQ(ButtonLines(Res("Chapter_1_P.xml")), 2) << "back and one chapter";
+    EXPECT_EQ(LoadBitmapFile(Res("backbitmap_N.bmp")).size(), QSize(720, 480));
+    EXPECT_EQ(LoadBitmapFile(Res("Chapter_1_backbitmap.bmp")).size(), QSize(720, 576));
+  };
   WhileShown([&] {
     form->TimerTimer();  // the files cannot be played: the pictures stay the default ones
     EXPECT_LT(form->suiProgressBar1->value(), 100);
     form->suiComboBox_Language->setCurrentIndex(0);
-    script.Expect("KR_Video_DVD_Disc_Builder_Form", [](TForm* builder) { builder->Close(); });
+    script.Expect("KR_Video_DVD_Disc_Builder_Form", [&](TForm* builder) {
+      expectMenuFiles();
+      builder->Close();
+    });
     form->suiImageButton_Next->click();
   });
   EXPECT_EQ(KR_Video_DVD_Disc_Builder_Form->MenuLanguage, 0);
   EXPECT_TRUE(form->HasBackButton);
-  for (const char* name :
-       {"backbitmap_P.bmp", "backbitmap_N.bmp", "highlight_N.png", "highlight_P.png",
-        "select_N.png", "select_P.png", "Menu_P.xml", "Menu_N.xml", "Chapter_0_backbitmap.bmp",
-        "Chapter_1_backbitmap.bmp", "Chapter_1_highlight_N.png", "Chapter_1_select_P.png",
-        "Chapter_0_P.xml", "Chapter_0_N.xml", "Chapter_1_P.xml", "Chapter_1_N.xml"})
-    EXPECT_TRUE(QFile::exists(Res(name))) << name;
-  EXPECT_EQ(ButtonLines(Res("Menu_P.xml")), 3) << "back and two clips";
-  EXPECT_EQ(ButtonLines(Res("Chapter_0_N.xml")), 3) << "back and two chapters";
-  EXPECT_EQ(ButtonLines(Res("Chapter_1_P.xml")), 2) << "back and one chapter";
-  EXPECT_EQ(LoadBitmapFile(Res("backbitmap_N.bmp")).size(), QSize(720, 480));
-  EXPECT_EQ(LoadBitmapFile(Res("Chapter_1_backbitmap.bmp")).size(), QSize(720, 576));
+  EXPECT_FALSE(QFile::exists(Res("Menu_P.xml")));
 
   // VOB files: the convert window follows in its VOB-input mode, with the
   // main menu alone and no back button.
