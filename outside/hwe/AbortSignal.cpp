@@ -2,6 +2,13 @@
 
 namespace hwe {
 
+namespace {
+
+// genisoimage ends at once on SIGTERM; the kill after it is for a stuck one.
+constexpr std::chrono::milliseconds kImageGrace(500);
+
+}  // namespace
+
 void AbortSignal::Reset() {
   std::lock_guard lock(mutex_);
   aborted_ = false;
@@ -10,7 +17,7 @@ void AbortSignal::Reset() {
 void AbortSignal::Abort() {
   std::lock_guard lock(mutex_);
   aborted_ = true;
-  if (image_ != nullptr) image_->Terminate();
+  if (image_ != nullptr) image_->Terminate(kImageGrace);
   changed_.notify_all();
 }
 
@@ -24,10 +31,10 @@ bool AbortSignal::WaitFor(std::chrono::milliseconds timeout) const {
   return changed_.wait_for(lock, timeout, [this] { return aborted_; });
 }
 
-void AbortSignal::Attach(ImageProcess* image) {
+void AbortSignal::Attach(ChildProcess* image) {
   std::lock_guard lock(mutex_);
   image_ = image;
-  if (image_ != nullptr && aborted_) image_->Terminate();
+  if (image_ != nullptr && aborted_) image_->Terminate(kImageGrace);
 }
 
 }  // namespace hwe

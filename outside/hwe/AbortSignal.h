@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "outside/hwe/ImageProcess.h"
+#include "platform/win32/Process.h"
 
 namespace hwe {
 
@@ -21,13 +21,13 @@ class AbortSignal {
   bool WaitFor(std::chrono::milliseconds timeout) const;
   // The image maker that Abort ends (null: none); ended at once when the
   // signal is already given.
-  void Attach(ImageProcess* image);
+  void Attach(ChildProcess* image);
 
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool aborted_ = false;
-  ImageProcess* image_ = nullptr;
+  ChildProcess* image_ = nullptr;
 };
 
 }  // namespace hwe

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "outside/hwe/HweEngine.h"
+#include "outside/hwe/ImageMaker.h"
 #include "outside/hwe/OperationThreads.h"
 #include "outside/hwe/PipeSource.h"
 
@@ -42,7 +43,7 @@ using OptionsPtr = std::unique_ptr<burn_write_opts, FreeWith<burn_write_opts_fre
 // Keeps an image maker attached to the abort signal while it runs.
 class Attachment {
  public:
-  Attachment(AbortSignal& abort, ImageProcess& image) : abort_(abort) { abort_.Attach(&image); }
+  Attachment(AbortSignal& abort, ChildProcess& image) : abort_(abort) { abort_.Attach(&image); }
   ~Attachment() { abort_.Attach(nullptr); }
   Attachment(const Attachment&) = delete;
   Attachment& operator=(const Attachment&) = delete;
@@ -64,12 +65,12 @@ std::string DvdFolder(const std::string& folder) {
 // The image size in sectors from genisoimage's size pass.
 std::optional<long long> ImageSectors(const std::string& folder, const std::string& label,
                                       AbortSignal& abort) {
-  ImageProcess image;
-  if (!image.Start(ImageArguments(folder, label, true))) return std::nullopt;
+  ChildProcess image;
+  if (!StartImageMaker(image, ImageArguments(folder, label, true))) return std::nullopt;
   std::string output;
   {
     Attachment attached(abort, image);
-    output = image.ReadOutput();
+    output = ReadToEnd(image.TakeOutput());
   }
   const long long sectors = ParseSectors(output);
   if (image.Wait() != 0 || sectors <= 0) return std::nullopt;
@@ -179,8 +180,9 @@ int StreamImage(Drive& drive, const WriteRequest& request, const std::string& fo
   if (!options) return HWE_WRITE_FAILED;
   if (burn_disc_available_space(d, options.get()) < bytes) return HWE_WRITE_MEDIUM_UNSUITABLE;
 
-  ImageProcess image;
-  if (!image.Start(ImageArguments(folder, request.label, false))) return HWE_WRITE_IMAGE_FAILED;
+  ChildProcess image;
+  if (!StartImageMaker(image, ImageArguments(folder, request.label, false)))
+    return HWE_WRITE_IMAGE_FAILED;
   Attachment attached(abort, image);
   const int pace = drive.Writer().IsFile() ? request.speed : 0;
   std::optional<Layout> layout = MakeLayout(image.TakeOutput(), bytes, pace, abort);

@@ -1,9 +1,5 @@
 #include "platform/win32/Process.h"
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,9 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
@@ -59,8 +59,13 @@ bool Drain(int fd, std::string& pending, bool fromStderr, const ChildProcess::Li
 ChildProcess::~ChildProcess() {
   if (Running()) Terminate(std::chrono::milliseconds(500));
   Reap(true);
-  if (outFd_ >= 0) close(outFd_);
-  if (errFd_ >= 0) close(errFd_);
+  for (int fd : {outFd_, errFd_, callerFd_})
+    if (fd >= 0) close(fd);
+}
+
+int ChildProcess::TakeOutput() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(callerFd_, -1);
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
@@ -75,8 +80,11 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   int outFile = -1;
   if (!options.stdoutPath.empty())
     outFile = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // With the output handed to the caller, standard error stays ours: no one
+  // reads a pipe of it while the child runs.
   const bool opened = inFd >= 0 && (options.stdoutPath.empty() || outFile >= 0) &&
-                      pipe2(outPipe, O_CLOEXEC) == 0 && pipe2(errPipe, O_CLOEXEC) == 0;
+                      pipe2(outPipe, O_CLOEXEC) == 0 &&
+                      (options.outputPipe || pipe2(errPipe, O_CLOEXEC) == 0);
 
   // An extra entry replaces an inherited one of the same name: the child's
   // getenv would find the inherited one first.
@@ -107,12 +115,21 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inFd, 0);
     posix_spawn_file_actions_adddup2(&actions, outFile >= 0 ? outFile : outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    if (errPipe[1] >= 0) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     if (!options.workingFolder.empty())
       posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
+    // Default handling and nothing blocked, whatever the calling thread has
+    // set: Terminate must end the child, and a closed pipe must stop it.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGTERM, SIGINT}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attr, 0);
     rc = program.find('/') == std::string::npos
              ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data())
@@ -132,7 +149,14 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   pid_ = pid;
   reaped_ = false;
   status_ = -1;
-  outFd_ = outPipe[0];
+  if (options.outputPipe) {
+    // A larger pipe (where the system allows) evens out the pace at which
+    // the child writes and the caller reads.
+    fcntl(outPipe[0], F_SETPIPE_SZ, 1 << 20);
+    callerFd_ = outPipe[0];
+  } else {
+    outFd_ = outPipe[0];
+  }
   errFd_ = errPipe[0];
   return true;
 }
@@ -190,7 +214,7 @@ void ChildProcess::Terminate(std::chrono::milliseconds grace) {
   const auto deadline = std::chrono::steady_clock::now() + grace;
   while (!reaped_) {
     // Look without reaping: the status stays for Wait or the destructor.
-    siginfo_t info {};
+    siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         info.si_pid == pid_)
       break;

@@ -2,7 +2,7 @@
 
 #include "outside/hwe/Drives.h"
 #include "outside/hwe/HweEngine.h"
-#include "outside/hwe/ImageProcess.h"
+#include "outside/hwe/ImageMaker.h"
 #include "outside/hwe/MediaTables.h"
 
 using namespace hwe;
