@@ -131,7 +131,12 @@ void ReadDiscSizes() {
   i_SizePerMin[3] = PositiveSetting(ini, "VCDSPM", 13);
 }
 
-QString UserLocaleLanguage() { return QLocale::languageToString(QLocale::system().language()); }
+QString LocaleLanguageName(QLocale::Language language) {
+  if (language == QLocale::C) return QLocale::languageToString(QLocale::English);
+  return QLocale::languageToString(language);
+}
+
+QString UserLocaleLanguage() { return LocaleLanguageName(QLocale::system().language()); }
 
 void LoadLanguageIni() { LoadLanguageIniFor(UserLocaleLanguage()); }
 

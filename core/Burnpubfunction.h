@@ -3,6 +3,7 @@
 // folders "RES/" and "Snapshot/".
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -57,7 +58,10 @@ void LoadLanguageIni();
 // equals it (case-sensitive) is selected, else region 1 when there are
 // several, else region 0. The region count is kept within 1..256.
 void LoadLanguageIniFor(const QString& localeLanguage);
-// The English name of the user's locale language ("English", "German" ...).
+// The English name of a locale language ("English", "German" ...). The C
+// (POSIX) locale counts as English, the language its messages are in.
+QString LocaleLanguageName(QLocale::Language language);
+// LocaleLanguageName of the user's locale.
 QString UserLocaleLanguage();
 // Creates "RES/" and then "Snapshot/" when missing; false at the first failure.
 bool CreateSystemFolders();

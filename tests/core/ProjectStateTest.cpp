@@ -133,6 +133,24 @@ TEST(ProjectState, LanguagePreselection) {
   }
 }
 
+TEST(ProjectState, LocaleLanguagesAndTheShippedRegionTable) {
+  const std::pair<QLocale::Language, const char*> names[] = {
+      {QLocale::C, "English"},  // the C and POSIX locales
+      {QLocale::English, "English"},
+      {QLocale::German, "German"},
+      {QLocale::French, "French"},
+  };
+  for (const auto& [language, name] : names) EXPECT_EQ(LocaleLanguageName(language), name);
+
+  // With the Language.ini the program ships, a C locale selects English,
+  // not the entry taken when nothing matches.
+  TempProgramFolder program;
+  LoadLanguageIniFor(LocaleLanguageName(QLocale::C));
+  ASSERT_GT(RegionLanguage.size(), 1);
+  EXPECT_EQ(RegionLanguage[g_i_LanguageIndex], "English");
+  EXPECT_NE(g_i_LanguageIndex, 1);
+}
+
 TEST(ProjectState, SystemFoldersAndClearFolder) {
   TempProgramFolder program;
   ASSERT_TRUE(CreateSystemFolders());
