@@ -3,8 +3,11 @@
 #include <QPainter>
 
 #include "core/ProductInfo.h"
+#include "platform/skin/Skin.h"
 
 TForm_About* Form_About = nullptr;
+
+const QColor TForm_About::kTitleBandColour{0x23, 0x4f, 0x86};
 
 namespace {
 
@@ -44,15 +47,15 @@ TForm_About::TForm_About(QWidget* owner) : TForm(owner) {
 void TForm_About::paintEvent(QPaintEvent* event) {
   TForm::paintEvent(event);
   QPainter painter(this);
-  QFont font("Arial");
+  // The white title stands on a band of the skin's title colour: white
+  // over the light window, even with a shadow, does not read.
+  painter.fillRect(QRect(0, 0, width(), kTitleBandHeight), kTitleBandColour);
+  QFont font(kUiFontFamily);
   font.setPixelSize(20);
   font.setBold(true);
   painter.setFont(font);
-  const QString title = "Lumora DVD Author Tools 3.0";
-  // A shadow in the window-text colour under the white title.
-  painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawText(45, 14 + QFontMetrics(font).ascent(), title);
+  painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setPen(Qt::white);
-  painter.drawText(48, 16 + QFontMetrics(font).ascent(), title);
+  painter.drawText(48, 16 + QFontMetrics(font).ascent(), "Lumora DVD Author Tools 3.0");
   painter.fillRect(QRect(0, 160, width(), 2), Qt::black);
 }

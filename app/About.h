@@ -1,6 +1,7 @@
 // The About box.
 #pragma once
 
+#include <QColor>
 #include <QLabel>
 #include <QPushButton>
 
@@ -16,6 +17,10 @@ class TForm_About : public TForm {
   QLabel* Label_HomeLink;
   QLabel* Label_MailLink;
   QPushButton* Button_Close;
+
+  // The band behind the title.
+  static constexpr int kTitleBandHeight = 50;
+  static const QColor kTitleBandColour;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

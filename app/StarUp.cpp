@@ -81,6 +81,7 @@ void Create(std::vector<std::unique_ptr<TForm>>& windows, Form*& global) {
 }  // namespace
 
 ProgramWindows::ProgramWindows() {
+  UseProgramFont();
   Create(windows_, KR_Video_DVD_Author_Form);
   if (!KR_Video_DVD_Author_Form->SystemFoldersReady()) return;
   Create(windows_, KR_Video_DVD_Text_Property_Form);

@@ -1,5 +1,6 @@
 #include "platform/skin/Skin.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -14,21 +15,29 @@ QString SkinPath(const QString& name) {
 
 QImage LoadSkinPicture(const QString& name) { return QImage(SkinPath(name)); }
 
+void UseProgramFont() {
+  QFont font = QApplication::font();
+  font.setFamily(kUiFontFamily);
+  QApplication::setFont(font);
+}
+
 QString SkinStyleSheet() {
-  return QStringLiteral(
-      "QWidget { font-family: 'Liberation Sans', Arial; font-size: 11px; color: #1c2833; }"
-      "QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QListWidget, QTableWidget {"
-      "  background: #f4f7fb; border: 1px solid #6d87a8; border-radius: 3px; }"
-      "QPushButton { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #e9f0f8, stop:1 "
-      "#b9cbe0);"
-      "  border: 1px solid #5b7594; border-radius: 4px; padding: 3px 10px; }"
-      "QPushButton:hover { background: #d4e3f3; }"
-      "QPushButton:disabled, QLineEdit:disabled, QComboBox:disabled { color: #8a96a3; }"
-      "QProgressBar { border: 1px solid #5b7594; border-radius: 3px; background: #e8eef5;"
-      "  text-align: center; }"
-      "QProgressBar::chunk { background: #3f7cc4; }"
-      "QGroupBox { border: 1px solid #8aa0bb; border-radius: 4px; margin-top: 8px; }"
-      "QGroupBox::title { subcontrol-origin: margin; left: 8px; }");
+  return QStringLiteral("QWidget { font-family: '%1'; font-size: 11px; color: #1c2833; }")
+             .arg(kUiFontFamily) +
+         QStringLiteral(
+             "QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QListWidget, QTableWidget {"
+             "  background: #f4f7fb; border: 1px solid #6d87a8; border-radius: 3px; }"
+             "QPushButton { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #e9f0f8, "
+             "stop:1 "
+             "#b9cbe0);"
+             "  border: 1px solid #5b7594; border-radius: 4px; padding: 3px 10px; }"
+             "QPushButton:hover { background: #d4e3f3; }"
+             "QPushButton:disabled, QLineEdit:disabled, QComboBox:disabled { color: #8a96a3; }"
+             "QProgressBar { border: 1px solid #5b7594; border-radius: 3px; background: #e8eef5;"
+             "  text-align: center; }"
+             "QProgressBar::chunk { background: #3f7cc4; }"
+             "QGroupBox { border: 1px solid #8aa0bb; border-radius: 4px; margin-top: 8px; }"
+             "QGroupBox::title { subcontrol-origin: margin; left: 8px; }");
 }
 
 // ---------------------------------------------------------------------------

@@ -36,6 +36,12 @@ QString SkinPath(const QString& name);
 // A skin picture; a null image when the file is missing.
 QImage LoadSkinPicture(const QString& name);
 
+// The one font family of every window and dialog of the program.
+inline constexpr char kUiFontFamily[] = "Liberation Sans";
+// Makes it the application's font, so that message boxes, file dialogs and
+// the windows without a skin use it as the skinned windows do.
+void UseProgramFont();
+
 // The stylesheet that gives the standard controls the program's look.
 QString SkinStyleSheet();
 

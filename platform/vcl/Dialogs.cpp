@@ -107,7 +107,7 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileRequest& request) {
   if (request.kind == FileRequest::Kind::Folder) {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setDirectory(start);
+    if (!start.isEmpty()) dialog.setDirectory(start);
     return;
   }
   switch (request.kind) {
@@ -130,11 +130,12 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileRequest& request) {
   dialog.setNameFilters(filters);
   if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
     dialog.selectNameFilter(filters[request.filterIndex - 1]);
+  // Without a folder the dialog opens where the user last was.
   const QFileInfo proposed(start);
   if (!request.fileName.isEmpty()) {
     dialog.setDirectory(proposed.absolutePath());
     dialog.selectFile(proposed.fileName());
-  } else {
+  } else if (!start.isEmpty()) {
     dialog.setDirectory(start);
   }
 }

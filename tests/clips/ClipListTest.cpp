@@ -268,9 +268,21 @@ TEST_F(ClipList, InformationPanelAndPerClipSettings) {
   clip->Letterbox = false;
   clip->SubtitleFile = "/subs/a.srt";
   WhileShown([this, clip] {
+    form->LayoutClipStrip();
     form->SelectClip(clip);
-    EXPECT_LT(Info(0).size(), QString("Clip name : ").size() + clip->ClipName.size());
+    // A long name ends in "…" and fits its label, in the panel and under
+    // the thumbnail; a short one is shown whole.
+    const auto fits = [](QLabel* label) {
+      return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+    };
     EXPECT_TRUE(Info(0).startsWith("Clip name : a rather"));
+    EXPECT_TRUE(Info(0).endsWith(QChar(0x2026))) << Info(0).toStdString();
+    EXPECT_TRUE(fits(form->Label_Clipname));
+    QLabel* caption = form->ThumbnailCaptions[1];
+    EXPECT_TRUE(caption->text().startsWith("a rather")) << caption->text().toStdString();
+    EXPECT_TRUE(caption->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(fits(caption));
+    EXPECT_EQ(form->ThumbnailCaptions[0]->text(), "clip0.avi");
     const QStringList expected = {"Frames Rate : 29.97",
                                   "Audio Play Duration : 00:01:01:12",
                                   "Video Play Duration : 00:01:01:06",
