@@ -46,7 +46,10 @@ void ThreadVCDImager::BuildImage(const QString& xml, const QString& cue, const Q
       !CopyPath(params_.binPath, bin))
     return;
   result_ = 0;
-  BuildVCD(Window, MessageName, &params_, &result_);
+  if (BuildVCD(Window, MessageName, &params_, &result_) != 0) return;
+  // The reason is kept on this thread, where the library keeps it.
+  const auto lastError = GetProc<GetLastVCDErrorProc>(Library, "GetLastVCDError");
+  if (const char* text = lastError != nullptr ? lastError() : nullptr) failure_ = text;
 }
 
 VcdImageStep::VcdImageStep() = default;
@@ -108,6 +111,7 @@ void VcdImageStep::Ended(Job* job) {
   // The progress entry goes before the library, so no poll reaches a freed
   // library.
   ended->getSwp = nullptr;
+  lastFailure_ = ended->thread->FailureReason();
   ended->library.Reset();
   std::function<void()> onEnd = std::move(ended->onEnd);
   // The thread object is running this handler: it is deleted once the

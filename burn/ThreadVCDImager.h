@@ -36,6 +36,10 @@ class ThreadVCDImager : public TThread {
   QString CuePath;
   QString BinPath;
 
+  // After the end: why no image was built, in the imaging library's words;
+  // empty when it was built or the library gave no reason.
+  QString FailureReason() const { return failure_; }
+
  protected:
   void Execute() override { BuildImage(XmlPath, CuePath, BinPath); }
 
@@ -45,6 +49,7 @@ class ThreadVCDImager : public TThread {
   void BuildImage(const QString& xml, const QString& cue, const QString& bin);
 
   VCDBuildParams params_{};
+  QString failure_;
   std::int32_t result_ = 0;
 };
 
@@ -76,6 +81,9 @@ class VcdImageStep {
   // The progress the windows show: a + b, minus 100 when above 100; 0 when
   // no image is being built.
   int Progress() const;
+  // Why the image of the build that ended last was not built; empty when it
+  // was or the library gave no reason.
+  QString LastFailure() const { return lastFailure_; }
   // True while a thread of this step, current or abandoned, has not ended.
   bool HasJobs() const { return current_ || !abandoned_.empty(); }
 
@@ -92,5 +100,6 @@ class VcdImageStep {
   void Ended(Job* job);
 
   std::shared_ptr<Job> current_;
+  QString lastFailure_;
   std::vector<std::shared_ptr<Job>> abandoned_;
 };

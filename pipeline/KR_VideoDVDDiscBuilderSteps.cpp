@@ -390,7 +390,9 @@ void TKR_Video_DVD_Disc_Builder_Form::ImageBuilt(int run) {
   if (run != run_ || awaiting_ != Awaiting::Image) return;
   awaiting_ = Awaiting::Step;
   if (!NonEmptyFile(CueFileName) || !NonEmptyFile(BinFileName)) {
-    Log("Can not build the disc image " + CueFileName + ".");
+    const QString reason = imageStep_.LastFailure();
+    Log("Can not build the disc image " + CueFileName + ": " +
+        (reason.isEmpty() ? "vcdxbuild wrote no image." : reason));
     FinishProcess(false);
     return;
   }

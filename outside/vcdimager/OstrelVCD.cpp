@@ -31,7 +31,7 @@ std::optional<ImagePaths> ReadParams(const VCDBuildParams* params) {
   auto bin = outside::ReadBuffer(params->binPath, kPathField);
   if (!xml || !cue || !bin || cue->empty() || bin->empty()) return std::nullopt;
   if (!FileExists(*xml)) {
-    std::fprintf(stderr, "%s: cannot find %s\n", kLibrary, xml->c_str());
+    outside::Complain(kLibrary, "cannot find " + *xml);
     return std::nullopt;
   }
   return ImagePaths{*xml, outside::AbsolutePath(*cue), outside::AbsolutePath(*bin)};
@@ -72,7 +72,9 @@ bool BuildImage(const ImagePaths& paths) {
   const auto cueText = outside::ReadWholeFile(cue->Path());
   if (!cueText || cueText->find("FILE ") == std::string::npos) return false;
   if (!bin->PublishAs(paths.bin)) return false;
-  if (outside::WriteFileAtomically(paths.cue, vcdimager::CueWithBinary(*cueText, vcdimager::BinNameForCue(paths.cue, paths.bin))))
+  if (outside::WriteFileAtomically(
+          paths.cue,
+          vcdimager::CueWithBinary(*cueText, vcdimager::BinNameForCue(paths.cue, paths.bin))))
     return true;
   DeleteFile(paths.bin);
   return false;
@@ -82,6 +84,7 @@ bool BuildImage(const ImagePaths& paths) {
 
 LUMORA_EXPORT int OstrelBuildVCD(HWND, const char*, VCDBuildParams* params, std::int32_t* result) {
   int built = 0;
+  outside::ClearFailure();
   try {
     outside::StoreCounter(g_scanned, 0);
     outside::StoreCounter(g_written, 0);
@@ -97,6 +100,8 @@ LUMORA_EXPORT int OstrelBuildVCD(HWND, const char*, VCDBuildParams* params, std:
   if (result != nullptr) *result = built;
   return built;
 }
+
+LUMORA_EXPORT const char* GetLastVCDError() { return outside::LastFailure(); }
 
 LUMORA_EXPORT void GetSWP(std::int32_t* a, std::int32_t* b) {
   if (a != nullptr) *a = outside::LoadCounter(g_scanned);

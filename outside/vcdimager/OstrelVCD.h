@@ -31,4 +31,8 @@ using OstrelBuildVCDProc = int (*)(HWND window, const char* messageName, VCDBuil
 // files, b for writing the image; a caller shows a + b, minus 100 when above
 // 100. Safe from any thread.
 using GetSWPProc = void (*)(std::int32_t* a, std::int32_t* b);
+// Why the last OstrelBuildVCD on the calling thread built no image (the
+// tool's own words where it gave any); empty after a good build. Valid
+// until the next call on that thread.
+using GetLastVCDErrorProc = const char* (*)();
 }

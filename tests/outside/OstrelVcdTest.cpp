@@ -23,6 +23,7 @@ struct Library {
   LoadedLibrary module = LoadOutside("OstrelVCDDLL.dll");
   OstrelBuildVCDProc build = module.Proc<OstrelBuildVCDProc>("OstrelBuildVCD");
   GetSWPProc swp = module.Proc<GetSWPProc>("GetSWP");
+  GetLastVCDErrorProc lastError = module.Proc<GetLastVCDErrorProc>("GetLastVCDError");
 
   // As the image thread calls it: a zeroed block, a result cell holding 0.
   int Build(const std::string& xml, const std::string& cue, const std::string& bin,
@@ -269,18 +270,25 @@ TEST(OstrelBuildVCD, FailuresReturnZeroAndLeaveNoImage) {
   struct Case {
     const char* what;
     std::string xml, toolFolder;
+    std::string reason;  // a part of the reason the library gives
   };
   const std::vector<Case> cases = {
-      {"missing MPEG file", temp / "gone.xml", ""},
-      {"missing description", temp / "none.xml", ""},
-      {"missing tool", temp / "good.xml", noTools.Path()},
+      {"missing MPEG file", temp / "gone.xml", "", "gone.mpg"},
+      {"missing description", temp / "none.xml", "", "cannot find " + temp / "none.xml"},
+      {"missing tool", temp / "good.xml", noTools.Path(), "cannot start vcdxbuild"},
   };
   for (const Case& c : cases) {
     std::int32_t result = -1;
     ExpectCleanFailure(c.what, c.toolFolder, work, 0,
                        [&] { return library.Build(c.xml, cue, bin, &result); });
     EXPECT_EQ(result, 0);
+    EXPECT_NE(std::string(library.lastError()).find(c.reason), std::string::npos)
+        << c.what << ": " << library.lastError();
   }
+  // A good build leaves no reason from the failure before it.
+  std::int32_t result = -1;
+  ASSERT_EQ(library.Build(temp / "good.xml", cue, bin, &result), 1);
+  EXPECT_STREQ(library.lastError(), "");
   // A block whose path fills its field without a NUL, and no block at all.
   VCDBuildParams params;
   std::memset(&params, 0, sizeof params);

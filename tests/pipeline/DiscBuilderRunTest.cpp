@@ -119,5 +119,21 @@ TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoRead) {
   }
 }
 
+TEST_F(DiscBuilderTest, AFailedImageIsReportedWithTheImagingToolsReason) {
+  AddClip("Holiday.mp4", 1.0, "aac");
+  testsupport::TempDir tools;
+  ASSERT_TRUE(outsidetest::WriteFakeTool(
+      tools.Path(), {"vcdxbuild", {"ERR: cannot open the MPEG track"}, 0, "", "", 1}));
+  outsidetest::PathScope path(tools.Path(), false);
+  Prepare(3, false);
+  ASSERT_TRUE(RunToEnd());
+  ExpectLogInOrder(
+      {"Generating Disc Image File...",
+       "Can not build the disc image " + Work() + "vcd_disc.cue: ERR: cannot open the MPEG track"});
+  EXPECT_FALSE(Log().contains("Process finished."));
+  EXPECT_FALSE(QFileInfo::exists(Work() + "vcd_disc.cue"));
+  EXPECT_FALSE(QFileInfo::exists(Work() + "vcd_disc.bin"));
+}
+
 }  // namespace
 }  // namespace pipelinetest
