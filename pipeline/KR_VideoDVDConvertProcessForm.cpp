@@ -224,18 +224,21 @@ void TKR_Video_DVD_Convert_Process_Form::suiImageButton_StopClick() {
   FinishProcess(false);
 }
 
-void TKR_Video_DVD_Convert_Process_Form::suiImageButton1Click() {
+void TKR_Video_DVD_Convert_Process_Form::suiImageButton1Click() { Close(); }
+
+bool TKR_Video_DVD_Convert_Process_Form::DoCloseQuery() {
+  // Every way of closing the window ends a run first, asking while a clip
+  // is being encoded.
   if (Encoding) {
-    if (MessageDlg("Sure to close?", TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes) return;
+    if (MessageDlg("Sure to close?", TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes) return false;
     // The run goes on while the question is open and may have ended.
     if (running_) FinishProcess(false);
     if (Encoding) Encoder->Stop();
     Encoding = false;
   }
   handleMovieThread.EndHeld(true);
-  // A run still on ends here, once, whatever step it was in.
   if (running_) FinishProcess(false);
-  Close();
+  return true;
 }
 
 void TKR_Video_DVD_Convert_Process_Form::DoClose(TCloseAction& action) {

@@ -130,6 +130,7 @@ class TKR_Video_DVD_Convert_Process_Form : public TForm {
   std::function<std::optional<std::int64_t>(const QString&)> FreeMegabytes;
 
  protected:
+  bool DoCloseQuery() override;
   void DoClose(TCloseAction& action) override;
   void keyPressEvent(QKeyEvent* event) override;
 

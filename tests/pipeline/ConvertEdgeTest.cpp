@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "platform/win32/FileSystem.h"
 #include "tests/pipeline/ConvertFixture.h"
@@ -262,32 +264,40 @@ TEST_F(ConvertWindow, CloseDuringARunEndsItOnce) {
     std::vector<QString> questions;
   };
   const Case cases[] = {{"encoding", true, {"Sure to close?"}}, {"multiplexing", false, {}}};
-  outsidetest::Gate gate(tools / "gate");
-  ASSERT_TRUE(outsidetest::WriteFakeTool(tools.Path(), {"mplex", {}, 4096, "-o", gate.Path(), 0}));
+  // The Close button and the window system's close go the same way.
+  const std::pair<const char*, std::function<void(TKR_Video_DVD_Convert_Process_Form&)>> closes[] =
+      {{"Close button", [](auto& form) { form.suiImageButton1Click(); }},
+       {"window system", [](auto& form) { form.close(); }}};
   outsidetest::PathScope path(tools.Path(), false);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    MyMovieImage.Clear();
-    scripted.calls.clear();
-    prompter->messages.clear();
-    Put("/clips/a.avi", 1.0);
-    Prepare(3, true);
-    scripted.onRun = c.encoding ? nullptr : WriteStreams(streams);
-    convert->show();
-    convert->suiImageButton_StartClick();
-    if (!c.encoding) {
-      ASSERT_TRUE(WaitForEvents([&] { return handleMovieThread && handleMovieThread->MuxBusy; }));
+  for (const auto& [how, closeWindow] : closes) {
+    SCOPED_TRACE(how);
+    outsidetest::Gate gate(tools / (std::string("gate ") + how));
+    ASSERT_TRUE(
+        outsidetest::WriteFakeTool(tools.Path(), {"mplex", {}, 4096, "-o", gate.Path(), 0}));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      MyMovieImage.Clear();
+      scripted.calls.clear();
+      prompter->messages.clear();
+      Put("/clips/a.avi", 1.0);
+      Prepare(3, true);
+      scripted.onRun = c.encoding ? nullptr : WriteStreams(streams);
+      convert->show();
+      convert->suiImageButton_StartClick();
+      if (!c.encoding) {
+        ASSERT_TRUE(WaitForEvents([&] { return handleMovieThread && handleMovieThread->MuxBusy; }));
+      }
+      closeWindow(*convert);
+      EXPECT_EQ(prompter->Texts(), c.questions);
+      EXPECT_EQ(LogLines().count("Process is terminated."), 1);
+      EXPECT_EQ(scripted.Count("Stop"), c.encoding ? 1 : 0);
+      EXPECT_FALSE(convert->Running());
+      EXPECT_FALSE(convert->isVisible());
+      EXPECT_FALSE(convert->Timer->Enabled());
     }
-    convert->suiImageButton1Click();
-    EXPECT_EQ(prompter->Texts(), c.questions);
-    EXPECT_EQ(LogLines().count("Process is terminated."), 1);
-    EXPECT_EQ(scripted.Count("Stop"), c.encoding ? 1 : 0);
-    EXPECT_FALSE(convert->Running());
-    EXPECT_FALSE(convert->isVisible());
-    EXPECT_FALSE(convert->Timer->Enabled());
+    gate.Open();
+    SettleWorkers();
   }
-  gate.Open();
-  SettleWorkers();
 }
 
 // Answers every question with Yes after the run has gone on meanwhile, as
