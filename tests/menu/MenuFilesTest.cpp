@@ -139,8 +139,6 @@ TEST(MenuFiles, ButtonAreasAreScaledInsideThePictureOnEvenLines) {
   EXPECT_EQ(ScaleRect({112, 24, 0, 0}, 576).topLeft(), QPoint(172, 39)) << "the title's place";
 }
 
-// --- subpicture images ----------------------------------------------------------
-
 std::set<QRgb> Colours(const QImage& picture, const QRect& area) {
   std::set<QRgb> colours;
   const QRect r = area.intersected(picture.rect());
@@ -148,6 +146,26 @@ std::set<QRgb> Colours(const QImage& picture, const QRect& area) {
     for (int x = r.left(); x <= r.right(); ++x) colours.insert(picture.pixel(x, y) | 0xFF000000);
   return colours;
 }
+
+TEST(MenuFiles, TheBackButtonStaysFirstWhenItsPicturesAreMissing) {
+  TempDir dir;
+  const BackButtonArt art = LoadBackButtonArt(Q(dir / "no BMP folder/"));
+  EXPECT_EQ(art.OnBackground.size(), QSize(62, 32)) << "a drawn arrow instead";
+  EXPECT_EQ(art.Shape.size(), QSize(40, 20));
+  ASSERT_TRUE(WriteSubpictureFiles(Q(dir.Path()), SubpictureNames::ChapterPage(0),
+                                   ChapterButtons(2), &art));
+  const std::string description = testsupport::ReadFile(dir / "Chapter_0_P.xml");
+  EXPECT_NE(description.find("<button x0=\"7\" y0=\"536\" x1=\"69\" y1=\"566\"/>\r\n"
+                             "    <button x0=\"76\""),
+            std::string::npos)
+      << description;
+  const QImage highlight(Q(dir / "Chapter_0_highlight_P.png"));
+  EXPECT_EQ(Colours(highlight, SubpictureButton(BackButtonRect(art), 576)).count(kHighlightColour),
+            1u)
+      << "the back button is marked in the subpicture";
+}
+
+// --- subpicture images ----------------------------------------------------------
 
 TEST(MenuFiles, SubpicturesHoldThreeColoursAndAFrameInEveryButtonArea) {
   TempDir dir;
