@@ -8,6 +8,7 @@
 #include "outside/encoder/ClipSource.h"
 #include "platform/dshow/DShow.h"
 #include "platform/dshow/base/MediaType.h"
+#include "platform/dshow/graph/Formats.h"
 
 namespace encoder {
 
@@ -54,29 +55,26 @@ class Delivery {
   std::atomic<bool> refused_{false};
 };
 
-// Pictures: YUY2 (top-down) or RGB24 (bottom-up, rows padded to 4 bytes).
+// Pictures: YUY2 (top-down, BT.601 from the graph's decoder, its range and
+// chroma siting as the type tells them) or RGB24 (bottom-up, rows padded to
+// 4 bytes).
 class VideoSink final : public video_receiver::ReceiverCallback {
  public:
   explicit VideoSink(Delivery* delivery) : delivery_(delivery) {}
 
   HRESULT OnMediaType(const AM_MEDIA_TYPE* type) override {
     format_ = AV_PIX_FMT_NONE;
-    if (type == nullptr || type->pbFormat == nullptr || type->cbFormat < sizeof(VIDEOINFOHEADER) ||
-        type->formattype != FORMAT_VideoInfo) {
+    RawVideoFormat raw;
+    if (type == nullptr || !ParseRawVideoType(*type, &raw) || raw.kind == RawVideo::I420) {
       return S_OK;
     }
-    const auto* header = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat);
-    width_ = header->bmiHeader.biWidth;
-    height_ = std::abs(header->bmiHeader.biHeight);
-    if (type->subtype == MEDIASUBTYPE_YUY2) {
-      format_ = AV_PIX_FMT_YUYV422;
-      stride_ = width_ * 2;
-      bottomUp_ = false;
-    } else if (type->subtype == MEDIASUBTYPE_RGB24) {
-      format_ = AV_PIX_FMT_BGR24;
-      stride_ = (width_ * 3 + 3) & ~3;
-      bottomUp_ = header->bmiHeader.biHeight > 0;
-    }
+    width_ = raw.width;
+    height_ = raw.height;
+    format_ = RawVideoPixelFormat(raw.kind);
+    stride_ = RawVideoStride(raw.kind, raw.width);
+    bottomUp_ = raw.kind == RawVideo::RGB24;
+    fullRange_ = raw.fullRange;
+    cosited_ = raw.chromaCosited;
     return S_OK;
   }
 
@@ -94,6 +92,8 @@ class VideoSink final : public video_receiver::ReceiverCallback {
     picture.format = format_;
     picture.width = width_;
     picture.height = height_;
+    picture.fullRange = fullRange_;
+    picture.chromaCosited = cosited_;
     picture.planes[0] =
         bottomUp_ ? data + static_cast<std::ptrdiff_t>(height_ - 1) * stride_ : data;
     picture.strides[0] = bottomUp_ ? -stride_ : stride_;
@@ -110,6 +110,8 @@ class VideoSink final : public video_receiver::ReceiverCallback {
   int height_ = 0;
   int stride_ = 0;
   bool bottomUp_ = false;
+  bool fullRange_ = false;
+  bool cosited_ = true;
 };
 
 // Sound: 16-bit PCM, one or two channels.

@@ -14,24 +14,42 @@ namespace {
 // Black in limited-range YUV.
 constexpr std::uint8_t kBlackLuma = 16;
 constexpr std::uint8_t kBlackChroma = 128;
+constexpr int kScalerFlags = SWS_LANCZOS | SWS_ACCURATE_RND;
 
-void FillPlane(AVFrame* frame, int plane, int rows, std::uint8_t value) {
-  for (int y = 0; y < rows; ++y) {
-    std::memset(frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane], value,
-                static_cast<std::size_t>(frame->linesize[plane]));
+// Black around the area; the area itself is written by the scaler.
+void FillBars(AVFrame* frame, const PictureArea& area) {
+  for (int plane = 0; plane < 3; ++plane) {
+    const int shift = plane == 0 ? 0 : 1;
+    const std::uint8_t value = plane == 0 ? kBlackLuma : kBlackChroma;
+    const int rows = frame->height >> shift;
+    const int top = area.y >> shift;
+    const int bottom = (area.y + area.height) >> shift;
+    const int left = area.x >> shift;
+    const int right = (area.x + area.width) >> shift;
+    const int width = frame->width >> shift;
+    for (int y = 0; y < rows; ++y) {
+      std::uint8_t* line =
+          frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
+      if (y < top || y >= bottom) {
+        std::memset(line, value, static_cast<std::size_t>(width));
+        continue;
+      }
+      std::memset(line, value, static_cast<std::size_t>(left));
+      std::memset(line + right, value, static_cast<std::size_t>(width - right));
+    }
   }
 }
 
-void FillBlack(AVFrame* frame) {
-  FillPlane(frame, 0, frame->height, kBlackLuma);
-  FillPlane(frame, 1, frame->height / 2, kBlackChroma);
-  FillPlane(frame, 2, frame->height / 2, kBlackChroma);
+bool IsYuv(AVPixelFormat format) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+  return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0 &&
+         descriptor->nb_components >= 3;
 }
 
 }  // namespace
 
-PictureScaler::PictureScaler(int width, int height, PictureArea area, int threads)
-    : width_(width), height_(height), area_(area), threads_(threads) {}
+PictureScaler::PictureScaler(int width, int height, PictureArea area, int threads, bool mpeg1)
+    : width_(width), height_(height), area_(area), threads_(threads), mpeg1_(mpeg1) {}
 
 FramePtr PictureScaler::NewFrame() const {
   FramePtr frame(av_frame_alloc());
@@ -45,37 +63,52 @@ FramePtr PictureScaler::NewFrame() const {
 
 FramePtr PictureScaler::Black() const {
   FramePtr frame = NewFrame();
-  if (frame) FillBlack(frame.get());
+  if (frame) FillBars(frame.get(), PictureArea{0, 0, 0, 0});
   return frame;
 }
 
+bool PictureScaler::SameSource(const SourcePicture& picture) const {
+  return picture.format == source_.format && picture.width == source_.width &&
+         picture.height == source_.height && picture.fullRange == source_.fullRange &&
+         picture.chromaCosited == source_.chromaCosited;
+}
+
+// One scaler for each kind of source picture: Lanczos (the sharpest of
+// libswscale's filters; the pictures gain more from it than it costs),
+// chroma read where the source has it and written where the disc's MPEG
+// places it, limited range out, RGB turned into BT.601.
 bool PictureScaler::Prepare(const SourcePicture& picture) {
-  if (sws_ && picture.format == sourceFormat_ && picture.width == sourceWidth_ &&
-      picture.height == sourceHeight_) {
-    return true;
-  }
+  if (sws_ && SameSource(picture)) return true;
   sws_.reset();
   if (picture.width <= 0 || picture.height <= 0 || av_pix_fmt_desc_get(picture.format) == nullptr) {
     return false;
   }
   SwsPtr sws(sws_alloc_context());
   if (!sws) return false;
-  av_opt_set_int(sws.get(), "srcw", picture.width, 0);
-  av_opt_set_int(sws.get(), "srch", picture.height, 0);
-  av_opt_set_int(sws.get(), "src_format", picture.format, 0);
-  av_opt_set_int(sws.get(), "dstw", area_.width, 0);
-  av_opt_set_int(sws.get(), "dsth", area_.height, 0);
-  av_opt_set_int(sws.get(), "dst_format", AV_PIX_FMT_YUV420P, 0);
-  // Shrinking averages over the source either way; enlarging gains from the
-  // sharper cubic filter, which costs half as much again.
-  const bool shrinking = picture.width >= area_.width && picture.height >= area_.height;
-  av_opt_set_int(sws.get(), "sws_flags", shrinking ? SWS_BILINEAR : SWS_BICUBIC, 0);
-  av_opt_set_int(sws.get(), "threads", threads_, 0);
-  if (sws_init_context(sws.get(), nullptr, nullptr) < 0) return false;
+  SwsContext* c = sws.get();
+  av_opt_set_int(c, "srcw", picture.width, 0);
+  av_opt_set_int(c, "srch", picture.height, 0);
+  av_opt_set_int(c, "src_format", picture.format, 0);
+  av_opt_set_int(c, "dstw", area_.width, 0);
+  av_opt_set_int(c, "dsth", area_.height, 0);
+  av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
+  av_opt_set_int(c, "sws_flags", kScalerFlags, 0);
+  // Chroma positions in 1/256 of a luma sample.
+  av_opt_set_int(c, "src_h_chr_pos", picture.chromaCosited ? 0 : 128, 0);
+  av_opt_set_int(c, "dst_h_chr_pos", mpeg1_ ? 128 : 0, 0);
+  av_opt_set_int(c, "dst_v_chr_pos", 128, 0);
+  av_opt_set_int(c, "threads", threads_, 0);
+  if (sws_init_context(c, nullptr, nullptr) < 0) return false;
+  const bool yuv = IsYuv(picture.format);
+  sws_setColorspaceDetails(c, sws_getCoefficients(SWS_CS_ITU601), yuv && picture.fullRange ? 1 : 0,
+                           sws_getCoefficients(SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
   sws_ = std::move(sws);
-  sourceFormat_ = picture.format;
-  sourceWidth_ = picture.width;
-  sourceHeight_ = picture.height;
+  source_ = SourcePicture{};
+  source_.format = picture.format;
+  source_.width = picture.width;
+  source_.height = picture.height;
+  source_.fullRange = picture.fullRange;
+  source_.chromaCosited = picture.chromaCosited;
   return true;
 }
 
@@ -83,8 +116,7 @@ FramePtr PictureScaler::Scale(const SourcePicture& picture) {
   if (!Prepare(picture)) return nullptr;
   FramePtr frame = NewFrame();
   if (!frame) return nullptr;
-  const bool fullFrame = area_.width == width_ && area_.height == height_;
-  if (!fullFrame) FillBlack(frame.get());
+  FillBars(frame.get(), area_);
 
   // The scaler writes straight into the picture area of the frame.
   std::uint8_t* target[4] = {};

@@ -1,5 +1,7 @@
 // Source pictures into disc frames: scaled into the picture area of the
-// frame, black around it, as 4:2:0 YUV.
+// frame, black around it, as limited-range 4:2:0 YUV in BT.601 with chroma
+// where MPEG-2 (or, for MPEG-1, MPEG-1) places it. YUV sources come in
+// BT.601 (the graph's decoder converts other matrices).
 #pragma once
 
 #include <cstdint>
@@ -17,11 +19,15 @@ struct SourcePicture {
   AVPixelFormat format = AV_PIX_FMT_NONE;
   int width = 0;
   int height = 0;
+  // YUV pictures (in BT.601): their range and where their chroma lies.
+  bool fullRange = false;
+  bool chromaCosited = true;  // with the even samples of a line, else between
 };
 
 class PictureScaler {
  public:
-  PictureScaler(int width, int height, PictureArea area, int threads);
+  // mpeg1: chroma placed as MPEG-1 places it.
+  PictureScaler(int width, int height, PictureArea area, int threads, bool mpeg1);
 
   // A new frame with the picture scaled into the area; null when the picture
   // cannot be converted (unknown format, no size).
@@ -32,15 +38,15 @@ class PictureScaler {
  private:
   FramePtr NewFrame() const;
   bool Prepare(const SourcePicture& picture);
+  bool SameSource(const SourcePicture& picture) const;
 
   int width_;
   int height_;
   PictureArea area_;
   int threads_;
+  bool mpeg1_;
   SwsPtr sws_;
-  AVPixelFormat sourceFormat_ = AV_PIX_FMT_NONE;
-  int sourceWidth_ = 0;
-  int sourceHeight_ = 0;
+  SourcePicture source_;  // the kind of picture sws_ was made for (no planes)
 };
 
 }  // namespace encoder

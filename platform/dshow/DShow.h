@@ -91,6 +91,39 @@ struct VIDEOINFOHEADER {
 static_assert(sizeof(VIDEOINFOHEADER) == 88);
 static_assert(offsetof(VIDEOINFOHEADER, bmiHeader) == 48);
 
+// The picture header that can say how YUV values are to be read: with
+// AMCONTROL_COLORINFO_PRESENT, dwControlFlags carries from bit 8 on the
+// chroma siting (4 bits), the nominal range (3 bits) and the transfer
+// matrix (3 bits) of an extended format.
+struct VIDEOINFOHEADER2 {
+  RECT rcSource;
+  RECT rcTarget;
+  DWORD dwBitRate;
+  DWORD dwBitErrorRate;
+  REFERENCE_TIME AvgTimePerFrame;
+  DWORD dwInterlaceFlags;
+  DWORD dwCopyProtectFlags;
+  DWORD dwPictAspectRatioX;
+  DWORD dwPictAspectRatioY;
+  DWORD dwControlFlags;
+  DWORD dwReserved2;
+  BITMAPINFOHEADER bmiHeader;
+};
+static_assert(sizeof(VIDEOINFOHEADER2) == 112);
+static_assert(offsetof(VIDEOINFOHEADER2, bmiHeader) == 72);
+
+inline constexpr DWORD AMCONTROL_USED = 0x00000001;
+inline constexpr DWORD AMCONTROL_COLORINFO_PRESENT = 0x00000080;
+// Chroma siting: MPEG-2 places chroma with the even samples of a line,
+// MPEG-1 between them; both between two lines.
+inline constexpr DWORD DXVA_ChromaSubsampling_MPEG2 = 0x5;
+inline constexpr DWORD DXVA_ChromaSubsampling_MPEG1 = 0x1;
+inline constexpr DWORD DXVA_NominalRange_0_255 = 1;
+inline constexpr DWORD DXVA_NominalRange_16_235 = 2;
+inline constexpr DWORD DXVA_VideoTransferMatrix_BT709 = 1;
+inline constexpr DWORD DXVA_VideoTransferMatrix_BT601 = 2;
+inline constexpr DWORD DXVA_VideoTransferMatrix_SMPTE240M = 3;
+
 #pragma pack(push, 1)
 struct WAVEFORMATEX {
   WORD wFormatTag;

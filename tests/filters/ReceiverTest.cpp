@@ -465,9 +465,15 @@ TEST_F(ReceiverTest, PicturesOfAClipReachTheVideoReceiverInOrder) {
   EXPECT_EQ(record.closes, 1);
   ASSERT_EQ(record.types.size(), 1u);
   EXPECT_EQ(record.types[0].subtype, MEDIASUBTYPE_YUY2);
-  const auto* header = reinterpret_cast<const VIDEOINFOHEADER*>(record.types[0].pbFormat);
+  ASSERT_EQ(record.types[0].formattype, FORMAT_VideoInfo2);
+  const auto* header = reinterpret_cast<const VIDEOINFOHEADER2*>(record.types[0].pbFormat);
   EXPECT_EQ(header->bmiHeader.biWidth, 160);
   EXPECT_EQ(header->bmiHeader.biHeight, 120);
+  // The pictures say how their colours are read: a small clip's BT.601, in
+  // limited range, chroma with the even samples of a line.
+  EXPECT_EQ(header->dwControlFlags,
+            AMCONTROL_USED | AMCONTROL_COLORINFO_PRESENT | DXVA_ChromaSubsampling_MPEG2 << 8 |
+                DXVA_NominalRange_16_235 << 12 | DXVA_VideoTransferMatrix_BT601 << 15);
   ASSERT_EQ(record.times.size(), 50u);
   EXPECT_EQ(record.times.front().first, 0);
   for (std::size_t i = 0; i < record.times.size(); ++i) {

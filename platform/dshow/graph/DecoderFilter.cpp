@@ -14,10 +14,22 @@ REFERENCE_TIME SamplesToTime(std::int64_t samples, int rate) {
   return av_rescale(samples, kUnitsPerSecond, rate);
 }
 
+// Where the stream's chroma lies along a line: with the even samples unless
+// it says otherwise or is of a kind (MPEG-1, JPEG) that puts it between.
+bool ChromaCosited(const AVCodecParameters& p) {
+  if (p.chroma_location == AVCHROMA_LOC_CENTER) return false;
+  if (p.chroma_location != AVCHROMA_LOC_UNSPECIFIED) return true;
+  return p.codec_id != AV_CODEC_ID_MPEG1VIDEO && p.codec_id != AV_CODEC_ID_MJPEG;
+}
+
+// YUV pictures leave in BT.601 (converted where the stream has another
+// matrix) and say so, with where their chroma lies.
 std::vector<CMediaType> VideoOutputTypes(const AVCodecParameters& p, REFERENCE_TIME frameTime) {
   std::vector<CMediaType> types;
   if (p.width <= 0 || p.height <= 0) return types;
   RawVideoFormat format{RawVideo::RGB24, p.width, p.height, frameTime};
+  format.matrix = YuvMatrix::Bt601;
+  format.chromaCosited = ChromaCosited(p);
   const std::vector<RawVideo> kinds = IsRgbPixelFormat(p.format)
                                           ? std::vector<RawVideo>{RawVideo::RGB24}
                                           : std::vector<RawVideo>{RawVideo::I420, RawVideo::YUY2};
@@ -62,6 +74,8 @@ void DecoderFilter::CloseCodec() {
   avcodec_free_context(&codec_);
   sws_freeContext(scaler_);
   scaler_ = nullptr;
+  picture420_.reset();
+  converter_.reset();
   swr_free(&resampler_);
   av_channel_layout_uninit(&resamplerLayout_);
   resamplerFormat_ = -1;
@@ -103,6 +117,9 @@ HRESULT DecoderFilter::OnInputType(const CMediaType* type) {
   if (video_) {
     const auto* header = type->FormatAs<VIDEOINFOHEADER>();
     outputTypes_ = VideoOutputTypes(*parameters, header != nullptr ? header->AvgTimePerFrame : 0);
+    converter_ = std::make_unique<Yuv420Converter>(
+        MatrixOf(parameters->color_space, parameters->width, parameters->height),
+        ChromaCosited(*parameters));
   } else {
     outputTypes_ = SoundOutputTypes(*parameters);
   }
@@ -197,16 +214,18 @@ HRESULT DecoderFilter::DeliverPicture(const AVFrame& frame) {
   const long bytes = RawVideoFrameBytes(picture_.kind, picture_.width, picture_.height);
   HRESULT hr = output_->GetDeliveryBuffer(bytes, sample.ReleaseAndGetAddressOf());
   if (FAILED(hr)) return hr;
-  scaler_ = sws_getCachedContext(
-      scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), picture_.width,
-      picture_.height, RawVideoPixelFormat(picture_.kind), SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (scaler_ == nullptr) return S_OK;  // a picture format that cannot be converted is skipped
   BYTE* buffer = nullptr;
   sample->GetPointer(&buffer);
   std::uint8_t* planes[4];
   int linesizes[4];
   RawVideoPlanes(picture_, buffer, planes, linesizes);
-  sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, linesizes);
+  // A picture format that cannot be converted is skipped.
+  if (picture_.kind == RawVideo::RGB24) {
+    if (!ConvertRgb(frame, planes, linesizes)) return S_OK;
+  } else {
+    const AVFrame* yuv = As420(frame);
+    if (yuv == nullptr || !converter_->Convert(*yuv, picture_, planes, linesizes)) return S_OK;
+  }
   sample->SetActualDataLength(bytes);
   if (start != AV_NOPTS_VALUE) {
     REFERENCE_TIME stop = start + length;
@@ -216,6 +235,46 @@ HRESULT DecoderFilter::DeliverPicture(const AVFrame& frame) {
   sample->SetDiscontinuity(discontinuity_);
   discontinuity_ = false;
   return output_->Deliver(sample.Get());
+}
+
+// The picture as 8-bit 4:2:0 of the agreed size, its range kept; the frame
+// itself when it is one already.
+const AVFrame* DecoderFilter::As420(const AVFrame& frame) {
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  if ((format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) &&
+      frame.width == picture_.width && frame.height == picture_.height) {
+    return &frame;
+  }
+  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, format, picture_.width,
+                                 picture_.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
+                                 nullptr);
+  if (scaler_ == nullptr) return nullptr;
+  const bool full = IsFullRange(frame);
+  const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
+  sws_setColorspaceDetails(scaler_, table, full ? 1 : 0, table, full ? 1 : 0, 0, 1 << 16, 1 << 16);
+  if (!picture420_) picture420_.reset(av_frame_alloc());
+  if (!picture420_) return nullptr;
+  if (picture420_->width != picture_.width || picture420_->height != picture_.height) {
+    av_frame_unref(picture420_.get());
+    picture420_->format = AV_PIX_FMT_YUV420P;
+    picture420_->width = picture_.width;
+    picture420_->height = picture_.height;
+    if (av_frame_get_buffer(picture420_.get(), 0) < 0) return nullptr;
+  }
+  picture420_->color_range = full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+  sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, picture420_->data,
+            picture420_->linesize);
+  return picture420_.get();
+}
+
+// RGB pictures into the RGB24 output.
+bool DecoderFilter::ConvertRgb(const AVFrame& frame, std::uint8_t* planes[4], int linesizes[4]) {
+  scaler_ = sws_getCachedContext(
+      scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), picture_.width,
+      picture_.height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (scaler_ == nullptr) return false;
+  sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, linesizes);
+  return true;
 }
 
 bool DecoderFilter::ConfigureResampler(const AVFrame& frame) {
@@ -284,8 +343,8 @@ HRESULT DecoderFilter::DeliverPcm(IMediaSample* sample, int count) {
   REFERENCE_TIME start = timelineBase_ + SamplesToTime(timelineSamples_, rate);
   int skip = 0;
   if (start < 0) {
-    skip = static_cast<int>(std::min<std::int64_t>(
-        count, av_rescale_rnd(-start, rate, kUnitsPerSecond, AV_ROUND_UP)));
+    skip = static_cast<int>(
+        std::min<std::int64_t>(count, av_rescale_rnd(-start, rate, kUnitsPerSecond, AV_ROUND_UP)));
     // The first sample kept starts the segment exactly: the timeline moves
     // by the part of a sample that the cut leaves over.
     const REFERENCE_TIME kept = timelineBase_ + SamplesToTime(timelineSamples_ + skip, rate);

@@ -1,6 +1,7 @@
 // The decoder: compressed packets of one stream in, pictures (I420 or YUY2
-// for YUV sources, RGB24 for RGB ones) or 16-bit PCM sound out, through
-// libavcodec with libswscale and libswresample for the agreed output type.
+// for YUV sources, in limited range and BT.601; RGB24 for RGB ones) or
+// 16-bit PCM sound out, through libavcodec, with libswscale and
+// libswresample for the agreed output type.
 // Frames before the segment start (the run-up from the key frame before a
 // seek target) and from the segment stop on are dropped, sound is cut to the
 // sample, so that what leaves the decoder starts at the target.
@@ -8,12 +9,14 @@
 
 #include "platform/dshow/graph/Formats.h"
 #include "platform/dshow/graph/TransformFilter.h"
+#include "platform/dshow/graph/YuvPictures.h"
 
 extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include <memory>
 #include <vector>
 
 class DecoderFilter final : public TransformFilter {
@@ -34,6 +37,8 @@ class DecoderFilter final : public TransformFilter {
   HRESULT ReceiveFrames();
   HRESULT DeliverFrame(const AVFrame& frame);
   HRESULT DeliverPicture(const AVFrame& frame);
+  const AVFrame* As420(const AVFrame& frame);
+  bool ConvertRgb(const AVFrame& frame, std::uint8_t* planes[4], int linesizes[4]);
   HRESULT DeliverSound(const AVFrame& frame);
   HRESULT DrainResampler();
   // Converts count input samples (null: what the resampler holds) and
@@ -51,6 +56,11 @@ class DecoderFilter final : public TransformFilter {
   RawVideoFormat picture_;
   PcmFormat pcm_;
   SwsContext* scaler_ = nullptr;
+  struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+  };
+  std::unique_ptr<AVFrame, FrameFree> picture420_;  // As420's picture
+  std::unique_ptr<Yuv420Converter> converter_;
   SwrContext* resampler_ = nullptr;
   int resamplerFormat_ = -1;
   int resamplerRate_ = 0;

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -259,21 +260,76 @@ AVPixelFormat RawVideoPixelFormat(RawVideo kind) {
   return AV_PIX_FMT_NONE;
 }
 
-void MakeRawVideoType(const RawVideoFormat& format, CMediaType* type) {
-  *type = CMediaType(MEDIATYPE_Video);
-  static constexpr GUID kSubtypes[] = {MEDIASUBTYPE_I420, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_RGB24};
+YuvMatrix MatrixOf(AVColorSpace space, int width, int height) {
+  switch (space) {
+    case AVCOL_SPC_BT709:
+      return YuvMatrix::Bt709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+      return YuvMatrix::Bt601;
+    case AVCOL_SPC_SMPTE240M:
+      return YuvMatrix::Smpte240m;
+    default:
+      return width > 1024 || height > 576 ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
+  }
+}
+
+int SwsColourSpace(YuvMatrix matrix) {
+  switch (matrix) {
+    case YuvMatrix::Bt709:
+      return SWS_CS_ITU709;
+    case YuvMatrix::Smpte240m:
+      return SWS_CS_SMPTE240M;
+    default:
+      return SWS_CS_ITU601;
+  }
+}
+
+void SetSourceColours(SwsContext* scaler, const RawVideoFormat& format) {
+  if (format.kind == RawVideo::RGB24) return;
+  sws_setColorspaceDetails(scaler, sws_getCoefficients(SwsColourSpace(format.matrix)),
+                           format.fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                           1 << 16, 1 << 16);
+}
+
+namespace {
+
+// The colour information of a VIDEOINFOHEADER2 (see DShow.h).
+DWORD ColourFlags(const RawVideoFormat& format) {
+  const DWORD siting =
+      format.chromaCosited ? DXVA_ChromaSubsampling_MPEG2 : DXVA_ChromaSubsampling_MPEG1;
+  const DWORD range = format.fullRange ? DXVA_NominalRange_0_255 : DXVA_NominalRange_16_235;
+  DWORD matrix = DXVA_VideoTransferMatrix_BT601;
+  if (format.matrix == YuvMatrix::Bt709) matrix = DXVA_VideoTransferMatrix_BT709;
+  if (format.matrix == YuvMatrix::Smpte240m) matrix = DXVA_VideoTransferMatrix_SMPTE240M;
+  return AMCONTROL_USED | AMCONTROL_COLORINFO_PRESENT | siting << 8 | range << 12 | matrix << 15;
+}
+
+void ReadColourFlags(DWORD flags, RawVideoFormat* format) {
+  if ((flags & AMCONTROL_COLORINFO_PRESENT) == 0) return;
+  const DWORD siting = (flags >> 8) & 0xF;
+  if (siting != 0) format->chromaCosited = (siting & 0x4) != 0;
+  format->fullRange = ((flags >> 12) & 0x7) == DXVA_NominalRange_0_255;
+  switch ((flags >> 15) & 0x7) {
+    case DXVA_VideoTransferMatrix_BT709:
+      format->matrix = YuvMatrix::Bt709;
+      break;
+    case DXVA_VideoTransferMatrix_BT601:
+      format->matrix = YuvMatrix::Bt601;
+      break;
+    case DXVA_VideoTransferMatrix_SMPTE240M:
+      format->matrix = YuvMatrix::Smpte240m;
+      break;
+    default:
+      break;
+  }
+}
+
+template <typename Header>
+void FillPictureHeader(const RawVideoFormat& format, long bytes, Header* header) {
   static constexpr WORD kBits[] = {12, 16, 24};
   static constexpr DWORD kCompression[] = {0x30323449u, 0x32595559u, BI_RGB};
   const int index = static_cast<int>(format.kind);
-  type->SetSubtype(kSubtypes[index]);
-  type->SetFormatType(FORMAT_VideoInfo);
-  type->bFixedSizeSamples = TRUE;
-  type->bTemporalCompression = FALSE;
-  const long bytes = RawVideoFrameBytes(format.kind, format.width, format.height);
-  type->lSampleSize = static_cast<ULONG>(bytes);
-  auto* header =
-      reinterpret_cast<VIDEOINFOHEADER*>(type->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-  if (header == nullptr) return;
   header->rcSource = RECT{0, 0, format.width, format.height};
   header->rcTarget = header->rcSource;
   header->AvgTimePerFrame = format.frameTime;
@@ -286,12 +342,47 @@ void MakeRawVideoType(const RawVideoFormat& format, CMediaType* type) {
   header->bmiHeader.biSizeImage = static_cast<DWORD>(bytes);
 }
 
+}  // namespace
+
+void MakeRawVideoType(const RawVideoFormat& format, CMediaType* type) {
+  *type = CMediaType(MEDIATYPE_Video);
+  static constexpr GUID kSubtypes[] = {MEDIASUBTYPE_I420, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_RGB24};
+  type->SetSubtype(kSubtypes[static_cast<int>(format.kind)]);
+  type->bFixedSizeSamples = TRUE;
+  type->bTemporalCompression = FALSE;
+  const long bytes = RawVideoFrameBytes(format.kind, format.width, format.height);
+  type->lSampleSize = static_cast<ULONG>(bytes);
+  if (format.kind != RawVideo::RGB24 && format.matrix != YuvMatrix::Unknown) {
+    type->SetFormatType(FORMAT_VideoInfo2);
+    auto* header =
+        reinterpret_cast<VIDEOINFOHEADER2*>(type->AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
+    if (header == nullptr) return;
+    FillPictureHeader(format, bytes, header);
+    header->dwControlFlags = ColourFlags(format);
+    return;
+  }
+  type->SetFormatType(FORMAT_VideoInfo);
+  auto* header =
+      reinterpret_cast<VIDEOINFOHEADER*>(type->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+  if (header != nullptr) FillPictureHeader(format, bytes, header);
+}
+
 bool ParseRawVideoType(const AM_MEDIA_TYPE& type, RawVideoFormat* format) {
-  if (!(type.majortype == MEDIATYPE_Video) || !(type.formattype == FORMAT_VideoInfo) ||
-      type.cbFormat < sizeof(VIDEOINFOHEADER) || type.pbFormat == nullptr) {
+  if (!(type.majortype == MEDIATYPE_Video) || type.pbFormat == nullptr) return false;
+  RawVideoFormat result;
+  const BITMAPINFOHEADER* bitmap = nullptr;
+  if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+    const auto* header = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    bitmap = &header->bmiHeader;
+    result.frameTime = header->AvgTimePerFrame;
+  } else if (type.formattype == FORMAT_VideoInfo2 && type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+    const auto* header = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
+    bitmap = &header->bmiHeader;
+    result.frameTime = header->AvgTimePerFrame;
+    ReadColourFlags(header->dwControlFlags, &result);
+  } else {
     return false;
   }
-  RawVideoFormat result;
   if (type.subtype == MEDIASUBTYPE_I420) {
     result.kind = RawVideo::I420;
   } else if (type.subtype == MEDIASUBTYPE_YUY2) {
@@ -301,14 +392,12 @@ bool ParseRawVideoType(const AM_MEDIA_TYPE& type, RawVideoFormat* format) {
   } else {
     return false;
   }
-  const auto* header = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
-  result.width = header->bmiHeader.biWidth;
-  result.height = header->bmiHeader.biHeight;
+  result.width = bitmap->biWidth;
+  result.height = bitmap->biHeight;
   // Top-down RGB (a negative height) is not produced here.
   if (result.width <= 0 || result.height <= 0 || result.width > 16384 || result.height > 16384) {
     return false;
   }
-  result.frameTime = header->AvgTimePerFrame;
   *format = result;
   return true;
 }

@@ -42,20 +42,39 @@ CodecParametersPtr StreamTypeParameters(const AM_MEDIA_TYPE& type);
 
 enum class RawVideo { I420, YUY2, RGB24 };
 
+// The YUV matrix pictures were made with. Between our filters YUV pictures
+// are in limited range (16-235): the decoder brings full-range ones into it.
+enum class YuvMatrix { Unknown, Bt601, Bt709, Smpte240m };
+
 struct RawVideoFormat {
   RawVideo kind = RawVideo::I420;
   int width = 0;
   int height = 0;
   REFERENCE_TIME frameTime = 0;  // AvgTimePerFrame, 0 when unknown
+  // YUV kinds: the matrix (a known one makes the type a VIDEOINFOHEADER2),
+  // whether chroma sits with the even samples of a line (MPEG-2, H.264) or
+  // between them (MPEG-1, JPEG), and full range where a type says so.
+  YuvMatrix matrix = YuvMatrix::Unknown;
+  bool chromaCosited = true;
+  bool fullRange = false;
 };
+
+// The matrix of a decoded stream: what it says, else BT.709 for high
+// definition and BT.601 below.
+YuvMatrix MatrixOf(AVColorSpace space, int width, int height);
+// The matrix as libswscale names it (SWS_CS_*); BT.601 when unknown.
+int SwsColourSpace(YuvMatrix matrix);
+// Tells a scaler made for a YUV picture of this format how to read its
+// values (matrix and range) when it turns them into RGB.
+void SetSourceColours(struct SwsContext* scaler, const RawVideoFormat& format);
 
 // Bytes of a row (RGB24: padded to 4 bytes) and of a whole frame.
 int RawVideoStride(RawVideo kind, int width);
 long RawVideoFrameBytes(RawVideo kind, int width, int height);
 AVPixelFormat RawVideoPixelFormat(RawVideo kind);
 void MakeRawVideoType(const RawVideoFormat& format, CMediaType* type);
-// Reads a raw video type with a VIDEOINFOHEADER (VIDEOINFOHEADER2 is not
-// produced here); false for anything else or a picture of no size.
+// Reads a raw video type with a VIDEOINFOHEADER or a VIDEOINFOHEADER2 (with
+// its colour information); false for anything else or a picture of no size.
 bool ParseRawVideoType(const AM_MEDIA_TYPE& type, RawVideoFormat* format);
 // Plane pointers and line sizes of a frame in a buffer of this layout; RGB24
 // rows run bottom-up, so its line size is negative.

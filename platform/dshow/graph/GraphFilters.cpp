@@ -46,6 +46,7 @@ HRESULT ColourConverter::Transform(IMediaSample* sample) {
                                  RawVideoPixelFormat(input_.kind), output.width, output.height,
                                  AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (scaler_ == nullptr) return E_FAIL;
+  SetSourceColours(scaler_, input_);
   BYTE* in = nullptr;
   BYTE* out = nullptr;
   sample->GetPointer(&in);

@@ -140,6 +140,7 @@ void VideoRenderer::Render(IMediaSample* sample, bool late) {
                                  RawVideoPixelFormat(format_.kind), size.width(), size.height(),
                                  AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (scaler_ == nullptr || picture.isNull()) return;
+  SetSourceColours(scaler_, format_);
   BYTE* buffer = nullptr;
   sample->GetPointer(&buffer);
   std::uint8_t* planes[4];

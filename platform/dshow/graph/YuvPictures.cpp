@@ -1,0 +1,235 @@
+#include "platform/dshow/graph/YuvPictures.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Full range (0-255) to limited (16-235 luma, 16-240 chroma).
+struct RangeTables {
+  std::array<std::uint8_t, 256> luma{};
+  std::array<std::uint8_t, 256> chroma{};
+  RangeTables() {
+    for (int v = 0; v < 256; ++v) {
+      luma[v] = static_cast<std::uint8_t>(16 + (v * 219 + 127) / 255);
+      const int c = ((v - 128) * 224 + (v >= 128 ? 127 : -127)) / 255;
+      chroma[v] = static_cast<std::uint8_t>(128 + c);
+    }
+  }
+};
+
+const RangeTables& FullToLimited() {
+  static const RangeTables tables;
+  return tables;
+}
+
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+// Luma weights of red and blue.
+struct Weights {
+  double kr;
+  double kb;
+};
+
+Weights WeightsOf(YuvMatrix matrix) {
+  switch (matrix) {
+    case YuvMatrix::Bt709:
+      return {0.2126, 0.0722};
+    case YuvMatrix::Smpte240m:
+      return {0.212, 0.087};
+    default:
+      return {0.299, 0.114};
+  }
+}
+
+// Analog Y, Pb, Pr to R, G, B.
+Matrix ToRgb(Weights w) {
+  const double kg = 1.0 - w.kr - w.kb;
+  return {{{1.0, 0.0, 2.0 * (1.0 - w.kr)},
+           {1.0, -2.0 * (1.0 - w.kb) * w.kb / kg, -2.0 * (1.0 - w.kr) * w.kr / kg},
+           {1.0, 2.0 * (1.0 - w.kb), 0.0}}};
+}
+
+// R, G, B to analog Y, Pb, Pr.
+Matrix FromRgb(Weights w) {
+  const double kg = 1.0 - w.kr - w.kb;
+  return {{{w.kr, kg, w.kb},
+           {-w.kr / (2.0 * (1.0 - w.kb)), -kg / (2.0 * (1.0 - w.kb)), 0.5},
+           {0.5, -kg / (2.0 * (1.0 - w.kr)), -w.kb / (2.0 * (1.0 - w.kr))}}};
+}
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix c{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+    }
+  }
+  return c;
+}
+
+int Fixed(double value) { return static_cast<int>(std::lround(value * 65536.0)); }
+
+inline std::uint8_t Clip(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+
+inline std::uint8_t Luma(std::uint8_t value, bool full) {
+  return full ? FullToLimited().luma[value] : value;
+}
+
+}  // namespace
+
+bool IsFullRange(const AVFrame& frame) {
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  return frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+         format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+         format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+}
+
+Yuv420Converter::Yuv420Converter(YuvMatrix from, bool cosited)
+    : changes_(from == YuvMatrix::Bt709 || from == YuvMatrix::Smpte240m), cosited_(cosited) {
+  if (!changes_) return;
+  const Matrix m = Multiply(FromRgb(WeightsOf(YuvMatrix::Bt601)), ToRgb(WeightsOf(from)));
+  // Digital luma spans 219 steps, chroma 224.
+  lumaCb_ = Fixed(m[0][1] * 219.0 / 224.0);
+  lumaCr_ = Fixed(m[0][2] * 219.0 / 224.0);
+  cbCb_ = Fixed(m[1][1]);
+  cbCr_ = Fixed(m[1][2]);
+  crCb_ = Fixed(m[2][1]);
+  crCr_ = Fixed(m[2][2]);
+}
+
+// The 4:2:0 row i lies between lines 2i and 2i+1: line 2i takes 3/4 of row
+// i and 1/4 of row i-1, line 2i+1 3/4 of row i and 1/4 of row i+1. Kept at
+// four times the value, in limited range.
+void Yuv420Converter::ChromaOfLine(const AVFrame& frame, int y, bool full) {
+  const int width = (frame.width + 1) / 2;
+  const int rows = (frame.height + 1) / 2;
+  const int row = y >> 1;
+  const int other = std::clamp((y & 1) != 0 ? row + 1 : row - 1, 0, rows - 1);
+  cb4_.resize(static_cast<std::size_t>(width) + 1);
+  cr4_.resize(static_cast<std::size_t>(width) + 1);
+  const RangeTables& map = FullToLimited();
+  for (int plane = 1; plane < 3; ++plane) {
+    const std::uint8_t* a =
+        frame.data[plane] + static_cast<std::ptrdiff_t>(row) * frame.linesize[plane];
+    const std::uint8_t* b =
+        frame.data[plane] + static_cast<std::ptrdiff_t>(other) * frame.linesize[plane];
+    int* out = plane == 1 ? cb4_.data() : cr4_.data();
+    if (full) {
+      for (int x = 0; x < width; ++x) out[x] = 3 * map.chroma[a[x]] + map.chroma[b[x]];
+    } else {
+      for (int x = 0; x < width; ++x) out[x] = 3 * a[x] + b[x];
+    }
+    out[width] = out[width - 1];
+  }
+}
+
+void Yuv420Converter::Yuy2Line(const std::uint8_t* luma, int width, bool full,
+                               std::uint8_t* out) const {
+  const int pairs = (width + 1) / 2;
+  const int* cb = cb4_.data();
+  const int* cr = cr4_.data();
+  if (!changes_) {
+    for (int j = 0; j < pairs; ++j) {
+      out[4 * j] = Luma(luma[2 * j], full);
+      out[4 * j + 1] = static_cast<std::uint8_t>((cb[j] + 2) >> 2);
+      // An odd width repeats its last sample.
+      out[4 * j + 2] = Luma(luma[std::min(2 * j + 1, width - 1)], full);
+      out[4 * j + 3] = static_cast<std::uint8_t>((cr[j] + 2) >> 2);
+    }
+    return;
+  }
+  constexpr int kCentre = 16 * 128;
+  for (int j = 0; j < pairs; ++j) {
+    // Chroma at the two luma samples, 16 times its value, centred on 0.
+    const int before = j > 0 ? j - 1 : 0;
+    const int cbEven = cosited_ ? 4 * cb[j] : 3 * cb[j] + cb[before];
+    const int crEven = cosited_ ? 4 * cr[j] : 3 * cr[j] + cr[before];
+    const int cbOdd = cosited_ ? 2 * (cb[j] + cb[j + 1]) : 3 * cb[j] + cb[j + 1];
+    const int crOdd = cosited_ ? 2 * (cr[j] + cr[j + 1]) : 3 * cr[j] + cr[j + 1];
+    const int even =
+        (lumaCb_ * (cbEven - kCentre) + lumaCr_ * (crEven - kCentre) + (1 << 19)) >> 20;
+    const int odd = (lumaCb_ * (cbOdd - kCentre) + lumaCr_ * (crOdd - kCentre) + (1 << 19)) >> 20;
+    out[4 * j] = Clip(Luma(luma[2 * j], full) + even);
+    out[4 * j + 2] = Clip(Luma(luma[std::min(2 * j + 1, width - 1)], full) + odd);
+    const int b = cb[j] - 4 * 128;
+    const int r = cr[j] - 4 * 128;
+    out[4 * j + 1] = Clip(128 + ((cbCb_ * b + cbCr_ * r + (1 << 17)) >> 18));
+    out[4 * j + 3] = Clip(128 + ((crCb_ * b + crCr_ * r + (1 << 17)) >> 18));
+  }
+}
+
+void Yuv420Converter::LumaLine(const std::uint8_t* luma, int width, bool full,
+                               std::uint8_t* out) const {
+  if (!changes_) {
+    for (int x = 0; x < width; ++x) out[x] = Luma(luma[x], full);
+    return;
+  }
+  constexpr int kCentre = 16 * 128;
+  const int* cb = cb4_.data();
+  const int* cr = cr4_.data();
+  for (int x = 0; x < width; ++x) {
+    const int j = x >> 1;
+    const bool odd = (x & 1) != 0;
+    const int near = odd ? j + 1 : (j > 0 ? j - 1 : 0);
+    const int cbHere =
+        cosited_ ? (odd ? 2 * (cb[j] + cb[j + 1]) : 4 * cb[j]) : 3 * cb[j] + cb[near];
+    const int crHere =
+        cosited_ ? (odd ? 2 * (cr[j] + cr[j + 1]) : 4 * cr[j]) : 3 * cr[j] + cr[near];
+    const int change =
+        (lumaCb_ * (cbHere - kCentre) + lumaCr_ * (crHere - kCentre) + (1 << 19)) >> 20;
+    out[x] = Clip(Luma(luma[x], full) + change);
+  }
+}
+
+void Yuv420Converter::ChromaRow(const std::uint8_t* cb, const std::uint8_t* cr, int width,
+                                bool full, std::uint8_t* outCb, std::uint8_t* outCr) const {
+  const RangeTables& map = FullToLimited();
+  for (int x = 0; x < width; ++x) {
+    const int b = (full ? map.chroma[cb[x]] : cb[x]) - 128;
+    const int r = (full ? map.chroma[cr[x]] : cr[x]) - 128;
+    outCb[x] = Clip(128 + ((cbCb_ * b + cbCr_ * r + (1 << 15)) >> 16));
+    outCr[x] = Clip(128 + ((crCb_ * b + crCr_ * r + (1 << 15)) >> 16));
+  }
+}
+
+bool Yuv420Converter::Convert(const AVFrame& frame, const RawVideoFormat& out,
+                              std::uint8_t* const planes[4], const int linesizes[4]) {
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  if ((format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUVJ420P) ||
+      out.kind == RawVideo::RGB24 || frame.width != out.width || frame.height != out.height) {
+    return false;
+  }
+  const bool full = IsFullRange(frame);
+  const int width = frame.width;
+  for (int y = 0; y < frame.height; ++y) {
+    const std::uint8_t* luma = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
+    std::uint8_t* line = planes[0] + static_cast<std::ptrdiff_t>(y) * linesizes[0];
+    if (out.kind == RawVideo::YUY2) {
+      ChromaOfLine(frame, y, full);
+      Yuy2Line(luma, width, full, line);
+    } else if (changes_ || full) {
+      if (changes_) ChromaOfLine(frame, y, full);
+      LumaLine(luma, width, full, line);
+    } else {
+      std::memcpy(line, luma, static_cast<std::size_t>(width));
+    }
+  }
+  if (out.kind == RawVideo::YUY2) return true;
+  const int chromaWidth = (width + 1) / 2;
+  for (int y = 0; y < (frame.height + 1) / 2; ++y) {
+    const std::uint8_t* cb = frame.data[1] + static_cast<std::ptrdiff_t>(y) * frame.linesize[1];
+    const std::uint8_t* cr = frame.data[2] + static_cast<std::ptrdiff_t>(y) * frame.linesize[2];
+    std::uint8_t* outCb = planes[1] + static_cast<std::ptrdiff_t>(y) * linesizes[1];
+    std::uint8_t* outCr = planes[2] + static_cast<std::ptrdiff_t>(y) * linesizes[2];
+    if (changes_ || full) {
+      ChromaRow(cb, cr, chromaWidth, full, outCb, outCr);
+    } else {
+      std::memcpy(outCb, cb, static_cast<std::size_t>(chromaWidth));
+      std::memcpy(outCr, cr, static_cast<std::size_t>(chromaWidth));
+    }
+  }
+  return true;
+}

@@ -1,0 +1,52 @@
+// Decoded 8-bit 4:2:0 pictures into the decoder's YUV output layouts (I420,
+// YUY2), in limited range and in BT.601, the matrix standard-definition
+// pictures are read with: a high-definition source keeps its colours on
+// the way to a disc and in the previews.
+//
+// YUY2 keeps a chroma value per line: each is interpolated between the two
+// 4:2:0 rows around the line (a 4:2:0 row lies between two lines), not
+// repeated, so that colour edges keep their place. Where the matrix
+// changes, each luma sample takes the chroma interpolated at its own
+// position, as a player would show it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/dshow/graph/Formats.h"
+
+// True for full-range YUV: a JPEG pixel format or a frame that says so.
+bool IsFullRange(const AVFrame& frame);
+
+class Yuv420Converter {
+ public:
+  // from: the matrix the pictures were made with; cosited: chroma with the
+  // even samples of a line (else between two samples).
+  Yuv420Converter(YuvMatrix from, bool cosited);
+
+  // Writes a yuv420p or yuvj420p frame into an I420 or YUY2 picture of its
+  // size. False (nothing written) for any other frame or layout.
+  bool Convert(const AVFrame& frame, const RawVideoFormat& out, std::uint8_t* const planes[4],
+               const int linesizes[4]);
+
+ private:
+  void ChromaOfLine(const AVFrame& frame, int y, bool full);
+  void Yuy2Line(const std::uint8_t* luma, int width, bool full, std::uint8_t* out) const;
+  void LumaLine(const std::uint8_t* luma, int width, bool full, std::uint8_t* out) const;
+  void ChromaRow(const std::uint8_t* cb, const std::uint8_t* cr, int width, bool full,
+                 std::uint8_t* outCb, std::uint8_t* outCr) const;
+
+  bool changes_ = false;  // the matrix is not BT.601
+  bool cosited_ = true;
+  // BT.601 from the source matrix, 16 fraction bits: luma from Cb and Cr
+  // (in luma's steps), and chroma from chroma.
+  int lumaCb_ = 0;
+  int lumaCr_ = 0;
+  int cbCb_ = 1 << 16;
+  int cbCr_ = 0;
+  int crCb_ = 0;
+  int crCr_ = 1 << 16;
+  // The chroma of the current line, four times its value, one spare at the end.
+  std::vector<int> cb4_;
+  std::vector<int> cr4_;
+};
