@@ -119,20 +119,60 @@ TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoRead) {
   }
 }
 
-TEST_F(DiscBuilderTest, AFailedImageIsReportedWithTheImagingToolsReason) {
-  AddClip("Holiday.mp4", 1.0, "aac");
-  testsupport::TempDir tools;
-  ASSERT_TRUE(outsidetest::WriteFakeTool(
-      tools.Path(), {"vcdxbuild", {"ERR: cannot open the MPEG track"}, 0, "", "", 1}));
-  outsidetest::PathScope path(tools.Path(), false);
-  Prepare(3, false);
-  ASSERT_TRUE(RunToEnd());
-  ExpectLogInOrder(
-      {"Generating Disc Image File...",
-       "Can not build the disc image " + Work() + "vcd_disc.cue: ERR: cannot open the MPEG track"});
-  EXPECT_FALSE(Log().contains("Process finished."));
-  EXPECT_FALSE(QFileInfo::exists(Work() + "vcd_disc.cue"));
-  EXPECT_FALSE(QFileInfo::exists(Work() + "vcd_disc.bin"));
+// A failing subtitle, authoring or imaging tool ends the run with the tool's
+// own words; what it half wrote is gone and the clip's file is left whole.
+TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutput) {
+  struct Case {
+    const char* stage;
+    int discType;
+    const char* subRip;
+    outsidetest::FakeTool tool;
+    QString reasonLine;             // the log line before "Process is terminated."
+    std::vector<std::string> left;  // what the working folder holds after
+  };
+  const std::vector<Case> cases = {
+      {"subtitle",
+       1,
+       kSubRip,
+       {"spumux", {"ERR: cannot render the subtitle font"}, 4096, "stdout", "", 1},
+       "Can not add subtitle to Holiday.mp4: ERR: cannot render the subtitle font",
+       {"DVD_DISC_1.vob"}},
+      {"authoring",
+       1,
+       "",
+       {"dvdauthor", {"ERR: cannot open the VOB file"}, 0, "", "", 1},
+       "Can not build the DVD folder @DVD_DISC: ERR: cannot open the VOB file",
+       {"DVD_DISC_1.vob"}},
+      {"imaging",
+       3,
+       "",
+       {"vcdxbuild", {"ERR: cannot open the MPEG track"}, 0, "", "", 1},
+       "Can not build the disc image @vcd_disc.cue: ERR: cannot open the MPEG track",
+       {"VCD_DISC_1.mpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    ResetProject();
+    AddClip("Holiday.mp4", 1.0, "aac", c.subRip);
+    const std::string sources = SourcesFingerprint();
+    testsupport::TempDir tools;
+    ASSERT_TRUE(outsidetest::WriteFakeTool(tools.Path(), c.tool));
+    outsidetest::PathScope path(tools.Path(), false);
+    Prepare(c.discType, false);
+    ASSERT_TRUE(RunToEnd());
+
+    QString reason = c.reasonLine;
+    ExpectLogInOrder({reason.replace("@", Work()), "Process is terminated."});
+    EXPECT_FALSE(Log().contains("Process finished."));
+    EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), c.left);
+    EXPECT_EQ(SourcesFingerprint(), sources);
+    if (c.discType == 1) {
+      // The clip's file is the one the multiplexer made, without subtitles.
+      const auto streams = ProbeStreams((Work() + "DVD_DISC_1.vob").toStdString());
+      EXPECT_TRUE(Has(streams, "mpeg2video 720x576"));
+      EXPECT_FALSE(Has(streams, "dvd_subtitle"));
+    }
+  }
 }
 
 }  // namespace
