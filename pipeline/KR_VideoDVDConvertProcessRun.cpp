@@ -68,6 +68,9 @@ void TKR_Video_DVD_Convert_Process_Form::BeginRun() {
   running_ = true;
   Encoding = Muxing = menuStillPending_ = authoring_ = false;
   CurrentLength = ClipLength(0);
+  // The encoder's last reading belongs to an earlier run.
+  EncoderInfo = {};
+  PrevFps = PrevPosition = 0;
   ClipIndex = 0;
   TimerTicks = 0;
   Timer->SetEnabled(true);
@@ -218,7 +221,9 @@ void TKR_Video_DVD_Convert_Process_Form::TimerTimer() {
   if (!running_) return;
   ++TimerTicks;
   Label_UsedTime->setText(SecondsToTimeText(TimerTicks / 2));
-  if (ConvertingClips && !Muxing) Encoder->GetInfo(&EncoderInfo);
+  // The encoder is read only while it encodes a clip: a VOB-input run
+  // encodes none, and the library still answers with its last clip.
+  if (Encoding && ConvertingClips && !Muxing) Encoder->GetInfo(&EncoderInfo);
   const int fps = ClampToInt(EncoderInfo.FramesPerSecond);
   const double position = EncoderInfo.Seconds;
   // The exact reading is compared with the whole seconds kept: an encoder
