@@ -300,6 +300,34 @@ TEST_F(ConvertWindow, CloseDuringARunEndsItOnce) {
   }
 }
 
+TEST_F(ConvertWindow, TheClipListsDvdRouteEndsAHeldWorkerAndTheOthersDoNot) {
+  struct Case {
+    int discType;
+    bool ended;
+  };
+  for (const Case c : {Case{1, true}, Case{2, false}, Case{3, false}}) {
+    SCOPED_TRACE("disc type " + std::to_string(c.discType));
+    ASSERT_TRUE(form->InitSourceClips(false, c.discType));
+    const HandleMovieThread* held = &handleMovieThread.StartNew(0);
+    form->Image_Logo->hide();
+    script.Expect("KR_Video_DVD_Setup_Source_Clips_Form", [&](TForm* f) {
+      form->suiImageButton_Burn->click();
+      if (f->isVisible()) f->Close();
+    });
+    script.Expect("KR_Video_DVD_Convert_Process_Form", [&](TForm* f) {
+      if (c.ended) {
+        EXPECT_FALSE(handleMovieThread);
+        EXPECT_FALSE(form->Image_Logo->isHidden()) << "the logo shows where the preview was";
+      } else {
+        EXPECT_EQ(handleMovieThread.get(), held);
+      }
+      f->Close();
+    });
+    form->ShowModal();
+    handleMovieThread.JoinAll();
+  }
+}
+
 // Answers every question with Yes after the run has gone on meanwhile, as
 // it does while a question is open.
 class SlowAnswers : public testsupport::ScriptedPrompter {
