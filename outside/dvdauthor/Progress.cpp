@@ -29,7 +29,8 @@ bool VobProgress::Line(std::string_view line) {
   if (!LeadingNumber<int>(line) || !line.starts_with(" at ")) return false;
   line.remove_prefix(4);
   const auto megabytes = LeadingNumber<int>(line);
-  if (!megabytes || !line.starts_with("MB")) return false;
+  // A count of megabytes written is never negative; such a line is no report.
+  if (!megabytes || *megabytes < 0 || !line.starts_with("MB")) return false;
   if (*megabytes < current_) base_ = std::min<std::int64_t>(base_ + current_, kMostMegabytes);
   current_ = *megabytes;
   return true;

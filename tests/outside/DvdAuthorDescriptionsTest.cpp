@@ -136,6 +136,7 @@ TEST(Progress, VobMegabytesGoOnRisingAcrossVobGroups) {
       {"STAT: VOBU x at 9MB", false, 123},
       {"INFO: dvdauthor creating table of contents", false, 123},
       {"STAT: VOBU 9 at 99999999999MB", false, 123},  // past any int: not a report
+      {"STAT: VOBU 9 at -120MB", false, 123},         // never below what was written
       // A total past the largest int stays there instead of wrapping.
       {"STAT: VOBU 1 at 2147483647MB", true, 2147483647},
       {"STAT: VOBU 2 at 1MB", true, 2147483647},
