@@ -2,6 +2,14 @@
 
 set(LUMORA_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests-bin)
 
+# Sanitizer settings of the test runs (and of the programs they start): a
+# report ends the run with its stack, so the test fails; leaks of libraries
+# outside the project are named in the suppressions file.
+set(LUMORA_SANITIZER_ENVIRONMENT
+  "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/LeakSuppressions.txt")
+
 # A library that the program loads by its fixed file name (for example
 # "audio.dll"): an ELF shared object in the program folder under that name.
 function(lumora_named_module target file_name)
@@ -32,8 +40,12 @@ function(lumora_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;LUMORA_BUILD_PROGRAM_DIR=${LUMORA_PROGRAM_DIR};LUMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(LUMORA_SANITIZE)
+    list(APPEND environment ${LUMORA_SANITIZER_ENVIRONMENT})
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMORA_BUILD_PROGRAM_DIR=${LUMORA_PROGRAM_DIR};LUMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "${environment}")
 endfunction()
