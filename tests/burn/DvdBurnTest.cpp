@@ -272,6 +272,20 @@ TEST_F(DvdBurnTest, AnAcceptedMediumInPlaceBurnsAtTheChosenSpeed) {
   EXPECT_TRUE(prompter->messages.empty());
 }
 
+TEST_F(DvdBurnTest, AWriterWithoutSpeedsBurnsAtTheDrivesOwnSpeed) {
+  script.speeds = {};
+  fake->SetScript(script);
+  ASSERT_TRUE(form->InitBurningProcess(1));
+  ASSERT_EQ(form->suiComboBox_WriteSpeed->currentText(), "No Support!");
+  ChooseDvdFolder("My Disc");
+  fake->ClearCalls();
+  form->suiImageButton_StartClick();
+  EXPECT_TRUE(Log().contains("Set write speed is : 0 Kbps."));
+  const auto calls = fake->Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Hwe_SetWriteSpeed(7, 0)"), calls.end());
+  EXPECT_EQ(CallsNamed("Hwe_StartWriting"), 1);
+}
+
 TEST_F(DvdBurnTest, StartRefusesWhatItCannotBurn) {
   struct Case {
     const char* what;
