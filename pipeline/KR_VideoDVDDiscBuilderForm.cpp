@@ -36,6 +36,7 @@ TKR_Video_DVD_Disc_Builder_Form::TKR_Video_DVD_Disc_Builder_Form(QWidget* owner)
   setWindowTitle("Video DVD Disc Builder");
   SetClientSize(kWidth, kHeight);
   CreateControls();
+  CreateBurners();
   ConnectHandlers();
   // Floating-point exceptions stay masked on this platform; nothing to do.
 }
@@ -171,7 +172,7 @@ bool TKR_Video_DVD_Disc_Builder_Form::InitDiscBuilder(int discType) {
   suiImageButton_Start->setFocus();
   Timer->SetEnabled(false);
   Encoding = false;
-  CDBurning = false;
+  CueBurnerDoburn->CDBurning = false;
   AddMenu = true;
   for (QLabel* label : {Label_UsedTime, Label_TotalTime, Label_CurrentFame})
     label->setText(SecondsToTimeText(0));
@@ -237,6 +238,7 @@ void TKR_Video_DVD_Disc_Builder_Form::FinishProcess(bool ok) {
 }
 
 void TKR_Video_DVD_Disc_Builder_Form::Dispatch(TMessage& message) {
+  if (DispatchBurnMessage(message)) return;
   switch (message.Msg) {
     case WM_AUTHOR_DONE:
       OnAuthorDone(message);
@@ -414,7 +416,7 @@ void TKR_Video_DVD_Disc_Builder_Form::DoClose(TCloseAction& action) {
 void TKR_Video_DVD_Disc_Builder_Form::TimerTimer() {
   ++TimerTicks;
   Label_UsedTime->setText(SecondsToTimeText(TimerTicks / 2));
-  if (CDBurning) {
+  if (CueBurnerDoburn->CDBurning) {
     BurnTimerTick();
     return;
   }

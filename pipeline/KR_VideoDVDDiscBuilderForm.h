@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+#include "burn/CdImageBurn.h"
+#include "burn/DvdBurnSteps.h"
 #include "burn/ThreadVCDImager.h"
 #include "outside/encoder/EncoderDll.h"
 #include "pipeline/AuthorXml.h"
@@ -98,9 +100,6 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   bool Muxing = false;
   bool FixVobLogOnce = false;
   int DiscType = 1;
-  QString CueFileName;
-  QString BinFileName;
-  bool CDBurning = false;
   QString DefaultVolumeName;
   std::unique_ptr<TKR_SpumuxThread> SpumuxThread;
   int MenuLanguage = 0;
@@ -139,10 +138,16 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   void MakeDiscImage();
   void OnAuthorDone(TMessage& message);
 
-  // The burning steps' part of the window: set-up, the check before a run,
-  // the burn of a built DVD folder or CD image, and the engine's part of
-  // closing.
+  // The burners: the DVD burning engine's binding with its speeds and
+  // flags, and the CD burner with the image's files and its CDBurning.
+  std::unique_ptr<DvdBurnSteps> Burner;
+  std::unique_ptr<CdImageBurn> CueBurnerDoburn;
+
+  // The burning steps' part of the window (KR_VideoDVDDiscBuilderBurn.cpp):
+  // set-up, the check before a run, the burn of a built DVD folder or CD
+  // image, and the engine's part of closing.
   bool InitBurner(int discType);
+  void suiComboBox_DriveChange();
   bool CheckDiscInBurner();
   void StartDVDBurn();
   void BurnDiscImage();
@@ -152,6 +157,8 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   void CloseBurner();
   // The window closes: releases the burning engine.
   void ReleaseBurner();
+  // The burning engine's messages, taken while the run burns.
+  bool DispatchBurnMessage(TMessage& message);
 
   // The encoder library the window drives; tests put in a scripted one.
   EncoderLibrary* Encoder;
@@ -192,6 +199,7 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   void HandOverToAuthoring(const QString& menuXml);
   bool SaveAuthorModel(AuthorForm form);
   QString Destination();
+  void CreateBurners();
 
   Awaiting awaiting_ = Awaiting::Nothing;
   int run_ = 0;

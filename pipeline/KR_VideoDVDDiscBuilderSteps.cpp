@@ -370,16 +370,17 @@ void TKR_Video_DVD_Disc_Builder_Form::WriteVCDXml() {
 
 void TKR_Video_DVD_Disc_Builder_Form::MakeDiscImage() {
   const QString volumeId = VcdVolumeId(suiEdit_VolumeName->text());
-  CueFileName = ImageCuePath(s_WorkFolderPath, volumeId);
-  BinFileName = ImageBinPath(s_WorkFolderPath, volumeId);
-  RemoveStaleFile(CueFileName);
-  RemoveStaleFile(BinFileName);
+  QString& cue = CueBurnerDoburn->CueFileName;
+  QString& bin = CueBurnerDoburn->BinFileName;
+  cue = ImageCuePath(s_WorkFolderPath, volumeId);
+  bin = ImageBinPath(s_WorkFolderPath, volumeId);
+  RemoveStaleFile(cue);
+  RemoveStaleFile(bin);
   Log("Generating Disc Image File...");
   const int run = run_;
   awaiting_ = Awaiting::Image;
-  const VcdImageStep::Result result =
-      imageStep_.Begin(Handle(), ResFolder() + "Author.xml", CueFileName, BinFileName,
-                       [this, run] { ImageBuilt(run); });
+  const VcdImageStep::Result result = imageStep_.Begin(Handle(), ResFolder() + "Author.xml", cue,
+                                                       bin, [this, run] { ImageBuilt(run); });
   if (result != VcdImageStep::Result::Started) {
     Log(VcdImageStep::FailureText(result));
     FinishProcess(false);
@@ -389,9 +390,10 @@ void TKR_Video_DVD_Disc_Builder_Form::MakeDiscImage() {
 void TKR_Video_DVD_Disc_Builder_Form::ImageBuilt(int run) {
   if (run != run_ || awaiting_ != Awaiting::Image) return;
   awaiting_ = Awaiting::Step;
-  if (!NonEmptyFile(CueFileName) || !NonEmptyFile(BinFileName)) {
+  const QString& cue = CueBurnerDoburn->CueFileName;
+  if (!NonEmptyFile(cue) || !NonEmptyFile(CueBurnerDoburn->BinFileName)) {
     const QString reason = imageStep_.LastFailure();
-    Log("Can not build the disc image " + CueFileName + ": " +
+    Log("Can not build the disc image " + cue + ": " +
         (reason.isEmpty() ? "vcdxbuild wrote no image." : reason));
     FinishProcess(false);
     return;
@@ -423,33 +425,3 @@ void TKR_Video_DVD_Disc_Builder_Form::OnAuthorDone(TMessage& message) {
   Converting = false;
   StartDVDBurn();
 }
-
-// The burning steps' stand-ins until the burning units take their place:
-// the window offers no drive to choose, and a built folder or image ends the
-// run as finished.
-bool TKR_Video_DVD_Disc_Builder_Form::InitBurner(int discType) {
-  (void)discType;
-  suiComboBox_Drive->addItem("(no burning yet: the disc is built in the working folder)");
-  suiComboBox_Drive->setCurrentIndex(0);
-  suiComboBox_WriteSpeed->addItem("No Support!");
-  suiComboBox_WriteSpeed->setCurrentIndex(0);
-  suiComboBox_WriteSpeed->setEnabled(false);
-  return true;
-}
-
-bool TKR_Video_DVD_Disc_Builder_Form::CheckDiscInBurner() { return true; }
-
-void TKR_Video_DVD_Disc_Builder_Form::StartDVDBurn() { FinishProcess(true); }
-
-void TKR_Video_DVD_Disc_Builder_Form::BurnDiscImage() {
-  suiProgressBar1->setValue(100);
-  suiProgressBar2->setValue(0);
-  Converting = false;
-  FinishProcess(true);
-}
-
-void TKR_Video_DVD_Disc_Builder_Form::BurnTimerTick() {}
-
-void TKR_Video_DVD_Disc_Builder_Form::CloseBurner() {}
-
-void TKR_Video_DVD_Disc_Builder_Form::ReleaseBurner() {}
