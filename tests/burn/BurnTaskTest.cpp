@@ -4,7 +4,6 @@
 // it leaves is read back with isoinfo.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <cstdlib>
 
 #include "app/KR_VideoDVDAuthorForm.h"
@@ -13,7 +12,6 @@
 #include "burn/KR_VideoDVDSetupDiscBurnerForm.h"
 #include "burn/TKR_VideoDVDDiscBurningProcessForm.h"
 #include "core/Burnpubfunction.h"
-#include "platform/win32/Process.h"
 #include "tests/burn/BurnTestSupport.h"
 #include "tests/outside/OutsideFixtures.h"
 #include "tests/support/ModalScript.h"
@@ -24,16 +22,6 @@ namespace {
 using testsupport::TempDir;
 
 constexpr const char* kFileDrives = "LUMORA_HWE_FILE_DRIVES";
-
-// What isoinfo writes to its standard output, byte for byte.
-std::string IsoInfo(const std::vector<std::string>& args) {
-  TempDir dir;
-  ChildOptions options;
-  options.stdoutPath = dir / "out";
-  ChildProcess child;
-  if (!child.Start("isoinfo", args, options) || child.Wait() != 0) return "(isoinfo failed)";
-  return testsupport::ReadFile(dir / "out");
-}
 
 class BurnTask : public ::testing::Test {
  protected:
@@ -100,13 +88,5 @@ TEST_F(BurnTask, AnExistingVideoTsFolderIsBurnedWhole) {
   KR_Video_DVD_Author_Form->Button_DiscBurnerClick();
   EXPECT_TRUE(prompter->messages.empty()) << prompter->Texts().front().toStdString();
 
-  const std::string info = IsoInfo({"-d", "-i", image});
-  EXPECT_NE(info.find("Volume id: HOLIDAY_24"), std::string::npos) << info;
-  const QStringList files = QDir(QString::fromStdString(disc + "/VIDEO_TS")).entryList(QDir::Files);
-  ASSERT_FALSE(files.isEmpty());
-  for (const QString& name : files) {
-    const std::string original = testsupport::ReadFile(disc + "/VIDEO_TS/" + name.toStdString());
-    EXPECT_EQ(IsoInfo({"-i", image, "-x", "/VIDEO_TS/" + name.toStdString() + ";1"}), original)
-        << name.toStdString();
-  }
+  EXPECT_EQ(burntest::DvdImageMismatch(image, disc, "HOLIDAY_24"), "");
 }

@@ -1,9 +1,13 @@
 #include "tests/burn/BurnTestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
+
+#include "platform/win32/Process.h"
+#include "tests/support/TestSupport.h"
 
 namespace burntest {
 
@@ -33,5 +37,50 @@ std::string FakeVcdWithoutProgress() { return LUMORA_FAKE_VCD_NO_SWP; }
 std::string FakeHweLibrary() { return LUMORA_FAKE_HWE; }
 std::string FakeHweWithoutAbort() { return LUMORA_FAKE_HWE_NO_ABORT; }
 std::string SimulatedAspi() { return LUMORA_SIM_ASPI; }
+
+std::string IsoInfo(const std::vector<std::string>& args) {
+  testsupport::TempDir dir;
+  ChildOptions options;
+  options.stdoutPath = dir / "out";
+  ChildProcess child;
+  if (!child.Start("isoinfo", args, options) || child.Wait() != 0) return "(isoinfo failed)";
+  return testsupport::ReadFile(dir / "out");
+}
+
+std::string DvdImageMismatch(const std::string& image, const std::string& dvdFolder,
+                             const std::string& label) {
+  const std::string info = IsoInfo({"-d", "-i", image});
+  if (info.find("Volume id: " + label + "\n") == std::string::npos)
+    return "no volume id " + label + " in:\n" + info;
+  const QStringList files =
+      QDir(QString::fromStdString(dvdFolder + "/VIDEO_TS")).entryList(QDir::Files);
+  if (files.isEmpty()) return "no files in " + dvdFolder + "/VIDEO_TS";
+  for (const QString& name : files) {
+    const std::string file = "/VIDEO_TS/" + name.toStdString();
+    if (IsoInfo({"-i", image, "-x", file + ";1"}) != testsupport::ReadFile(dvdFolder + file))
+      return file + " differs on the disc";
+  }
+  return {};
+}
+
+std::string CdWriteMismatch(const std::map<std::int32_t, std::vector<std::uint8_t>>& written,
+                            const std::string& image) {
+  constexpr std::size_t kSector = 2352;
+  constexpr std::size_t kHeader = 16;  // sync and header: the drive makes them
+  if (image.empty() || image.size() % kSector != 0) return "the image is not whole sectors";
+  const std::size_t sectors = image.size() / kSector;
+  if (written.size() != sectors + 150)
+    return std::to_string(written.size()) + " sectors written for " + std::to_string(sectors);
+  std::int32_t expected = -150;
+  for (const auto& [address, bytes] : written) {
+    if (address != expected++) return "sector " + std::to_string(address) + " out of order";
+    if (address < 0) continue;
+    const std::string want =
+        image.substr(std::size_t(address) * kSector + kHeader, kSector - kHeader);
+    if (std::string(bytes.begin(), bytes.end()) != want)
+      return "sector " + std::to_string(address) + " differs";
+  }
+  return {};
+}
 
 }  // namespace burntest

@@ -3,8 +3,11 @@
 // temporary program folder in place of the real ones.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/win32/Library.h"
 
@@ -27,5 +30,20 @@ std::string FakeVcdWithoutProgress();
 std::string FakeHweLibrary();
 std::string FakeHweWithoutAbort();
 std::string SimulatedAspi();
+
+// What isoinfo writes to its standard output for these arguments, byte for
+// byte; "(isoinfo failed)" when it fails.
+std::string IsoInfo(const std::vector<std::string>& args);
+// The DVD image holds the volume label and every file of the folder's
+// VIDEO_TS byte for byte; an empty text when it does, else what differs.
+std::string DvdImageMismatch(const std::string& image, const std::string& dvdFolder,
+                             const std::string& label);
+
+// The sectors a CD recorder got for a burn of a raw BIN image: the pre-gap
+// from -150, then every sector of the image at its address without the
+// sync and header the drive makes. An empty text when they match, else
+// the first difference.
+std::string CdWriteMismatch(const std::map<std::int32_t, std::vector<std::uint8_t>>& written,
+                            const std::string& image);
 
 }  // namespace burntest

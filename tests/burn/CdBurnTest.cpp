@@ -26,9 +26,6 @@ using testsupport::TempDir;
 using testsupport::TempProgramFolder;
 using Form = TKR_Video_DVD_Disc_Burning_Process_Form;
 
-constexpr std::size_t kSector = 2352;
-constexpr std::size_t kHeader = 16;  // sync and header: the drive makes them
-
 // A prompter that runs a step of the test when a question comes.
 class HookedPrompter : public testsupport::ScriptedPrompter {
  public:
@@ -164,18 +161,7 @@ TEST_F(CdBurnTest, MpegFilesBecomeAnImageThatIsBurnedSectorForSector) {
 
   // Every sector of the image went to the disc at its address, after the
   // pre-gap, and nothing else did.
-  const auto written = sim->Written(0);
-  ASSERT_EQ(image.size() % kSector, 0u);
-  const std::int32_t sectors = std::int32_t(image.size() / kSector);
-  ASSERT_EQ(written.size(), std::size_t(sectors + 150));
-  std::int32_t expected = -150;
-  for (const auto& [address, bytes] : written) {
-    ASSERT_EQ(address, expected++);
-    if (address < 0) continue;
-    const std::string want =
-        image.substr(std::size_t(address) * kSector + kHeader, kSector - kHeader);
-    ASSERT_EQ(std::string(bytes.begin(), bytes.end()), want) << "sector " << address;
-  }
+  EXPECT_EQ(burntest::CdWriteMismatch(sim->Written(0), image), "");
   const sim::DriveState state = sim->State(0);
   EXPECT_EQ(state.discStatus, 2);
   EXPECT_TRUE(state.trayOpen);

@@ -3,15 +3,27 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <cstdlib>
 #include <filesystem>
 
+#include "burn/scsi/mbASPI.h"
 #include "core/Burnpubfunction.h"
 #include "pipeline/HandleMovieThread.h"
+#include "tests/burn/BurnTestSupport.h"
 
 namespace pipelinetest {
 
-DiscBuilderTest::DiscBuilderTest() {
+namespace {
+constexpr const char* kFileDrives = "LUMORA_HWE_FILE_DRIVES";
+}  // namespace
+
+DiscBuilderTest::DiscBuilderTest()
+    : dvdImage_(root_ / "burned dvd.iso"),
+      aspi_(burntest::PlaceLibrary(program_.Path(), burntest::SimulatedAspi(), "WNASPI32.DLL")) {
   EXPECT_TRUE(program_.Ready());
+  setenv(kFileDrives, dvdImage_.c_str(), 1);
+  sim_ = aspi_.Proc<sim::SimControl* (*)()>("SimDrive_Control")();
+  sim_->Reset({sim::DriveConfig{}});
   work_ = QString::fromStdString(root_.Path()) + kAwkwardFolder + "/";
   clips_ = QString::fromStdString(root_.Path()) + "Clips & Co/";
   std::filesystem::create_directories(clips_.toStdString());
@@ -24,6 +36,8 @@ DiscBuilderTest::DiscBuilderTest() {
 
 DiscBuilderTest::~DiscBuilderTest() {
   form_.reset();
+  mbASPI::_DeInitializeASPI();
+  unsetenv(kFileDrives);
   handleMovieThread.JoinAll();
   MyDVDChapter.clear();
   MyMovieImage.Clear();
@@ -67,6 +81,8 @@ void DiscBuilderTest::ResetProject() {
   std::filesystem::create_directories(clips_.toStdString());
   sources_.clear();
   prompter_->messageAnswers.clear();
+  std::filesystem::remove(dvdImage_);
+  sim_->Reset({sim::DriveConfig{}});
 }
 
 void DiscBuilderTest::Prepare(int discType, bool addMenu) {

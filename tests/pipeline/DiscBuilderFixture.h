@@ -1,6 +1,8 @@
 // The disc builder window under test: a temporary program folder, a working
 // folder with an awkward name, scripted prompts, clips made at test time in
-// the project's clip list, and bounded waits for the window's runs.
+// the project's clip list, and bounded waits for the window's runs. A run
+// burns its disc: a DVD to a file drive of the real burning engine, an
+// SVCD or VCD image to the simulated CD recorder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +15,9 @@
 #include <string>
 
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
+#include "platform/win32/Library.h"
 #include "tests/pipeline/PipelineFixtures.h"
+#include "tests/scsi/sim/SimDrive.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestSupport.h"
 
@@ -55,6 +59,12 @@ class DiscBuilderTest : public ::testing::Test {
   EncoderProgramFolder program_;
   testsupport::TempDir root_;
   testsupport::ScopedPrompter prompter_;
+  // The file the engine's file drive writes a DVD to.
+  std::string dvdImage_;
+  // The simulated CD recorder, loaded as the program's ASPI library, with
+  // one drive holding a blank CD-R.
+  LoadedLibrary aspi_;
+  sim::SimControl* sim_ = nullptr;
   std::unique_ptr<TKR_Video_DVD_Disc_Builder_Form> form_;
   QString work_;
   QString clips_;

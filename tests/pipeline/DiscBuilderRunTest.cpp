@@ -2,13 +2,17 @@
 // the real encoder, multiplexer, spumux, dvdauthor and vcdxbuild: a DVD
 // folder without a menu (subtitles included), a DVD with the main menu and
 // chapter menus from menu files in the designer's form, SVCD and VCD images
-// that the burner's cue reader and vcd-info read.
+// that the burner's cue reader and vcd-info read. Each run ends with its
+// disc burned: the DVD by the real burning engine to a file drive, read
+// back with isoinfo; the image to the simulated recorder, sector for
+// sector.
 #include <QFileInfo>
 #include <filesystem>
 
 #include "burn/scsi/mbCueBurner.h"
 #include "core/Burnpubfunction.h"
 #include "pipeline/HandleMovieThread.h"
+#include "tests/burn/BurnTestSupport.h"
 #include "tests/outside/OutsideFixtures.h"
 #include "tests/pipeline/DiscBuilderFixture.h"
 #include "tests/pipeline/MenuFiles.h"
@@ -36,11 +40,17 @@ TEST_F(DiscBuilderTest, DvdWithoutMenuFromTwoContainersWithSubtitles) {
   fs::create_directories((Work() + "DVD_DISC_1").toStdString());
   ASSERT_TRUE(RunToEnd());
 
-  ExpectLogInOrder({"Convert First clip.mp4 >>> DVD_DISC_2_1.vob", "Mux First clip.mp4 >>>",
-                    "Convert Zweiter Film & Ton.avi >>> DVD_DISC_2_2.vob",
-                    "Mux Zweiter Film & Ton.avi >>>", "Add subtitle to Zweiter Film & Ton.avi >>>",
-                    "Create DVD directory >>>", "Process finished."});
+  ExpectLogInOrder(
+      {"Convert First clip.mp4 >>> DVD_DISC_2_1.vob", "Mux First clip.mp4 >>>",
+       "Convert Zweiter Film & Ton.avi >>> DVD_DISC_2_2.vob", "Mux Zweiter Film & Ton.avi >>>",
+       "Add subtitle to Zweiter Film & Ton.avi >>>", "Create DVD directory >>>",
+       "Starting to burn...", "Getting disc type...", "Loading files ...", "Setting DVD speed >>> ",
+       "Writing the stuff to the DVD disc >>>", "Write init ok - write process has started.",
+       "Closing session >>>", "Write is complete and sucessful.", "Ejecting the disc >>>",
+       "Process finished."});
   EXPECT_EQ(Log().count("Process finished."), 1);
+  EXPECT_TRUE(prompter_->messages.empty()) << prompter_->Texts().front().toStdString();
+  EXPECT_EQ(form_->suiProgressBar->value(), 100);
   // The subtitle file is UTF-8, and spumux is told so.
   EXPECT_NE(
       testsupport::ReadFile((Res() + "subtitle.xml").toStdString()).find("characterset=\"UTF-8\""),
@@ -56,6 +66,8 @@ TEST_F(DiscBuilderTest, DvdWithoutMenuFromTwoContainersWithSubtitles) {
   EXPECT_TRUE(Has(streams, "ac3"));
   // The second title's subpicture stream is in the title set's VOB.
   EXPECT_TRUE(Has(streams, "dvd_subtitle"));
+  // The disc holds the folder under the run's volume name, file for file.
+  EXPECT_EQ(burntest::DvdImageMismatch(dvdImage_, dvd, "DVD_DISC_2"), "");
 
   // Only the DVD folder is left in the working folder; the sources are as
   // they were; the volume box shows the type's name again.
@@ -91,21 +103,40 @@ TEST_F(DiscBuilderTest, DvdWithMainMenuAndChapterMenus) {
   EXPECT_NE(xml.find("jump title 1 chapter 3 ;"), std::string::npos) << xml;
   EXPECT_NE(xml.find("chapters=\"0:00:00.00,0:00:01.00,0:00:02.00\""), std::string::npos) << xml;
   EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), std::vector<std::string>{"DVD_DISC"});
+  EXPECT_EQ(burntest::DvdImageMismatch(dvdImage_, dvd, "DVD_DISC"), "");
 }
 
-TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoRead) {
+TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoReadAreBurned) {
   AddClip("Holiday.mp4", 2.0, "aac");
   AddClip("Beach.avi", 2.0);
   for (int disc : {2, 3}) {
     SCOPED_TRACE(disc);
+    sim_->Reset({sim::DriveConfig{}});
     Prepare(disc, false);
     form_->suiEdit_VolumeName->setText("Summer Holiday");
-    ASSERT_TRUE(RunToEnd());
-    ExpectLogInOrder({"Mux Beach.avi >>>", "Generating Disc Image File...", "Process finished."});
+    form_->suiImageButton_StartClick();
+    // The image as the burn starts: a finished burn deletes it.
+    ASSERT_TRUE(WaitUntil([&] { return form_->CueBurnerDoburn->Writing() || !form_->RunOn(); }));
     EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()),
               (std::vector<std::string>{"Summer Holid_1.mpg", "Summer Holid_2.mpg",
                                         "summer hol.bin", "summer hol.cue"}));
-    const std::string cue = (Work() + "summer hol.cue").toStdString();
+    const fs::path kept = root_ / "kept";
+    fs::create_directories(kept);
+    for (const char* name : {"summer hol.bin", "summer hol.cue"})
+      fs::copy_file((Work() + name).toStdString(), kept / name,
+                    fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(WaitUntil([&] { return !form_->RunOn(); }));
+    ExpectLogInOrder({"Mux Beach.avi >>>", "Generating Disc Image File...", "Starting to burn...",
+                      "Getting disc type...", "CD-R disc..", "Check disc free space...",
+                      "Burning disc image,Please waiting...", "Burn Done !", "Process finished."});
+    EXPECT_TRUE(prompter_->messages.empty());
+    EXPECT_EQ(form_->suiProgressBar->value(), form_->suiProgressBar->maximum());
+    EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()),
+              (std::vector<std::string>{"Summer Holid_1.mpg", "Summer Holid_2.mpg"}));
+
+    const std::string image = testsupport::ReadFile(kept / "summer hol.bin");
+    EXPECT_EQ(burntest::CdWriteMismatch(sim_->Written(0), image), "");
+    const std::string cue = kept / "summer hol.cue";
     TCueBurner burner;
     ASSERT_TRUE(burner.LoadCueFile(cue)) << burner.ErrorText << testsupport::ReadFile(cue);
     ASSERT_EQ(burner.Files().size(), 1u);
