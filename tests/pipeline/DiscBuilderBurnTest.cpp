@@ -1,0 +1,235 @@
+// The disc builder's burn against a scripted burning engine put in the
+// program folder: the medium check at Start, the folder and label the
+// authoring run hands to the engine, the engine's events and write
+// statuses, Cancel at the medium question, Stop and Close while writing;
+// Close while an image burns to the simulated recorder.
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "burn/DvdBurnSteps.h"
+#include "core/Burnpubfunction.h"
+#include "platform/win32/Messages.h"
+#include "tests/burn/BurnTestSupport.h"
+#include "tests/burn/fake/FakeHwe.h"
+#include "tests/outside/OutsideFixtures.h"
+#include "tests/pipeline/DiscBuilderFixture.h"
+
+namespace pipelinetest {
+namespace {
+
+const QString kInsertDvd =
+    "No matched disc in burner, insert blank DVD disc and click \n\"Yes\".\nClick \"Cancel\" to "
+    "cancel progress!";
+
+class DiscBuilderBurnTest : public DiscBuilderTest {
+ protected:
+  DiscBuilderBurnTest()
+      : engine_(
+            burntest::PlaceLibrary(program_.Path(), burntest::FakeHweLibrary(), "hwe_engine.dll")),
+        fake_(engine_.Proc<fakehwe::FakeHweControl* (*)()>("FakeHwe_Control")()) {
+    fake_->SetScript(script_);
+  }
+
+  // Starts a DVD run of one short clip and waits until the engine has been
+  // told to write the folder the run built.
+  void RunUntilWriting() {
+    if (MyMovieImage.Empty()) AddClip("Clip & Co.mp4", 1.0, "aac");
+    Prepare(1, false);
+    fake_->ClearCalls();
+    form_->suiImageButton_StartClick();
+    ASSERT_TRUE(WaitUntil([&] { return CallsNamed("Hwe_StartWriting") > 0 || !form_->RunOn(); }))
+        << Log().join('\n').toStdString();
+    ASSERT_TRUE(form_->RunOn()) << Log().join('\n').toStdString();
+    EXPECT_EQ(fake_->Folder(), (Work() + "DVD_DISC").toStdString());
+    EXPECT_EQ(fake_->Label(), "DVD_DISC");
+    EXPECT_FALSE(form_->Converting);
+    EXPECT_TRUE(form_->suiImageButton_Start->isHidden());
+  }
+  // An engine event, raised on the engine's thread and handled by the window.
+  void Fire(int event, int value) {
+    fake_->Fire(event, value);
+    QCoreApplication::processEvents();
+  }
+  int CallsNamed(const std::string& name) {
+    int count = 0;
+    for (const std::string& call : fake_->Calls()) count += call.rfind(name + "(", 0) == 0;
+    return count;
+  }
+
+  fakehwe::Script script_;
+  LoadedLibrary engine_;
+  fakehwe::FakeHweControl* fake_;
+};
+
+TEST_F(DiscBuilderBurnTest, StartAsksForAMatchingDiscAndCancelStartsNothing) {
+  script_.mediaType = 9;  // a CD-R in the DVD writer
+  fake_->SetScript(script_);
+  AddClip("Clip.mp4", 1.0);
+  Prepare(1, false);
+  ASSERT_EQ(form_->suiComboBox_Drive->currentText(), "LUMORA DVD WRITER");
+  EXPECT_EQ(form_->suiComboBox_WriteSpeed->count(), 4);
+  prompter_->messageAnswers = {mrCancel};
+  form_->suiImageButton_StartClick();
+  EXPECT_EQ(prompter_->Texts(), std::vector<QString>{NoMatchedDiscQuestion()});
+  EXPECT_FALSE(form_->RunOn());
+  EXPECT_FALSE(form_->Timer->Enabled());
+  EXPECT_TRUE(Log().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(Work()));
+}
+
+TEST_F(DiscBuilderBurnTest, TheEnginesEventsAndAFinishedWrite) {
+  RunUntilWriting();
+  ExpectLogInOrder({"Create DVD directory >>>", "Starting to burn...", "Getting disc type...",
+                    "Loading files ...", "Setting DVD speed >>> ",
+                    "Set write speed is : 22160 Kbps.", "Writing the stuff to the DVD disc >>>"});
+  // The titles the folder was built from are gone; the folder stays.
+  EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), std::vector<std::string>{"DVD_DISC"});
+
+  // Stop cannot interrupt writing.
+  prompter_->messageAnswers = {mrYes};
+  form_->suiImageButton_StopClick();
+  EXPECT_EQ(prompter_->Texts(),
+            (std::vector<QString>{"Sure to stop?", "Can not stop burning process!"}));
+  EXPECT_TRUE(form_->RunOn());
+
+  const std::pair<int, int> bars[] = {{655, 0}, {656, 1}, {32768, 50}, {65535, 100}};
+  for (const auto& [value, bar] : bars) {
+    Fire(HWE_EVENT_PROGRESS, value);
+    EXPECT_EQ(form_->suiProgressBar->value(), bar) << value;
+  }
+  for (int i = 0; i < 3; ++i) Fire(HWE_EVENT_CLOSING, 0);
+  EXPECT_EQ(Log().count("Closing session >>>"), 1);
+  Fire(HWE_EVENT_WRITE_STATUS, HWE_WRITE_STARTED);
+  EXPECT_EQ(Log().last(), "Write init ok - write process has started.");
+  EXPECT_TRUE(form_->Timer->Enabled());
+
+  fake_->ClearCalls();
+  Fire(HWE_EVENT_WRITE_STATUS, HWE_WRITE_COMPLETE);
+  EXPECT_EQ(Log().mid(Log().size() - 3),
+            (QStringList{"Write is complete and sucessful.", "Ejecting the disc >>>",
+                         "Process finished."}));
+  EXPECT_EQ(fake_->Calls(), std::vector<std::string>{"Hwe_OpenTray(7)"});
+  EXPECT_FALSE(form_->RunOn());
+  EXPECT_FALSE(form_->Timer->Enabled());
+  EXPECT_EQ(form_->suiProgressBar->value(), 100);
+  EXPECT_EQ(prompter_->messages.size(), 2u);
+
+  // A status that comes after the run ended changes nothing.
+  PostMessage(form_->Handle(), WM_BURN_WRITE_STATUS, HWE_WRITE_FAILED, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Log().last(), "Process finished.");
+  EXPECT_EQ(prompter_->messages.size(), 2u);
+}
+
+TEST_F(DiscBuilderBurnTest, FailedAndUnfinishedWritesEndTheRunAsTerminated) {
+  struct Case {
+    int status;
+    QString logLine;  // before "Process is terminated."
+    QString message;
+    bool ejected;
+  };
+  const Case cases[] = {
+      {HWE_WRITE_FINALIZE_FAILED, "Ejecting the disc >>>",
+       "The disc was written but could not be finalized, so it may not play.", true},
+      {HWE_WRITE_FAILED, "Writing the stuff to the DVD disc >>>",
+       "DVD disc wrong, burning process is terminated!", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    RunUntilWriting();
+    prompter_->messages.clear();
+    fake_->ClearCalls();
+    Fire(HWE_EVENT_WRITE_STATUS, c.status);
+    EXPECT_EQ(Log().mid(Log().size() - 2), (QStringList{c.logLine, "Process is terminated."}));
+    EXPECT_EQ(prompter_->Texts(), std::vector<QString>{c.message});
+    EXPECT_EQ(CallsNamed("Hwe_OpenTray"), c.ejected ? 1 : 0);
+    EXPECT_FALSE(form_->RunOn());
+    EXPECT_FALSE(form_->Timer->Enabled());
+    ResetProject();
+  }
+}
+
+TEST_F(DiscBuilderBurnTest, CancelAtTheInsertQuestionEndsTheRunAsNotDone) {
+  script_.mediaType = 9;
+  fake_->SetScript(script_);
+  AddClip("Clip.mp4", 1.0);
+  Prepare(1, false);
+  // Go on without a DVD at Start; decline to insert one when the folder is
+  // built.
+  prompter_->messageAnswers = {mrYes, mrCancel};
+  form_->suiImageButton_StartClick();
+  ASSERT_TRUE(WaitUntil([&] { return !form_->RunOn(); }));
+  EXPECT_EQ(prompter_->Texts(), (std::vector<QString>{NoMatchedDiscQuestion(), kInsertDvd}));
+  EXPECT_EQ(Log().mid(Log().size() - 2),
+            (QStringList{"No matched disk infomation to burn.", "Process is terminated."}));
+  EXPECT_EQ(CallsNamed("Hwe_OpenTray"), 1);
+  EXPECT_EQ(CallsNamed("Hwe_CloseTray"), 1);
+  EXPECT_EQ(CallsNamed("Hwe_StartWriting"), 0);
+  EXPECT_FALSE(form_->Timer->Enabled());
+  // The folder the run built stays for a later burn.
+  EXPECT_TRUE(QFileInfo::exists(Work() + "DVD_DISC/VIDEO_TS/VIDEO_TS.IFO"));
+}
+
+TEST_F(DiscBuilderBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine) {
+  RunUntilWriting();
+  fake_->ClearCalls();
+  prompter_->messageAnswers = {mrNo};
+  form_->suiImageButton1Click();
+  EXPECT_EQ(prompter_->Texts(), std::vector<QString>{"Sure to close?"});
+  EXPECT_TRUE(fake_->Calls().empty());
+  EXPECT_TRUE(form_->RunOn());
+
+  prompter_->messageAnswers = {mrYes};
+  form_->suiImageButton1Click();
+  EXPECT_EQ(fake_->Calls(),
+            (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)", "Hwe_Free(7)"}));
+  EXPECT_EQ(Log().last(), "Process is terminated.");
+  EXPECT_EQ(Log().count("Process is terminated."), 1);
+  EXPECT_FALSE(form_->Burner->BurnEngineModule);
+  EXPECT_EQ(form_->Burner->BurnEngineHandle, 0);
+
+  // What the engine had queued before it was freed is dropped.
+  fake_->ClearCalls();
+  PostMessage(form_->Handle(), WM_BURN_WRITE_STATUS, HWE_WRITE_ABORTED, 0);
+  PostMessage(form_->Handle(), WM_BURN_MEDIA, 26, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompter_->messages.size(), 2u);
+  EXPECT_EQ(Log().last(), "Process is terminated.");
+  EXPECT_TRUE(fake_->Calls().empty());
+}
+
+TEST_F(DiscBuilderBurnTest, CloseDuringACdBurnAbortsAndWaitsForTheWriter) {
+  sim::DriveConfig drive;
+  drive.pacedSpeed = 200;  // kilobytes per second: the burn takes a while
+  drive.bufferBytes = 65536;
+  sim_->Reset({drive});
+  AddClip("Clip.mp4", 1.0);
+  Prepare(3, false);
+  form_->suiImageButton_StartClick();
+  ASSERT_TRUE(WaitUntil([&] { return sim_->State(0).bytesWritten > 0 || !form_->RunOn(); }));
+  ASSERT_TRUE(form_->CueBurnerDoburn->Writing()) << Log().join('\n').toStdString();
+  EXPECT_TRUE(form_->CueBurnerDoburn->CDBurning);
+
+  // Stop cannot interrupt it.
+  prompter_->messageAnswers = {mrYes};
+  form_->suiImageButton_StopClick();
+  EXPECT_EQ(prompter_->Texts().back(), "Can not stop burning process!");
+  EXPECT_TRUE(form_->CueBurnerDoburn->Writing());
+
+  prompter_->messageAnswers = {mrYes};
+  form_->suiImageButton1Click();
+  // The writer has ended and its end was handled before the window closed.
+  EXPECT_FALSE(form_->CueBurnerDoburn->Writing());
+  EXPECT_FALSE(form_->RunOn());
+  EXPECT_EQ(Log().filter("OPERATION ABORTED BY USER").size(), 1);
+  EXPECT_EQ(Log().count("Burn Done !"), 0);
+  EXPECT_EQ(Log().count("Process is terminated."), 1);
+  EXPECT_FALSE(sim_->State(0).trayOpen);
+  // The image stays for a later burn.
+  EXPECT_TRUE(QFileInfo::exists(Work() + "vcd_disc.bin"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Log().count("Process is terminated."), 1);
+}
+
+}  // namespace
+}  // namespace pipelinetest
