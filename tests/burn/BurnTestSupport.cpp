@@ -1,5 +1,6 @@
 #include "tests/burn/BurnTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -37,6 +38,17 @@ std::string FakeVcdWithoutProgress() { return LUMORA_FAKE_VCD_NO_SWP; }
 std::string FakeHweLibrary() { return LUMORA_FAKE_HWE; }
 std::string FakeHweWithoutAbort() { return LUMORA_FAKE_HWE_NO_ABORT; }
 std::string SimulatedAspi() { return LUMORA_SIM_ASPI; }
+
+int CallsNamed(fakehwe::FakeHweControl& fake, const std::string& name) {
+  int count = 0;
+  for (const std::string& call : fake.Calls()) count += call.rfind(name + "(", 0) == 0;
+  return count;
+}
+
+void FireAndHandle(fakehwe::FakeHweControl& fake, int event, int value) {
+  fake.Fire(event, value);
+  QCoreApplication::processEvents();
+}
 
 std::string IsoInfo(const std::vector<std::string>& args) {
   testsupport::TempDir dir;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/Library.h"
+#include "tests/burn/fake/FakeHwe.h"
 
 namespace burntest {
 
@@ -30,6 +31,12 @@ std::string FakeVcdWithoutProgress();
 std::string FakeHweLibrary();
 std::string FakeHweWithoutAbort();
 std::string SimulatedAspi();
+
+// The scripted engine's recorded calls of that entry point.
+int CallsNamed(fakehwe::FakeHweControl& fake, const std::string& name);
+// An engine event raised on the scripted engine's thread, then the GUI
+// thread's pending events, so that the window has handled it.
+void FireAndHandle(fakehwe::FakeHweControl& fake, int event, int value);
 
 // What isoinfo writes to its standard output for these arguments, byte for
 // byte; "(isoinfo failed)" when it fails.

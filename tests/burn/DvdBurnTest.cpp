@@ -68,16 +68,8 @@ class DvdBurnTest : public ::testing::Test {
     ASSERT_EQ(fake->Folder(), work / "My Disc");
     ASSERT_TRUE(form->suiImageButton_Start->isHidden());
   }
-  // An engine event, as the engine's worker raises it, handled by the window.
-  void Fire(int event, int value) {
-    fake->Fire(event, value);
-    QCoreApplication::processEvents();
-  }
-  int CallsNamed(const std::string& name) {
-    int count = 0;
-    for (const std::string& call : fake->Calls()) count += call.rfind(name + "(", 0) == 0;
-    return count;
-  }
+  void Fire(int event, int value) { burntest::FireAndHandle(*fake, event, value); }
+  int CallsNamed(const std::string& name) { return burntest::CallsNamed(*fake, name); }
 
   TempProgramFolder program;
   TempDir work;

@@ -45,16 +45,8 @@ class DiscBuilderBurnTest : public DiscBuilderTest {
     EXPECT_FALSE(form_->Converting);
     EXPECT_TRUE(form_->suiImageButton_Start->isHidden());
   }
-  // An engine event, raised on the engine's thread and handled by the window.
-  void Fire(int event, int value) {
-    fake_->Fire(event, value);
-    QCoreApplication::processEvents();
-  }
-  int CallsNamed(const std::string& name) {
-    int count = 0;
-    for (const std::string& call : fake_->Calls()) count += call.rfind(name + "(", 0) == 0;
-    return count;
-  }
+  void Fire(int event, int value) { burntest::FireAndHandle(*fake_, event, value); }
+  int CallsNamed(const std::string& name) { return burntest::CallsNamed(*fake_, name); }
 
   fakehwe::Script script_;
   LoadedLibrary engine_;
