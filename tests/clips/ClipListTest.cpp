@@ -6,11 +6,13 @@
 #include <QKeyEvent>
 
 #include "app/StarUp.h"
+#include "burn/scsi/mbASPI.h"
 #include "clips/KR_VideoDVDSetupSourceClipsForm.h"
 #include "core/Burnpubfunction.h"
 #include "pipeline/KR_VideoDVDConvertProcessForm.h"
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
 #include "platform/vcl/IniFile.h"
+#include "tests/burn/BurnTestSupport.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestSupport.h"
@@ -23,6 +25,9 @@ const QString kTooLong = "Exceeding the disc media limite size, can not burn to 
 
 struct ClipList : ::testing::Test {
   testsupport::TempProgramFolder program;
+  // A CD recorder, so that the disc builder opens for SVCD and VCD.
+  LoadedLibrary aspi =
+      burntest::PlaceLibrary(program.Path(), burntest::SimulatedAspi(), "WNASPI32.DLL");
   testsupport::ScopedPrompter prompter;
   ProgramWindows windows;
   ModalScript script;
@@ -30,6 +35,7 @@ struct ClipList : ::testing::Test {
 
   void TearDown() override {
     EXPECT_TRUE(script.AllUsed()) << script.shown.join(",").toStdString();
+    mbASPI::_DeInitializeASPI();
   }
 
   TKR_MovieImage* AddClip(const QString& name, double seconds) {
