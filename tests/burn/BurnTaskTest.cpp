@@ -4,8 +4,6 @@
 // it leaves is read back with isoinfo.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "app/KR_VideoDVDAuthorForm.h"
 #include "app/StarUp.h"
 #include "app/TKR_VideoDVDSelectForm.h"
@@ -21,14 +19,11 @@ namespace {
 
 using testsupport::TempDir;
 
-constexpr const char* kFileDrives = "LUMORA_HWE_FILE_DRIVES";
-
 class BurnTask : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(WriteDefaultConfig());
     SaveConvertSettings(QString::fromStdString(work.Path()), 0, 1);
-    setenv(kFileDrives, image.c_str(), 1);
     // A DVD folder as an earlier authoring left it.
     const std::string clip = media / "clip.mpg";
     ASSERT_TRUE(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25", "-f",
@@ -39,7 +34,6 @@ class BurnTask : public ::testing::Test {
     ASSERT_EQ(outsidetest::RunProgram("dvdauthor", {"-o", disc, "-T"}, pal).status, 0);
   }
   void TearDown() override {
-    unsetenv(kFileDrives);
     EXPECT_TRUE(script.AllUsed()) << script.shown.join(",").toStdString();
   }
 
@@ -48,6 +42,7 @@ class BurnTask : public ::testing::Test {
   TempDir media;
   const std::string disc = media / "Our Holiday & Co";
   const std::string image = work / "disc.iso";
+  burntest::ScopedFileDrive fileDrive{image};
   testsupport::ScopedPrompter prompter;
   ProgramWindows windows;
   testsupport::ModalScript script;

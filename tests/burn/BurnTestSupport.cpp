@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/win32/Process.h"
@@ -38,6 +39,12 @@ std::string FakeVcdWithoutProgress() { return LUMORA_FAKE_VCD_NO_SWP; }
 std::string FakeHweLibrary() { return LUMORA_FAKE_HWE; }
 std::string FakeHweWithoutAbort() { return LUMORA_FAKE_HWE_NO_ABORT; }
 std::string SimulatedAspi() { return LUMORA_SIM_ASPI; }
+
+ScopedFileDrive::ScopedFileDrive(const std::string& path) : path_(path) {
+  setenv("LUMORA_HWE_FILE_DRIVES", path_.c_str(), 1);
+}
+
+ScopedFileDrive::~ScopedFileDrive() { unsetenv("LUMORA_HWE_FILE_DRIVES"); }
 
 int CallsNamed(fakehwe::FakeHweControl& fake, const std::string& name) {
   int count = 0;

@@ -32,6 +32,20 @@ std::string FakeHweLibrary();
 std::string FakeHweWithoutAbort();
 std::string SimulatedAspi();
 
+// While it lives, the burning engine lists a file drive that writes its
+// disc into the file at path.
+class ScopedFileDrive {
+ public:
+  explicit ScopedFileDrive(const std::string& path);
+  ~ScopedFileDrive();
+  ScopedFileDrive(const ScopedFileDrive&) = delete;
+  ScopedFileDrive& operator=(const ScopedFileDrive&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // The scripted engine's recorded calls of that entry point.
 int CallsNamed(fakehwe::FakeHweControl& fake, const std::string& name);
 // An engine event raised on the scripted engine's thread, then the GUI

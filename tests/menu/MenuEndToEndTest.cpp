@@ -1,6 +1,6 @@
 // The menu tasks from the main window to a DVD folder, offscreen, with the
 // real probe, encoder, spumux and dvdauthor: the menu the designer showed is
-// the menu on the disc.
+// the menu on the disc. The authoring task burns the folder to a file drive.
 #include <QImage>
 #include <cmath>
 
@@ -12,6 +12,7 @@
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/win32/FileSystem.h"
+#include "tests/burn/BurnTestSupport.h"
 #include "tests/menu/DvdInspect.h"
 #include "tests/menu/MenuFixture.h"
 #include "tests/outside/OutsideFixtures.h"
@@ -113,6 +114,7 @@ TEST_F(MenuDesigner, TheAuthoringTaskWithChapterMenusBuildsTheDvdWithEveryMenu) 
   ASSERT_TRUE(ForceDirectories(work));
   SaveConvertSettings(QString::fromStdString(work), 0, 1);
   s_WorkFolderPath = QString::fromStdString(work);  // as read at start-up
+  const burntest::ScopedFileDrive fileDrive(media / "burned.iso");
   auto* clips = KR_Video_DVD_Setup_Source_Clips_Form;
   auto* builder = KR_Video_DVD_Disc_Builder_Form;
   std::vector<QRect> designed;
@@ -141,6 +143,7 @@ TEST_F(MenuDesigner, TheAuthoringTaskWithChapterMenusBuildsTheDvdWithEveryMenu) 
       written = LoadBitmapFile(Res("backbitmap_P.bmp"));
       builder->suiImageButton_StartClick();
       EXPECT_TRUE(WaitFor([&] { return !builder->RunOn(); }, 600000));
+      EXPECT_EQ(builder->Memo1->toPlainText().split('\n').last(), "Process finished.");
       window->Close();
     });
     form->suiImageButton_Next->click();
@@ -159,6 +162,7 @@ TEST_F(MenuDesigner, TheAuthoringTaskWithChapterMenusBuildsTheDvdWithEveryMenu) 
   EXPECT_EQ(outsidetest::NamesIn(work), std::vector<std::string>{"DVD_DISC"});
   const std::string videoTs = work + "DVD_DISC/VIDEO_TS/";
   ASSERT_TRUE(FileExists(videoTs + "VIDEO_TS.IFO")) << "the DVD folder was built";
+  EXPECT_EQ(burntest::DvdImageMismatch(fileDrive.Path(), work + "DVD_DISC", "DVD_DISC"), "");
   EXPECT_EQ(menutest::TitleChapterCounts(videoTs + "VIDEO_TS.IFO"), (std::vector<int>{2, 2}));
   EXPECT_EQ(menutest::MenuPgcCount(videoTs + "VTS_01_0.IFO"), 3)
       << "the main menu and a chapter menu per clip";

@@ -3,25 +3,19 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
-#include <cstdlib>
 #include <filesystem>
 
 #include "burn/scsi/mbASPI.h"
 #include "core/Burnpubfunction.h"
 #include "pipeline/HandleMovieThread.h"
-#include "tests/burn/BurnTestSupport.h"
 
 namespace pipelinetest {
 
-namespace {
-constexpr const char* kFileDrives = "LUMORA_HWE_FILE_DRIVES";
-}  // namespace
-
 DiscBuilderTest::DiscBuilderTest()
-    : dvdImage_(root_ / "burned dvd.iso"),
+    : fileDrive_(root_ / "burned dvd.iso"),
+      dvdImage_(fileDrive_.Path()),
       aspi_(burntest::PlaceLibrary(program_.Path(), burntest::SimulatedAspi(), "WNASPI32.DLL")) {
   EXPECT_TRUE(program_.Ready());
-  setenv(kFileDrives, dvdImage_.c_str(), 1);
   sim_ = aspi_.Proc<sim::SimControl* (*)()>("SimDrive_Control")();
   sim_->Reset({sim::DriveConfig{}});
   work_ = QString::fromStdString(root_.Path()) + kAwkwardFolder + "/";
@@ -37,7 +31,6 @@ DiscBuilderTest::DiscBuilderTest()
 DiscBuilderTest::~DiscBuilderTest() {
   form_.reset();
   mbASPI::_DeInitializeASPI();
-  unsetenv(kFileDrives);
   handleMovieThread.JoinAll();
   MyDVDChapter.clear();
   MyMovieImage.Clear();

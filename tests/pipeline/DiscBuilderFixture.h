@@ -16,6 +16,7 @@
 
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
 #include "platform/win32/Library.h"
+#include "tests/burn/BurnTestSupport.h"
 #include "tests/pipeline/PipelineFixtures.h"
 #include "tests/scsi/sim/SimDrive.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -60,7 +61,8 @@ class DiscBuilderTest : public ::testing::Test {
   testsupport::TempDir root_;
   testsupport::ScopedPrompter prompter_;
   // The file the engine's file drive writes a DVD to.
-  std::string dvdImage_;
+  burntest::ScopedFileDrive fileDrive_;
+  const std::string dvdImage_;
   // The simulated CD recorder, loaded as the program's ASPI library, with
   // one drive holding a blank CD-R.
   LoadedLibrary aspi_;
