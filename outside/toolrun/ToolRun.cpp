@@ -180,14 +180,19 @@ ToolResult RunTool(const char* who, const std::string& program,
   }
   result.started = true;
   // The last lines explain a failure; errors are kept apart so that a long
-  // tail of progress lines cannot push them out.
+  // tail of progress lines cannot push them out. Lines marked "**ERROR"
+  // (mplex, vcdxbuild) explain it too, though they alone fail no run; the
+  // tool's standard output and error arrive in no fixed order, so the tail
+  // alone could name a later warning instead.
   std::deque<std::string> tail;
   std::vector<std::string> errors;
+  std::string marked;
   result.exitStatus = child.Wait([&](std::string_view line, bool) {
     if (line.starts_with("ERR:")) {
       result.errorLine = true;
       if (errors.size() < 20) errors.emplace_back(line);
     }
+    if (marked.empty() && line.starts_with("**ERROR")) marked = line;
     tail.emplace_back(line);
     if (tail.size() > 8) tail.pop_front();
     if (onLine) onLine(line);
@@ -199,6 +204,8 @@ ToolResult RunTool(const char* who, const std::string& program,
     for (const std::string& line : tail) std::fprintf(stderr, "  %s\n", line.c_str());
     if (!errors.empty())
       t_failure = errors.front();
+    else if (!marked.empty())
+      t_failure = marked;
     else if (!tail.empty())
       t_failure = tail.back();
     else

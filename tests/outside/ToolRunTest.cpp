@@ -1,6 +1,7 @@
 // The tool runner's rule: a run is good only when the tool ended with exit
 // status 0 and wrote no line starting with "ERR:"; a failed run keeps its
-// first error line, else its last line, as the reason.
+// first error line, else its first "**ERROR" line, else its last line, as the
+// reason.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +32,11 @@ TEST(ToolRun, GoodOnlyWithExitStatusZeroAndNoErrorLine) {
        false, 0, ""},
       {"exit status", "echo starting; echo 'cannot go on'; exit 2", false, false, 2,
        "cannot go on"},
+      {"a **ERROR line before later lines is the reason",
+       "echo '**ERROR: could not stat() file' >&2; echo '++ WARN: no scan data'; exit 1", false,
+       false, 1, "**ERROR: could not stat() file"},
+      {"a **ERROR line alone fails no run", "echo '**ERROR: recovered'; exit 0", true, false, 0,
+       ""},
       {"ended by a signal", "kill -KILL $$", false, false, -1, "sh failed (exit status -1)"},
   };
   for (const RunCase& c : cases) {
