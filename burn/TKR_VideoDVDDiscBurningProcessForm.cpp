@@ -277,6 +277,9 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::TimerTimer() {
 }
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::ShowRemainingTime(int percent) {
+  // Before the first second has passed there is nothing to estimate from:
+  // the estimate would be 0 and, as it never rises, stay 0 for the burn.
+  if (TimerTicks == 0) return;
   const int estimate = TimerTicks * 100 / std::max(percent, 1) - TimerTicks;
   RemainSeconds = std::min(estimate, RemainSeconds);
   Label_RemainTime->setText(SecondsToTimeText(RemainSeconds));

@@ -441,6 +441,11 @@ TEST_F(DvdBurnTest, ProgressClosingAndTheRemainingTime) {
 
 TEST_F(DvdBurnTest, ProgressAtZeroEstimatesFromTheTicks) {
   StartWriting();
+  // Progress within the first second leaves the estimate open.
+  form->TimerTicks = 0;
+  Fire(HWE_EVENT_PROGRESS, 65535 / 20);
+  EXPECT_EQ(form->RemainSeconds, 86399);
+  EXPECT_EQ(form->Label_RemainTime->text(), "00:00:00");
   form->TimerTicks = 10;
   Fire(HWE_EVENT_PROGRESS, 0);
   EXPECT_EQ(form->RemainSeconds, 990);
