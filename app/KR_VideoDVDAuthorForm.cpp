@@ -216,9 +216,7 @@ void TKR_Video_DVD_Author_Form::Button_HomeClick() { ShellOpen(HomePageAddress()
 
 void TKR_Video_DVD_Author_Form::Button_HelpClick() { suiPopupMenu1->popup(QCursor::pos()); }
 
-void TKR_Video_DVD_Author_Form::KRDVDAuthorHelp1Click() {
-  ShellOpen(ProgramFolderPath() + "LumoraDVDAuthor.CHM");
-}
+void TKR_Video_DVD_Author_Form::KRDVDAuthorHelp1Click() { ShellOpen(HelpFilePath()); }
 
 void TKR_Video_DVD_Author_Form::DownloadCodecs1Click() { ShellOpen(CodecDownloadAddress()); }
 

@@ -58,6 +58,7 @@ QString ConfigIniPath() { return ProgramFolderPath() + "Config.ini"; }
 QString LanguageIniPath() { return ProgramFolderPath() + "Language.ini"; }
 QString ResFolder() { return ProgramFolderPath() + "RES/"; }
 QString SnapshotFolder() { return ProgramFolderPath() + "Snapshot/"; }
+QString HelpFilePath() { return ProgramFolderPath() + "LumoraDVDAuthor.html"; }
 
 QString DefaultWorkingFolder() {
   std::uint64_t best = 0;

@@ -38,6 +38,8 @@ QString ConfigIniPath();
 QString LanguageIniPath();
 QString ResFolder();       // ends in "/"
 QString SnapshotFolder();  // ends in "/"
+// The user guide beside the program, an HTML page with its pictures in "Help/".
+QString HelpFilePath();
 
 // "Working Folder" as stored, with a trailing "/"; on the first run the
 // defaults are written first; "NOFOLDER" gives the default folder.
