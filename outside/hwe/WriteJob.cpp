@@ -205,11 +205,16 @@ int StreamImage(Drive& drive, const WriteRequest& request, const std::string& fo
     return HWE_WRITE_FAILED;
   }
   const bool wroteWell = burn_drive_wrote_well(d) == 1;
+  // libburn fills a track whose source ended early with zeros and may still
+  // call the write good: only a track that read the whole image is a disc.
+  off_t readBytes = 0, writtenBytes = 0;
+  burn_track_get_counters(layout->track.get(), &readBytes, &writtenBytes);
+  const bool wholeImage = readBytes >= bytes;
   layout.reset();  // closes the pipe, so an image maker still writing ends
   const int imageStatus = image.Wait();
 
-  if (abort.Aborted() && !(wroteWell && imageStatus == 0)) return HWE_WRITE_ABORTED;
-  if (imageStatus != 0) return HWE_WRITE_IMAGE_FAILED;
+  if (abort.Aborted() && !(wroteWell && wholeImage && imageStatus == 0)) return HWE_WRITE_ABORTED;
+  if (imageStatus != 0 || !wholeImage) return HWE_WRITE_IMAGE_FAILED;
   if (!wroteWell && !seen.closing) return HWE_WRITE_FAILED;
   CutFileDrive(drive, bytes);
   report(HWE_EVENT_PROGRESS, 65535);
