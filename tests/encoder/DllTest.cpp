@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <array>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "outside/encoder/EncoderDll.h"
@@ -119,6 +121,91 @@ TEST_F(EncoderDll, TheWholeClipWithoutARange) {
   EXPECT_NEAR(v.frames, 25, 1);
   EXPECT_NEAR(v.displayAspect, 16.0 / 9.0, 0.01);
   EXPECT_NEAR(encodertest::ReadAudioFacts(dir_ / "a.ac3").Seconds(), v.frames / 25.0, 0.035);
+}
+
+// Eight bars of known colour: white, then yellow, cyan, green, magenta,
+// red, blue and black at 75 %.
+struct Bar {
+  int r, g, b;
+};
+constexpr Bar kBars[8] = {{255, 255, 255}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
+                          {191, 0, 191},   {191, 0, 0},   {0, 0, 191},   {0, 0, 0}};
+
+// A bar's colour as a disc's stream holds it: BT.601, limited range.
+std::array<double, 3> Bt601(const Bar& bar) {
+  const double y = 0.299 * bar.r + 0.587 * bar.g + 0.114 * bar.b;
+  return {16.0 + 219.0 * y / 255.0, 128.0 + 224.0 * (bar.b - y) / (1.772 * 255.0),
+          128.0 + 224.0 * (bar.r - y) / (1.402 * 255.0)};
+}
+
+// The ffmpeg filter that draws the bars in RGB, width by width.
+std::string BarsFilter(int width, int height) {
+  auto pick = [](const char* plane, int Bar::*channel) {
+    std::string expression = "0";
+    for (int i = 7; i >= 0; --i) {
+      expression = "if(eq(trunc(X*8/W)," + std::to_string(i) + ")," +
+                   std::to_string(kBars[i].*channel) + "," + expression + ")";
+    }
+    return std::string(plane) + "='" + expression + "'";
+  };
+  return "nullsrc=s=" + std::to_string(width) + "x" + std::to_string(height) +
+         ":r=25:d=0.6,format=gbrp,geq=" + pick("r", &Bar::r) + ":" + pick("g", &Bar::g) + ":" +
+         pick("b", &Bar::b);
+}
+
+// Colour bars come out of every disc type in the colours a player shows
+// for them, whatever matrix and range the source was made with: a
+// standard-definition clip in BT.601, a high-definition one in BT.709 and
+// a full-range JPEG one. A matrix read or written wrong moves the red bar's
+// luma by 14 and its chroma by more; a range fault moves white and black.
+TEST_F(EncoderDll, ColourBarsKeepTheirColoursOnEveryDiscType) {
+  struct Source {
+    const char* file;
+    int width;
+    int height;
+    std::vector<std::string> encode;  // ffmpeg arguments after the bars
+  };
+  const Source sources[] = {
+      {"sd.mp4",
+       720,
+       576,
+       {"-vf", "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-colorspace", "bt470bg",
+        "-color_range", "tv", "-c:v", "libx264", "-qp", "0"}},
+      {"hd.mp4",
+       1280,
+       720,
+       {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-colorspace", "bt709",
+        "-color_range", "tv", "-c:v", "libx264", "-qp", "0"}},
+      {"full.avi",
+       640,
+       480,
+       {"-vf", "scale=out_color_matrix=bt601:out_range=pc,format=yuvj420p", "-c:v", "mjpeg", "-q:v",
+        "1"}},
+  };
+  int n = 0;
+  for (const Source& source : sources) {
+    const std::string clip = dir_ / source.file;
+    std::vector<std::string> args = {"-f", "lavfi", "-i", BarsFilter(source.width, source.height)};
+    args.insert(args.end(), source.encode.begin(), source.encode.end());
+    args.push_back(clip);
+    ASSERT_TRUE(testsupport::RunFfmpeg(args)) << source.file;
+    for (const encodertest::DiscFacts& c : encodertest::kDiscTable) {
+      SCOPED_TRACE(std::string(source.file) + " " + c.name);
+      const auto out = encodertest::PathsFor(dir_ / ("VOB_" + std::to_string(++n)), c.disc);
+      Start(encodertest::RecordFor(c.disc, clip, out.audio, out.video), 0.0, 0.0);
+      EXPECT_EQ(Finish(), ENCODER_DONE_WHOLE);
+      const encodertest::YuvPicture picture = encodertest::DecodeYuv(out.video, 5);
+      ASSERT_EQ(picture.planes[0].width, c.width);
+      ASSERT_EQ(picture.planes[2].width, c.width / 2) << "a 4:2:0 picture";
+      for (int i = 0; i < 8; ++i) {
+        const auto want = Bt601(kBars[i]);
+        const auto got = picture.MeanAround((2 * i + 1) * c.width / 16, c.height / 2, 8);
+        for (int plane = 0; plane < 3; ++plane) {
+          EXPECT_NEAR(got[plane], want[plane], 3.0) << "bar " << i << " plane " << plane;
+        }
+      }
+    }
+  }
 }
 
 // A clip with one stream ends like any other, whole and as a range, for

@@ -342,25 +342,65 @@ StreamFacts ReadAudioFacts(const std::string& path) {
   return facts;
 }
 
-LumaPicture DecodeLuma(const std::string& path, int index) {
+namespace {
+
+LumaPicture CopyPlane(const AVFrame& frame, int plane, int width, int height) {
   LumaPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * width],
+                frame.data[plane] + static_cast<std::ptrdiff_t>(y) * frame.linesize[plane],
+                static_cast<std::size_t>(width));
+  }
+  return picture;
+}
+
+}  // namespace
+
+YuvPicture DecodeYuv(const std::string& path, int index) {
+  YuvPicture picture;
   OpenedStream video;
   if (!OpenStream(path, AVMEDIA_TYPE_VIDEO, &video)) return picture;
   int seen = 0;
   video.decoded.onFrame = [&](AVFrame* frame) {
     if (seen++ != index) return true;
-    picture.width = frame->width;
-    picture.height = frame->height;
-    picture.pixels.resize(static_cast<std::size_t>(frame->width) * frame->height);
-    for (int y = 0; y < frame->height; ++y) {
-      std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * frame->width],
-                  frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0],
-                  static_cast<std::size_t>(frame->width));
+    picture.planes[0] = CopyPlane(*frame, 0, frame->width, frame->height);
+    if (frame->format == AV_PIX_FMT_YUV420P) {
+      for (int plane = 1; plane < 3; ++plane) {
+        picture.planes[plane] =
+            CopyPlane(*frame, plane, (frame->width + 1) / 2, (frame->height + 1) / 2);
+      }
     }
     return false;
   };
   DecodeAll(video.input.get(), {&video.decoded});
   return picture;
+}
+
+std::array<double, 3> YuvPicture::MeanAround(int x, int y, int half) const {
+  std::array<double, 3> means{};
+  for (int plane = 0; plane < 3; ++plane) {
+    const LumaPicture& p = planes[plane];
+    const int shift = plane == 0 ? 0 : 1;
+    const int r = std::max(1, half >> shift);
+    double sum = 0.0;
+    int count = 0;
+    for (int v = (y >> shift) - r; v < (y >> shift) + r; ++v) {
+      for (int u = (x >> shift) - r; u < (x >> shift) + r; ++u) {
+        if (u < 0 || v < 0 || u >= p.width || v >= p.height) continue;
+        sum += p.At(u, v);
+        ++count;
+      }
+    }
+    means[plane] = count > 0 ? sum / count : -1.0;
+  }
+  return means;
+}
+
+LumaPicture DecodeLuma(const std::string& path, int index) {
+  return DecodeYuv(path, index).planes[0];
 }
 
 int MeanLuma(const LumaPicture& picture) {

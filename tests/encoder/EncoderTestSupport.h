@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -97,6 +98,16 @@ struct LumaPicture {
   std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 LumaPicture DecodeLuma(const std::string& path, int index);
+
+// The three planes of the n-th decoded 4:2:0 picture (empty when there is
+// none or it is not 4:2:0).
+struct YuvPicture {
+  LumaPicture planes[3];  // Y, then Cb and Cr at half width and height
+  // The mean of each plane over the luma square of the given half side
+  // around (x, y), its chroma over the same part of the picture.
+  std::array<double, 3> MeanAround(int x, int y, int half) const;
+};
+YuvPicture DecodeYuv(const std::string& path, int index);
 // The mean luma of a picture; -1 for none.
 int MeanLuma(const LumaPicture& picture);
 
