@@ -90,6 +90,21 @@ TEST_F(Preview, ASoundOnlyClipPreviewsWithoutASnapshot) {
   });
 }
 
+// A Video CD's .dat file previews to its end and stops there, as other
+// clips do.
+TEST_F(Preview, AVideoCdTrackFileStopsAtItsEnd) {
+  const std::string clip = media / "AVSEQ01.DAT";
+  ASSERT_TRUE(testsupport::MakeVcdDat(clip, 2.0));
+  PrepareWithClip(QString::fromStdString(clip), 2.0, 352, 288);
+  Show([&] {
+    form->suiImageButton_PreviewClick();
+    ASSERT_NE(GRAPH, nullptr);
+    ASSERT_TRUE(WaitFor([] { return GRAPH == nullptr; }, 20000)) << "it stops at the end";
+    EXPECT_EQ(form->suiTrackBar->value(), 100);
+    EXPECT_FALSE(form->suiImageButton_SetBegin->isEnabled());
+  });
+}
+
 TEST_F(Preview, ClipPropertyDialogPicksAFrameWithinTheClipRange) {
   TKR_MovieImage* clip = PrepareWithClip(Clip("movie.avi", 2.0), 2.0, 160, 120);
   auto* dialog = KR_Video_DVD_Clip_Property_Form;

@@ -207,51 +207,89 @@ TEST_F(GraphTest, PausedSeeksShowTheFrameAtTheTargetInTheWindow) {
   g.control->Stop();
 }
 
+// An FLV file (Sorenson H.263) has no index to seek by: wherever a seek or
+// a start lands, the first picture shown is a whole one, decoded from a
+// key frame, never a difference picture over nothing.
+TEST_F(GraphTest, AnFlvClipShowsWholePicturesWhereverItIsSought) {
+  const std::string avi = dir_ / "redblue.avi";
+  ASSERT_TRUE(fixtures::MakeRedThenBlue(avi));
+  const std::string clip = dir_ / "redblue.flv";
+  ASSERT_TRUE(testsupport::RunFfmpeg(
+      {"-i", avi, "-c:v", "flv1", "-g", "10", "-q:v", "3", "-c:a", "mp3", "-ar", "44100", clip}));
+  GrabbingGraph g;
+  ASSERT_EQ(g.Build(clip), S_OK);
+  ASSERT_EQ(g.control->Pause(), S_OK);
+  OAFilterState state;
+  ASSERT_EQ(g.control->GetState(5000, &state), S_OK);
+  for (double target : {1.5, 0.5, 1.2, 0.0, 1.9}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(g.SeekTo(target), S_OK);
+    ASSERT_EQ(g.control->GetState(5000, &state), S_OK);
+    const std::vector<BYTE> frame = g.Frame();
+    ASSERT_EQ(frame.size(), std::size_t(160 * 3) * 120);
+    for (int x : {8, 80, 150}) {
+      for (int y : {8, 60, 110}) {
+        const Colour pixel = PixelOf(frame, 160, 120, x, y);
+        EXPECT_TRUE(target >= 1.0 ? IsBlue(pixel) : IsRed(pixel))
+            << x << "," << y << ": " << pixel.red << " " << pixel.green << " " << pixel.blue;
+      }
+    }
+  }
+  g.control->Stop();
+}
+
+// An AVI clip and a Video CD's .dat file both play to their end.
 TEST_F(GraphTest, PlaysToTheEndWithEventsAndThePositionAtTheEnd) {
-  const std::string clip = dir_ / "redblue.avi";
-  ASSERT_TRUE(fixtures::MakeRedThenBlue(clip));
-  ComPtr<IGraphBuilder> graph;
-  ASSERT_EQ(CoCreate(CLSID_FilterGraph, &graph), S_OK);
-  ASSERT_EQ(graph->RenderFile(Wide(clip).c_str(), nullptr), S_OK);
-  ComPtr<IMediaControl> control;
-  ComPtr<IMediaEventEx> events;
-  ComPtr<IMediaSeeking> seeking;
-  graph.As(&control);
-  graph.As(&events);
-  graph.As(&seeking);
-  Receiver window;
-  ASSERT_EQ(events->SetNotifyWindow(window.Handle(), WM_USER + 130, 77), S_OK);
-  // A renderer that no stream reaches (as a receiver left over for a stream
-  // the file lacks) is not waited for.
-  ComPtr<IBaseFilter> idle;
-  ASSERT_EQ(CoCreate(CLSID_NullRenderer, &idle), S_OK);
-  ASSERT_EQ(graph->AddFilter(idle.Get(), u"Idle Renderer"), S_OK);
-  LONGLONG duration = 0;
-  ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
-  EXPECT_NEAR(duration, 2e7, 1e6);
+  const std::string avi = dir_ / "redblue.avi";
+  ASSERT_TRUE(fixtures::MakeRedThenBlue(avi));
+  const std::string dat = dir_ / "AVSEQ01.DAT";
+  ASSERT_TRUE(testsupport::MakeVcdDat(dat, 2.0));
+  for (const std::string& clip : {avi, dat}) {
+    SCOPED_TRACE(clip);
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(CoCreate(CLSID_FilterGraph, &graph), S_OK);
+    ASSERT_EQ(graph->RenderFile(Wide(clip).c_str(), nullptr), S_OK);
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEventEx> events;
+    ComPtr<IMediaSeeking> seeking;
+    graph.As(&control);
+    graph.As(&events);
+    graph.As(&seeking);
+    Receiver window;
+    ASSERT_EQ(events->SetNotifyWindow(window.Handle(), WM_USER + 130, 77), S_OK);
+    // A renderer that no stream reaches (as a receiver left over for a
+    // stream the file lacks) is not waited for.
+    ComPtr<IBaseFilter> idle;
+    ASSERT_EQ(CoCreate(CLSID_NullRenderer, &idle), S_OK);
+    ASSERT_EQ(graph->AddFilter(idle.Get(), u"Idle Renderer"), S_OK);
+    LONGLONG duration = 0;
+    ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_NEAR(duration, 2e7, 1e6);
 
-  // Start near the end to keep the test short.
-  LONGLONG start = 15'000'000;
-  seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-  ASSERT_EQ(control->Run(), S_OK);
-  long code = 0;
-  ASSERT_EQ(events->WaitForCompletion(5000, &code), S_OK);
-  EXPECT_EQ(code, EC_COMPLETE);
-  LONGLONG position = 0;
-  seeking->GetCurrentPosition(&position);
-  EXPECT_EQ(position, duration);
+    // Start near the end to keep the test short.
+    LONGLONG start = 15'000'000;
+    seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
+                          AM_SEEKING_NoPositioning);
+    ASSERT_EQ(control->Run(), S_OK);
+    long code = 0;
+    ASSERT_EQ(events->WaitForCompletion(20000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    LONGLONG position = 0;
+    seeking->GetCurrentPosition(&position);
+    EXPECT_EQ(position, duration);
 
-  long event = 0;
-  LONG_PTR first = 0;
-  LONG_PTR second = 0;
-  ASSERT_EQ(events->GetEvent(&event, &first, &second, 0), S_OK);
-  EXPECT_EQ(event, EC_COMPLETE);
-  ASSERT_TRUE(WaitFor([&] { return !window.messages.empty(); }));
-  EXPECT_EQ(window.messages[0].Msg, WM_USER + 130);
-  EXPECT_EQ(window.messages[0].LParam, 77);
-  control->Stop();
-  seeking->GetCurrentPosition(&position);
-  EXPECT_EQ(position, duration);
+    long event = 0;
+    LONG_PTR first = 0;
+    LONG_PTR second = 0;
+    ASSERT_EQ(events->GetEvent(&event, &first, &second, 0), S_OK);
+    EXPECT_EQ(event, EC_COMPLETE);
+    ASSERT_TRUE(WaitFor([&] { return !window.messages.empty(); }));
+    EXPECT_EQ(window.messages[0].Msg, WM_USER + 130);
+    EXPECT_EQ(window.messages[0].LParam, 77);
+    control->Stop();
+    seeking->GetCurrentPosition(&position);
+    EXPECT_EQ(position, duration);
+  }
 }
 
 TEST_F(GraphTest, GrabberTakesRgbDirectlyOnlyFromAnRgbDecoder) {
@@ -350,6 +388,63 @@ TEST_F(GraphTest, MediaDetectorReadsStreamsLengthsRatesAndSize) {
   EXPECT_EQ(video, 1);
   EXPECT_EQ(audio, 1);
   EXPECT_EQ(detector->put_Filename(Wide(dir_ / "none.avi").c_str()), HRESULT_FILE_NOT_FOUND);
+}
+
+// A clip with a display rotation, as phones write them, is shown upright by
+// everything that reads it through the graph: the detector gives the
+// upright size, and the pictures that reach a grabber stand upright, as
+// ffmpeg's own players turn them.
+TEST_F(GraphTest, DisplayRotationIsAppliedOnceForEveryReader) {
+  const std::string plain = dir_ / "plain.mp4";
+  ASSERT_TRUE(fixtures::MakeRedOverBlue(plain, 64, 48));
+  struct Case {
+    int tag;                                            // the container's "rotate" tag
+    int width;                                          // upright
+    bool (*redAt)(const std::vector<BYTE>&, int, int);  // where the red half went
+  };
+  const Case cases[] = {
+      {90, 48,
+       [](const std::vector<BYTE>& f, int w, int h) {
+         return IsRed(PixelOf(f, w, h, 4, h / 2)) && IsBlue(PixelOf(f, w, h, w - 5, h / 2));
+       }},
+      {180, 64,
+       [](const std::vector<BYTE>& f, int w, int h) {
+         return IsBlue(PixelOf(f, w, h, w / 2, 4)) && IsRed(PixelOf(f, w, h, w / 2, h - 5));
+       }},
+      {270, 48,
+       [](const std::vector<BYTE>& f, int w, int h) {
+         return IsBlue(PixelOf(f, w, h, 4, h / 2)) && IsRed(PixelOf(f, w, h, w - 5, h / 2));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const int height = c.width == 48 ? 64 : 48;
+    const std::string clip = dir_ / ("turned" + std::to_string(c.tag) + ".mp4");
+    ASSERT_TRUE(testsupport::RunFfmpeg(
+        {"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(c.tag), clip}));
+    ComPtr<IMediaDet> detector;
+    ASSERT_EQ(CoCreate(CLSID_MediaDet, &detector), S_OK);
+    ASSERT_EQ(detector->put_Filename(Wide(clip).c_str()), S_OK);
+    AM_MEDIA_TYPE type{};
+    ASSERT_EQ(detector->get_StreamMediaType(&type), S_OK);
+    const auto* header = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    EXPECT_EQ(header->bmiHeader.biWidth, c.width);
+    EXPECT_EQ(header->bmiHeader.biHeight, height);
+    FreeMediaType(type);
+
+    GrabbingGraph g;
+    ASSERT_EQ(g.Build(clip), S_OK);
+    ASSERT_EQ(g.control->Pause(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return !g.Frame().empty(); }));
+    AM_MEDIA_TYPE grabbed{};
+    ASSERT_EQ(g.grabber->GetConnectedMediaType(&grabbed), S_OK);
+    const auto* picture = reinterpret_cast<const VIDEOINFOHEADER*>(grabbed.pbFormat);
+    EXPECT_EQ(picture->bmiHeader.biWidth, c.width);
+    EXPECT_EQ(picture->bmiHeader.biHeight, height);
+    FreeMediaType(grabbed);
+    EXPECT_TRUE(c.redAt(g.Frame(), c.width, height));
+    g.control->Stop();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,52 @@ bool RunFfmpeg(const std::vector<std::string>& args) {
   ChildProcess child;
   if (!child.Start("ffmpeg", all)) return false;
   return child.Wait() == 0;
+}
+
+namespace {
+
+void PutLittle32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+char Bcd(std::size_t value) { return static_cast<char>((value / 10) << 4 | (value % 10)); }
+
+}  // namespace
+
+bool MakeVcdDat(const std::string& path, double seconds) {
+  const std::string mpg = path + ".mpg";
+  const std::string length = std::to_string(seconds);
+  if (!RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=352x288:r=25:d=" + length, "-f", "lavfi", "-i",
+                  "sine=sample_rate=44100:d=" + length, "-target", "pal-vcd", mpg})) {
+    return false;
+  }
+  const std::string packs = ReadFile(mpg);
+  std::error_code ec;
+  fs::remove(mpg, ec);
+  constexpr std::size_t kData = 2324;  // one pack in each sector
+  std::string sectors;
+  for (std::size_t at = 0, n = 0; at < packs.size(); at += kData, ++n) {
+    std::string sector(2352, '\0');
+    sector.replace(1, 10, 10, '\xFF');  // sync
+    const std::size_t address = n + 150;
+    sector[12] = Bcd(address / 4500);
+    sector[13] = Bcd(address / 75 % 60);
+    sector[14] = Bcd(address % 75);
+    sector[15] = 2;                  // Mode 2
+    sector[16] = sector[20] = 1;     // file number
+    sector[17] = sector[21] = 1;     // channel
+    sector[18] = sector[22] = 0x62;  // form 2, real time, video
+    packs.copy(&sector[24], std::min(kData, packs.size() - at), at);
+    sectors += sector;
+  }
+  std::string file = "RIFF";
+  PutLittle32(file, static_cast<std::uint32_t>(36 + sectors.size()));
+  file += "CDXAfmt ";
+  PutLittle32(file, 16);
+  file += std::string(16, '\0');
+  file += "data";
+  PutLittle32(file, static_cast<std::uint32_t>(sectors.size()));
+  return WriteFile(path, file + sectors);
 }
 
 bool MakeClip(const std::string& path, const ClipSpec& spec) {

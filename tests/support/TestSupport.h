@@ -65,6 +65,11 @@ struct ClipSpec {
 // tone); the container follows the path's extension. True on success.
 bool MakeClip(const std::string& path, const ClipSpec& spec);
 
+// A Video CD's track file (AVSEQ01.DAT as a disc's file system shows it):
+// a PAL VCD program stream of the given length in raw 2352-byte Mode 2
+// sectors behind a RIFF/CDXA header.
+bool MakeVcdDat(const std::string& path, double seconds);
+
 // Checks the condition every millisecond until it holds or the bound has
 // passed; whether it held. Tests wait for what they expect this way, never
 // for a fixed time, and fail with their own message when the bound passes.

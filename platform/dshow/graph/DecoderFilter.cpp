@@ -24,10 +24,14 @@ bool ChromaCosited(const AVCodecParameters& p) {
 
 // YUV pictures leave in BT.601 (converted where the stream has another
 // matrix) and say so, with where their chroma lies.
-std::vector<CMediaType> VideoOutputTypes(const AVCodecParameters& p, REFERENCE_TIME frameTime) {
+// Pictures leave turned upright: a quarter turn swaps width and height.
+std::vector<CMediaType> VideoOutputTypes(const AVCodecParameters& p, REFERENCE_TIME frameTime,
+                                         int quarterTurns) {
   std::vector<CMediaType> types;
   if (p.width <= 0 || p.height <= 0) return types;
-  RawVideoFormat format{RawVideo::RGB24, p.width, p.height, frameTime};
+  const bool across = quarterTurns % 2 != 0;
+  RawVideoFormat format{RawVideo::RGB24, across ? p.height : p.width, across ? p.width : p.height,
+                        frameTime};
   format.matrix = YuvMatrix::Bt601;
   format.chromaCosited = ChromaCosited(p);
   const std::vector<RawVideo> kinds = IsRgbPixelFormat(p.format)
@@ -76,6 +80,11 @@ void DecoderFilter::CloseCodec() {
   scaler_ = nullptr;
   picture420_.reset();
   converter_.reset();
+  sws_freeContext(uprightScaler_);
+  uprightScaler_ = nullptr;
+  plain_.reset();
+  upright_.reset();
+  turns_ = 0;
   swr_free(&resampler_);
   av_channel_layout_uninit(&resamplerLayout_);
   resamplerFormat_ = -1;
@@ -116,7 +125,9 @@ HRESULT DecoderFilter::OnInputType(const CMediaType* type) {
   }
   if (video_) {
     const auto* header = type->FormatAs<VIDEOINFOHEADER>();
-    outputTypes_ = VideoOutputTypes(*parameters, header != nullptr ? header->AvgTimePerFrame : 0);
+    turns_ = StreamTypeQuarterTurns(*type);
+    outputTypes_ =
+        VideoOutputTypes(*parameters, header != nullptr ? header->AvgTimePerFrame : 0, turns_);
     converter_ = std::make_unique<Yuv420Converter>(
         MatrixOf(parameters->color_space, parameters->width, parameters->height),
         ChromaCosited(*parameters));
@@ -220,10 +231,12 @@ HRESULT DecoderFilter::DeliverPicture(const AVFrame& frame) {
   int linesizes[4];
   RawVideoPlanes(picture_, buffer, planes, linesizes);
   // A picture format that cannot be converted is skipped.
+  const AVFrame* shown = turns_ == 0 ? &frame : Upright(frame);
+  if (shown == nullptr) return S_OK;
   if (picture_.kind == RawVideo::RGB24) {
-    if (!ConvertRgb(frame, planes, linesizes)) return S_OK;
+    if (!ConvertRgb(*shown, planes, linesizes)) return S_OK;
   } else {
-    const AVFrame* yuv = As420(frame);
+    const AVFrame* yuv = As420(*shown);
     if (yuv == nullptr || !converter_->Convert(*yuv, picture_, planes, linesizes)) return S_OK;
   }
   sample->SetActualDataLength(bytes);
@@ -252,19 +265,48 @@ const AVFrame* DecoderFilter::As420(const AVFrame& frame) {
   const bool full = IsFullRange(frame);
   const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
   sws_setColorspaceDetails(scaler_, table, full ? 1 : 0, table, full ? 1 : 0, 0, 1 << 16, 1 << 16);
-  if (!picture420_) picture420_.reset(av_frame_alloc());
-  if (!picture420_) return nullptr;
-  if (picture420_->width != picture_.width || picture420_->height != picture_.height) {
-    av_frame_unref(picture420_.get());
-    picture420_->format = AV_PIX_FMT_YUV420P;
-    picture420_->width = picture_.width;
-    picture420_->height = picture_.height;
-    if (av_frame_get_buffer(picture420_.get(), 0) < 0) return nullptr;
-  }
+  if (!FitFrame(picture420_, AV_PIX_FMT_YUV420P, picture_.width, picture_.height)) return nullptr;
   picture420_->color_range = full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
   sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, picture420_->data,
             picture420_->linesize);
   return picture420_.get();
+}
+
+// The picture turned upright: first brought, at its own size, to 8-bit
+// 4:2:0 (its range kept) or to packed BGR for the RGB24 output, the layouts
+// that TurnPicture knows.
+const AVFrame* DecoderFilter::Upright(const AVFrame& frame) {
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  const bool rgb = picture_.kind == RawVideo::RGB24;
+  const bool ready = rgb ? format == AV_PIX_FMT_BGR24
+                         : format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+  const AVFrame* plain = &frame;
+  if (!ready) {
+    const AVPixelFormat target = rgb ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUV420P;
+    uprightScaler_ =
+        sws_getCachedContext(uprightScaler_, frame.width, frame.height, format, frame.width,
+                             frame.height, target, SWS_POINT, nullptr, nullptr, nullptr);
+    if (uprightScaler_ == nullptr || !FitFrame(plain_, target, frame.width, frame.height)) {
+      return nullptr;
+    }
+    const bool full = !rgb && IsFullRange(frame);
+    if (!rgb) {
+      const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
+      sws_setColorspaceDetails(uprightScaler_, table, full ? 1 : 0, table, full ? 1 : 0, 0, 1 << 16,
+                               1 << 16);
+    }
+    plain_->color_range = full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    sws_scale(uprightScaler_, frame.data, frame.linesize, 0, frame.height, plain_->data,
+              plain_->linesize);
+    plain = plain_.get();
+  }
+  const bool across = turns_ % 2 != 0;
+  if (!FitFrame(upright_, static_cast<AVPixelFormat>(plain->format),
+                across ? plain->height : plain->width, across ? plain->width : plain->height)) {
+    return nullptr;
+  }
+  upright_->color_range = plain->color_range;
+  return TurnPicture(*plain, turns_, upright_.get()) ? upright_.get() : nullptr;
 }
 
 // RGB pictures into the RGB24 output.

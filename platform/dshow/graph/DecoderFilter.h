@@ -38,6 +38,7 @@ class DecoderFilter final : public TransformFilter {
   HRESULT DeliverFrame(const AVFrame& frame);
   HRESULT DeliverPicture(const AVFrame& frame);
   const AVFrame* As420(const AVFrame& frame);
+  const AVFrame* Upright(const AVFrame& frame);
   bool ConvertRgb(const AVFrame& frame, std::uint8_t* planes[4], int linesizes[4]);
   HRESULT DeliverSound(const AVFrame& frame);
   HRESULT DrainResampler();
@@ -56,11 +57,13 @@ class DecoderFilter final : public TransformFilter {
   RawVideoFormat picture_;
   PcmFormat pcm_;
   SwsContext* scaler_ = nullptr;
-  struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-  };
-  std::unique_ptr<AVFrame, FrameFree> picture420_;  // As420's picture
+  FramePtr picture420_;  // As420's picture
   std::unique_ptr<Yuv420Converter> converter_;
+  // The display rotation, applied here once for every consumer.
+  int turns_ = 0;
+  SwsContext* uprightScaler_ = nullptr;
+  FramePtr plain_;    // the picture before its turn, where it needs converting
+  FramePtr upright_;  // the turned picture
   SwrContext* resampler_ = nullptr;
   int resamplerFormat_ = -1;
   int resamplerRate_ = 0;

@@ -1,11 +1,13 @@
 #include "platform/dshow/graph/Formats.h"
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -43,6 +45,7 @@ struct StreamTrailer {
   std::int32_t initialPadding;
   std::int32_t trailingPadding;
   std::int32_t seekPreroll;
+  std::int32_t quarterTurns;  // clockwise, to show the picture upright
   std::int32_t extradataSize;
 };
 
@@ -82,6 +85,18 @@ StreamTrailer TrailerOf(const AVCodecParameters& p) {
   t.seekPreroll = p.seek_preroll;
   t.extradataSize = p.extradata_size;
   return t;
+}
+
+// The quarter turns clockwise that the stream's display matrix asks for,
+// rounded as players round it.
+int QuarterTurnsOf(const AVStream* stream) {
+  const auto* matrix = reinterpret_cast<const std::int32_t*>(
+      av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+  if (matrix == nullptr) return 0;
+  const double angle = av_display_rotation_get(matrix);
+  if (std::isnan(angle)) return 0;
+  const long turns = std::lround(-angle / 90.0);
+  return static_cast<int>(((turns % 4) + 4) % 4);
 }
 
 void FillParameters(const StreamTrailer& t, AVCodecParameters* p) {
@@ -126,8 +141,9 @@ REFERENCE_TIME FrameTimeOf(const AVStream* stream) {
 
 // The header, the trailer and the extra data in one format block.
 bool SetStreamFormat(const void* header, ULONG headerSize, const AVCodecParameters& p,
-                     CMediaType* type) {
-  const StreamTrailer trailer = TrailerOf(p);
+                     int quarterTurns, CMediaType* type) {
+  StreamTrailer trailer = TrailerOf(p);
+  trailer.quarterTurns = quarterTurns;
   const ULONG extra = p.extradata_size > 0 ? static_cast<ULONG>(p.extradata_size) : 0;
   BYTE* block = type->AllocFormatBuffer(headerSize + sizeof trailer + extra);
   if (block == nullptr) return false;
@@ -143,14 +159,16 @@ bool MakeVideoStreamType(const AVStream* stream, CMediaType* type) {
   header.dwBitRate = static_cast<DWORD>(std::clamp<std::int64_t>(p.bit_rate, 0, UINT32_MAX));
   header.AvgTimePerFrame = FrameTimeOf(stream);
   header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  header.bmiHeader.biWidth = p.width;
-  header.bmiHeader.biHeight = p.height;
+  // The picture's size as it is shown, turned upright.
+  const int turns = QuarterTurnsOf(stream);
+  header.bmiHeader.biWidth = turns % 2 == 0 ? p.width : p.height;
+  header.bmiHeader.biHeight = turns % 2 == 0 ? p.height : p.width;
   header.bmiHeader.biPlanes = 1;
   header.bmiHeader.biBitCount = 24;
   header.bmiHeader.biCompression = p.codec_tag;
   type->SetType(MEDIATYPE_Video);
   type->SetFormatType(FORMAT_VideoInfo);
-  return SetStreamFormat(&header, sizeof header, p, type);
+  return SetStreamFormat(&header, sizeof header, p, turns, type);
 }
 
 bool MakeAudioStreamType(const AVStream* stream, CMediaType* type) {
@@ -169,7 +187,7 @@ bool MakeAudioStreamType(const AVStream* stream, CMediaType* type) {
   header.cbSize = static_cast<WORD>(extra);
   type->SetType(MEDIATYPE_Audio);
   type->SetFormatType(FORMAT_WaveFormatEx);
-  return SetStreamFormat(&header, sizeof header, p, type);
+  return SetStreamFormat(&header, sizeof header, p, 0, type);
 }
 
 }  // namespace
@@ -198,23 +216,33 @@ bool IsStreamType(const AM_MEDIA_TYPE& type) {
   return base == kStreamSubtypeBase;
 }
 
-CodecParametersPtr StreamTypeParameters(const AM_MEDIA_TYPE& type) {
-  if (!IsStreamType(type) || type.pbFormat == nullptr) return nullptr;
+namespace {
+
+// The trailer of a stream type and where its extra data starts; false when
+// the type is not one or is cut short.
+bool ReadTrailer(const AM_MEDIA_TYPE& type, StreamTrailer* trailer, ULONG* extraAt) {
+  if (!IsStreamType(type) || type.pbFormat == nullptr) return false;
   ULONG header = 0;
   if (type.formattype == FORMAT_VideoInfo) {
     header = sizeof(VIDEOINFOHEADER);
   } else if (type.formattype == FORMAT_WaveFormatEx) {
     header = sizeof(WAVEFORMATEX);
   } else {
-    return nullptr;
+    return false;
   }
-  if (type.cbFormat < header + sizeof(StreamTrailer)) return nullptr;
+  if (type.cbFormat < header + sizeof(StreamTrailer)) return false;
+  std::memcpy(trailer, type.pbFormat + header, sizeof *trailer);
+  *extraAt = header + sizeof *trailer;
+  return trailer->magic == kTrailerMagic && trailer->extradataSize >= 0 &&
+         type.cbFormat >= *extraAt + static_cast<ULONG>(trailer->extradataSize);
+}
+
+}  // namespace
+
+CodecParametersPtr StreamTypeParameters(const AM_MEDIA_TYPE& type) {
   StreamTrailer trailer;
-  std::memcpy(&trailer, type.pbFormat + header, sizeof trailer);
-  if (trailer.magic != kTrailerMagic || trailer.extradataSize < 0 ||
-      type.cbFormat < header + sizeof trailer + static_cast<ULONG>(trailer.extradataSize)) {
-    return nullptr;
-  }
+  ULONG extraAt = 0;
+  if (!ReadTrailer(type, &trailer, &extraAt)) return nullptr;
   CodecParametersPtr parameters(avcodec_parameters_alloc());
   if (!parameters) return nullptr;
   FillParameters(trailer, parameters.get());
@@ -222,11 +250,18 @@ CodecParametersPtr StreamTypeParameters(const AM_MEDIA_TYPE& type) {
     parameters->extradata = static_cast<std::uint8_t*>(
         av_mallocz(static_cast<std::size_t>(trailer.extradataSize) + AV_INPUT_BUFFER_PADDING_SIZE));
     if (parameters->extradata == nullptr) return nullptr;
-    std::memcpy(parameters->extradata, type.pbFormat + header + sizeof trailer,
+    std::memcpy(parameters->extradata, type.pbFormat + extraAt,
                 static_cast<std::size_t>(trailer.extradataSize));
     parameters->extradata_size = trailer.extradataSize;
   }
   return parameters;
+}
+
+int StreamTypeQuarterTurns(const AM_MEDIA_TYPE& type) {
+  StreamTrailer trailer;
+  ULONG extraAt = 0;
+  if (!ReadTrailer(type, &trailer, &extraAt)) return 0;
+  return trailer.quarterTurns >= 0 && trailer.quarterTurns < 4 ? trailer.quarterTurns : 0;
 }
 
 int RawVideoStride(RawVideo kind, int width) {

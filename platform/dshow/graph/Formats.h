@@ -37,6 +37,10 @@ struct CodecParametersDeleter {
 using CodecParametersPtr = std::unique_ptr<AVCodecParameters, CodecParametersDeleter>;
 // The codec parameters carried by such a type; null when it is not one.
 CodecParametersPtr StreamTypeParameters(const AM_MEDIA_TYPE& type);
+// The quarter turns clockwise that show a video stream's pictures upright
+// (the container's display rotation); 0 for anything else. The type's
+// picture size is the upright one, the codec parameters' the coded one.
+int StreamTypeQuarterTurns(const AM_MEDIA_TYPE& type);
 
 // ---- uncompressed video ----------------------------------------------------
 

@@ -306,9 +306,16 @@ void FfmpegSource::SeekFile(REFERENCE_TIME target) {
   const REFERENCE_TIME margin = pins.size() > 1 ? kSeekMargin : 0;
   // Microseconds of the file's own clock; the nearest key frame at or before.
   const std::int64_t timestamp = (fileStart_ + std::max<REFERENCE_TIME>(0, target - margin)) / 10;
-  if (avformat_seek_file(format_, -1, INT64_MIN, timestamp, timestamp, 0) < 0) {
-    av_seek_frame(format_, -1, timestamp, AVSEEK_FLAG_BACKWARD);
+  if (avformat_seek_file(format_, -1, INT64_MIN, timestamp, timestamp, 0) >= 0 ||
+      av_seek_frame(format_, -1, timestamp, AVSEEK_FLAG_BACKWARD) >= 0) {
+    return;
   }
+  // A file without an index (FLV) cannot be positioned by time at its very
+  // start, where no key frame has been seen before the target: reading
+  // from its first byte starts it on its first key frame. Going on from
+  // wherever the reading stood would hand the decoder difference pictures
+  // over nothing.
+  if (timestamp * 10 <= fileStart_) av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
 }
 
 void FfmpegSource::DemuxLoop(bool seekFirst) {

@@ -87,6 +87,72 @@ bool IsFullRange(const AVFrame& frame) {
          format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
 }
 
+bool FitFrame(FramePtr& frame, AVPixelFormat format, int width, int height) {
+  if (!frame) frame.reset(av_frame_alloc());
+  if (!frame) return false;
+  if (frame->format == format && frame->width == width && frame->height == height &&
+      frame->buf[0] != nullptr) {
+    return true;
+  }
+  av_frame_unref(frame.get());
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  return av_frame_get_buffer(frame.get(), 0) >= 0;
+}
+
+namespace {
+
+// One plane of size width x height, elements of the given bytes, turned.
+void TurnPlane(const std::uint8_t* in, int inStride, int width, int height, int bytes, int turns,
+               std::uint8_t* out, int outStride) {
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = in + static_cast<std::ptrdiff_t>(y) * inStride;
+    for (int x = 0; x < width; ++x) {
+      int tx = x;
+      int ty = y;
+      if (turns == 1) {
+        tx = height - 1 - y;
+        ty = x;
+      } else if (turns == 2) {
+        tx = width - 1 - x;
+        ty = height - 1 - y;
+      } else {
+        tx = y;
+        ty = width - 1 - x;
+      }
+      std::memcpy(out + static_cast<std::ptrdiff_t>(ty) * outStride + tx * bytes, row + x * bytes,
+                  static_cast<std::size_t>(bytes));
+    }
+  }
+}
+
+}  // namespace
+
+bool TurnPicture(const AVFrame& in, int quarterTurns, AVFrame* out) {
+  const auto format = static_cast<AVPixelFormat>(in.format);
+  const bool across = quarterTurns % 2 != 0;
+  if (quarterTurns < 1 || quarterTurns > 3 || out->format != in.format ||
+      out->width != (across ? in.height : in.width) ||
+      out->height != (across ? in.width : in.height)) {
+    return false;
+  }
+  if (format == AV_PIX_FMT_BGR24) {
+    TurnPlane(in.data[0], in.linesize[0], in.width, in.height, 3, quarterTurns, out->data[0],
+              out->linesize[0]);
+    return true;
+  }
+  if (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUVJ420P) return false;
+  // An odd size turns its half-size chroma planes as they are.
+  for (int plane = 0; plane < 3; ++plane) {
+    const int width = plane == 0 ? in.width : (in.width + 1) / 2;
+    const int height = plane == 0 ? in.height : (in.height + 1) / 2;
+    TurnPlane(in.data[plane], in.linesize[plane], width, height, 1, quarterTurns, out->data[plane],
+              out->linesize[plane]);
+  }
+  return true;
+}
+
 Yuv420Converter::Yuv420Converter(YuvMatrix from, bool cosited)
     : changes_(from == YuvMatrix::Bt709 || from == YuvMatrix::Smpte240m), cosited_(cosited) {
   if (!changes_) return;

@@ -11,12 +11,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/dshow/graph/Formats.h"
 
 // True for full-range YUV: a JPEG pixel format or a frame that says so.
 bool IsFullRange(const AVFrame& frame);
+
+struct FrameFree {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+// Makes frame a picture of this format and size with its own buffers,
+// keeping the ones it has when they fit. False when out of memory.
+bool FitFrame(FramePtr& frame, AVPixelFormat format, int width, int height);
+
+// Writes the picture turned clockwise by quarter turns (1 to 3) into out,
+// a frame of the same format with the turned size. Knows 8-bit 4:2:0
+// (yuv420p, yuvj420p) and packed BGR; false for anything else.
+bool TurnPicture(const AVFrame& in, int quarterTurns, AVFrame* out);
 
 class Yuv420Converter {
  public:
