@@ -74,10 +74,6 @@ int Fixed(double value) { return static_cast<int>(std::lround(value * 65536.0));
 
 inline std::uint8_t Clip(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
-inline std::uint8_t Luma(std::uint8_t value, bool full) {
-  return full ? FullToLimited().luma[value] : value;
-}
-
 }  // namespace
 
 bool IsFullRange(const AVFrame& frame) {
@@ -192,45 +188,102 @@ void Yuv420Converter::ChromaOfLine(const AVFrame& frame, int y, bool full) {
   }
 }
 
-void Yuv420Converter::Yuy2Line(const std::uint8_t* luma, int width, bool full,
-                               std::uint8_t* out) const {
-  const int pairs = (width + 1) / 2;
-  const int* cb = cb4_.data();
-  const int* cr = cr4_.data();
-  if (!changes_) {
-    for (int j = 0; j < pairs; ++j) {
-      out[4 * j] = Luma(luma[2 * j], full);
-      out[4 * j + 1] = static_cast<std::uint8_t>((cb[j] + 2) >> 2);
-      // An odd width repeats its last sample.
-      out[4 * j + 2] = Luma(luma[std::min(2 * j + 1, width - 1)], full);
-      out[4 * j + 3] = static_cast<std::uint8_t>((cr[j] + 2) >> 2);
-    }
-    return;
-  }
+namespace {
+
+// One YUY2 pair as a little-endian word: Y0 Cb Y1 Cr.
+inline void StorePair(std::uint8_t* out, unsigned y0, unsigned cb, unsigned y1, unsigned cr) {
+  const std::uint32_t word = y0 | cb << 8 | y1 << 16 | cr << 24;
+  std::memcpy(out, &word, sizeof word);
+}
+
+// BT.601 from another matrix, 16 fraction bits (see the converter's members).
+struct MatrixChange {
+  int lumaCb, lumaCr, cbCb, cbCr, crCb, crCr;
+};
+
+// Every line of every picture passes here, so the loop is kept free of
+// branches and calls for the compiler to vectorize it: the range is mapped
+// and an odd width's last pair completed beforehand, and the siting is a
+// template choice. cb and cr hold four times the line's chroma, one spare
+// at the end.
+template <bool kCosited>
+[[gnu::always_inline]] inline void PackChangedPairs(const std::uint8_t* luma, const int* cb,
+                                                    const int* cr, int pairs, const MatrixChange& m,
+                                                    std::uint8_t* out) {
   constexpr int kCentre = 16 * 128;
-  for (int j = 0; j < pairs; ++j) {
+  auto pack = [&](int j, int before) {
     // Chroma at the two luma samples, 16 times its value, centred on 0.
-    const int before = j > 0 ? j - 1 : 0;
-    const int cbEven = cosited_ ? 4 * cb[j] : 3 * cb[j] + cb[before];
-    const int crEven = cosited_ ? 4 * cr[j] : 3 * cr[j] + cr[before];
-    const int cbOdd = cosited_ ? 2 * (cb[j] + cb[j + 1]) : 3 * cb[j] + cb[j + 1];
-    const int crOdd = cosited_ ? 2 * (cr[j] + cr[j + 1]) : 3 * cr[j] + cr[j + 1];
-    const int even =
-        (lumaCb_ * (cbEven - kCentre) + lumaCr_ * (crEven - kCentre) + (1 << 19)) >> 20;
-    const int odd = (lumaCb_ * (cbOdd - kCentre) + lumaCr_ * (crOdd - kCentre) + (1 << 19)) >> 20;
-    out[4 * j] = Clip(Luma(luma[2 * j], full) + even);
-    out[4 * j + 2] = Clip(Luma(luma[std::min(2 * j + 1, width - 1)], full) + odd);
+    const int cbEven = (kCosited ? 4 * cb[j] : 3 * cb[j] + cb[before]) - kCentre;
+    const int crEven = (kCosited ? 4 * cr[j] : 3 * cr[j] + cr[before]) - kCentre;
+    const int cbOdd = (kCosited ? 2 * (cb[j] + cb[j + 1]) : 3 * cb[j] + cb[j + 1]) - kCentre;
+    const int crOdd = (kCosited ? 2 * (cr[j] + cr[j + 1]) : 3 * cr[j] + cr[j + 1]) - kCentre;
+    const int even = (m.lumaCb * cbEven + m.lumaCr * crEven + (1 << 19)) >> 20;
+    const int odd = (m.lumaCb * cbOdd + m.lumaCr * crOdd + (1 << 19)) >> 20;
     const int b = cb[j] - 4 * 128;
     const int r = cr[j] - 4 * 128;
-    out[4 * j + 1] = Clip(128 + ((cbCb_ * b + cbCr_ * r + (1 << 17)) >> 18));
-    out[4 * j + 3] = Clip(128 + ((crCb_ * b + crCr_ * r + (1 << 17)) >> 18));
+    StorePair(out + 4 * j, Clip(luma[2 * j] + even),
+              Clip(128 + ((m.cbCb * b + m.cbCr * r + (1 << 17)) >> 18)),
+              Clip(luma[2 * j + 1] + odd),
+              Clip(128 + ((m.crCb * b + m.crCr * r + (1 << 17)) >> 18)));
+  };
+  if (pairs > 0) pack(0, 0);
+  for (int j = 1; j < pairs; ++j) pack(j, j - 1);
+}
+
+// The multiplications want 32-bit lanes, which the baseline x86-64 vector
+// unit lacks; a second copy for processors with AVX2 is chosen at load time.
+[[gnu::target_clones("avx2", "default")]] void PackChangedCosited(const std::uint8_t* luma,
+                                                                  const int* cb, const int* cr,
+                                                                  int pairs, const MatrixChange& m,
+                                                                  std::uint8_t* out) {
+  PackChangedPairs<true>(luma, cb, cr, pairs, m, out);
+}
+
+[[gnu::target_clones("avx2", "default")]] void PackChangedCentred(const std::uint8_t* luma,
+                                                                  const int* cb, const int* cr,
+                                                                  int pairs, const MatrixChange& m,
+                                                                  std::uint8_t* out) {
+  PackChangedPairs<false>(luma, cb, cr, pairs, m, out);
+}
+
+}  // namespace
+
+// The line's luma in limited range, with a copy of its last sample after
+// it, which completes the last pair of an odd width.
+const std::uint8_t* Yuv420Converter::LimitedLuma(const std::uint8_t* luma, int width, bool full) {
+  if (!full && width % 2 == 0) return luma;
+  limitedLuma_.resize(static_cast<std::size_t>(width) + 1);
+  if (full) {
+    const RangeTables& map = FullToLimited();
+    for (int x = 0; x < width; ++x) limitedLuma_[x] = map.luma[luma[x]];
+  } else {
+    std::memcpy(limitedLuma_.data(), luma, static_cast<std::size_t>(width));
+  }
+  limitedLuma_[width] = limitedLuma_[width - 1];
+  return limitedLuma_.data();
+}
+
+void Yuv420Converter::Yuy2Line(const std::uint8_t* luma, int width, bool full, std::uint8_t* out) {
+  luma = LimitedLuma(luma, width, full);
+  const int pairs = (width + 1) / 2;
+  if (changes_) {
+    const MatrixChange m{lumaCb_, lumaCr_, cbCb_, cbCr_, crCb_, crCr_};
+    (cosited_ ? PackChangedCosited : PackChangedCentred)(luma, cb4_.data(), cr4_.data(), pairs, m,
+                                                         out);
+    return;
+  }
+  const int* cb = cb4_.data();
+  const int* cr = cr4_.data();
+  for (int j = 0; j < pairs; ++j) {
+    StorePair(out + 4 * j, luma[2 * j], static_cast<unsigned>(cb[j] + 2) >> 2, luma[2 * j + 1],
+              static_cast<unsigned>(cr[j] + 2) >> 2);
   }
 }
 
-void Yuv420Converter::LumaLine(const std::uint8_t* luma, int width, bool full,
-                               std::uint8_t* out) const {
+void Yuv420Converter::LumaLine(const std::uint8_t* luma, int width, bool full, std::uint8_t* out) {
+  luma = LimitedLuma(luma, width, full);
   if (!changes_) {
-    for (int x = 0; x < width; ++x) out[x] = Luma(luma[x], full);
+    std::memcpy(out, luma, static_cast<std::size_t>(width));
     return;
   }
   constexpr int kCentre = 16 * 128;
@@ -246,7 +299,7 @@ void Yuv420Converter::LumaLine(const std::uint8_t* luma, int width, bool full,
         cosited_ ? (odd ? 2 * (cr[j] + cr[j + 1]) : 4 * cr[j]) : 3 * cr[j] + cr[near];
     const int change =
         (lumaCb_ * (cbHere - kCentre) + lumaCr_ * (crHere - kCentre) + (1 << 19)) >> 20;
-    out[x] = Clip(Luma(luma[x], full) + change);
+    out[x] = Clip(luma[x] + change);
   }
 }
 

@@ -46,8 +46,9 @@ class Yuv420Converter {
 
  private:
   void ChromaOfLine(const AVFrame& frame, int y, bool full);
-  void Yuy2Line(const std::uint8_t* luma, int width, bool full, std::uint8_t* out) const;
-  void LumaLine(const std::uint8_t* luma, int width, bool full, std::uint8_t* out) const;
+  void Yuy2Line(const std::uint8_t* luma, int width, bool full, std::uint8_t* out);
+  void LumaLine(const std::uint8_t* luma, int width, bool full, std::uint8_t* out);
+  const std::uint8_t* LimitedLuma(const std::uint8_t* luma, int width, bool full);
   void ChromaRow(const std::uint8_t* cb, const std::uint8_t* cr, int width, bool full,
                  std::uint8_t* outCb, std::uint8_t* outCr) const;
 
@@ -64,4 +65,6 @@ class Yuv420Converter {
   // The chroma of the current line, four times its value, one spare at the end.
   std::vector<int> cb4_;
   std::vector<int> cr4_;
+  // A line's luma in limited range (or with its last sample repeated).
+  std::vector<std::uint8_t> limitedLuma_;
 };
