@@ -9,7 +9,7 @@
 // scaled the same way for both (frames matched by time, the bars left
 // out), the stream sizes, and both encoders' wall and CPU time.
 //
-// Usage: bench_quality [engine mode 2|3|4, default 2] [rounds, default 1]
+// Usage: bench_quality [engine mode 2|3|4, default 2] [rounds, default 3]
 //        bench_quality --compare STREAM SOURCE   (scores of one stream)
 // With several rounds each encoder's cheapest run counts, which keeps
 // other load on the machine out of the times. The last line reads
@@ -42,6 +42,7 @@ struct Clip {
   const char* name;
   const char* what;
   double seconds;
+  bool bt709;                     // the source's matrix; a disc wants BT.601
   std::vector<std::string> make;  // ffmpeg arguments before the output file
 };
 
@@ -58,12 +59,14 @@ std::vector<Clip> Clips(const fs::path& work) {
       {"bench",
        "testsrc2 1280x720 25/s, H.264 BT.709",
        60.0,
+       true,
        {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=60,format=rgb24", "-f",
         "lavfi", "-i", Tone(60), "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
         "-c:v", "libx264", "-preset", "veryfast"}},
       {"detail",
        "fractal detail panning 1920x1080 25/s, H.264 BT.709",
        30.0,
+       true,
        {"-loop",
         "1",
         "-framerate",
@@ -88,6 +91,7 @@ std::vector<Clip> Clips(const fs::path& work) {
       {"dark",
        "dark low-contrast grain 640x480 25/s, H.264 BT.601",
        30.0,
+       false,
        {"-f",
         "lavfi",
         "-i",
@@ -117,7 +121,7 @@ std::vector<Clip> Clips(const fs::path& work) {
         "aac"}},
   };
   for (Clip& clip : clips) {
-    if (std::string(clip.name) != "dark") clip.make.insert(clip.make.end(), hd.begin(), hd.end());
+    if (clip.bt709) clip.make.insert(clip.make.end(), hd.begin(), hd.end());
   }
   return clips;
 }
@@ -154,9 +158,17 @@ std::uintmax_t SizeOf(const fs::path& path) {
 }
 
 // ffmpeg with the library's picture area, GOP, B pictures and buffer, at the
-// bit rate that should give the same stream size.
-bool RunFfmpegEncoder(const std::string& source, const fs::path& video, const fs::path& audio,
-                      long long bitRate, const encoder::EncodeSettings& settings) {
+// bit rate that should give the same stream size. Both streams are to show
+// their colours on a disc player, which reads every DVD picture as BT.601:
+// ffmpeg turns a BT.709 source into BT.601 too, with its fast matrix filter,
+// so that both encoders do the same work and are measured against the
+// same reference.
+bool RunFfmpegEncoder(const Clip& clip, const std::string& source, const fs::path& video,
+                      const fs::path& audio, long long bitRate,
+                      const encoder::EncodeSettings& settings) {
+  const std::string picture = std::string("scale=720:568,") +
+                              (clip.bt709 ? "colorspace=all=bt601-6-625:iall=bt709:fast=1," : "") +
+                              "pad=720:576:0:4";
   return bench::RunFfmpeg({"-threads",
                            "0",
                            "-i",
@@ -164,7 +176,7 @@ bool RunFfmpegEncoder(const std::string& source, const fs::path& video, const fs
                            "-map",
                            "0:v:0",
                            "-vf",
-                           "scale=720:568,pad=720:576:0:4",
+                           picture,
                            "-r",
                            "25",
                            "-pix_fmt",
@@ -235,7 +247,7 @@ ClipResults RunClip(const fs::path& work, const Clip& clip, int engineMode, int 
     for (int attempt = 0; attempt < (round == 0 ? 4 : 1) && r.ok; ++attempt) {
       bool ran = false;
       const bench::Cost ff = bench::Measure(RUSAGE_CHILDREN, [&] {
-        ran = RunFfmpegEncoder(source, theirs, work / "ff.ac3", bitRate, *settings);
+        ran = RunFfmpegEncoder(clip, source, theirs, work / "ff.ac3", bitRate, *settings);
       });
       r.ok = ran;
       r.ffmpeg.bytes = static_cast<long long>(SizeOf(theirs));
@@ -271,8 +283,9 @@ int main(int argc, char** argv) {
     return scores.frames > 0 ? 0 : 1;
   }
   const int engineMode = argc > 1 ? std::atoi(argv[1]) : 2;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
-  const fs::path work = bench::MakeWorkFolder();
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const fs::path work =
+bench::MakeWorkFolder();
   if (work.empty() || !bench::PrepareProgramFolder(argv[0], work / "program")) return 1;
   const std::vector<Clip> clips = Clips(work);
   std::printf("making the clips...\n");

@@ -19,8 +19,7 @@ constexpr double kAudioGapSeconds = 0.04;
 
 ClipEncoder::ClipEncoder(const EncodeSettings& settings)
     : settings_(settings),
-      scaler_(settings.width, settings.height, settings.picture, settings.threads, settings.mpeg1) {
-}
+      scaler_(settings.width, settings.height, settings.picture, settings.mpeg1) {}
 
 ClipEncoder::~ClipEncoder() { Abandon(); }
 

@@ -43,7 +43,8 @@ struct EncodeSettings {
   int vbvBufferBits = 0;
   int gopSize = 0;
   int maxBFrames = 0;
-  bool rateDistortion = false;  // slower macroblock decisions for quality
+  bool rateDistortion = false;  // slower macroblock decisions (stills)
+  int intraDcBits = 8;          // precision of intra DC coefficients (MPEG-2: up to 10)
   int maxQuantizer = 0;         // 0: the encoder's own limit
   bool svcdScanOffset = false;
 

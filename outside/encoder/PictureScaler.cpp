@@ -14,7 +14,10 @@ namespace {
 // Black in limited-range YUV.
 constexpr std::uint8_t kBlackLuma = 16;
 constexpr std::uint8_t kBlackChroma = 128;
-constexpr int kScalerFlags = SWS_LANCZOS | SWS_ACCURATE_RND;
+// Bicubic: Lanczos is a little sharper but costs half as much again for
+// every picture. Exact rounding is left out: it forces slower code for no
+// visible or measurable gain.
+constexpr int kScalerFlags = SWS_BICUBIC;
 
 // Black around the area; the area itself is written by the scaler.
 void FillBars(AVFrame* frame, const PictureArea& area) {
@@ -48,8 +51,8 @@ bool IsYuv(AVPixelFormat format) {
 
 }  // namespace
 
-PictureScaler::PictureScaler(int width, int height, PictureArea area, int threads, bool mpeg1)
-    : width_(width), height_(height), area_(area), threads_(threads), mpeg1_(mpeg1) {}
+PictureScaler::PictureScaler(int width, int height, PictureArea area, bool mpeg1)
+    : width_(width), height_(height), area_(area), mpeg1_(mpeg1) {}
 
 FramePtr PictureScaler::NewFrame() const {
   FramePtr frame(av_frame_alloc());
@@ -73,10 +76,11 @@ bool PictureScaler::SameSource(const SourcePicture& picture) const {
          picture.chromaCosited == source_.chromaCosited;
 }
 
-// One scaler for each kind of source picture: Lanczos (the sharpest of
-// libswscale's filters; the pictures gain more from it than it costs),
-// chroma read where the source has it and written where the disc's MPEG
-// places it, limited range out, RGB turned into BT.601.
+// One scaler for each kind of source picture: chroma read where the source
+// has it and written where the disc's MPEG places it, limited range out,
+// RGB turned into BT.601. It runs on one thread: the pictures come one at a
+// time from the decoder, and waking helper threads for each of them cost
+// more processor time than they saved in waiting.
 bool PictureScaler::Prepare(const SourcePicture& picture) {
   if (sws_ && SameSource(picture)) return true;
   sws_.reset();
@@ -97,7 +101,7 @@ bool PictureScaler::Prepare(const SourcePicture& picture) {
   av_opt_set_int(c, "src_h_chr_pos", picture.chromaCosited ? 0 : 128, 0);
   av_opt_set_int(c, "dst_h_chr_pos", mpeg1_ ? 128 : 0, 0);
   av_opt_set_int(c, "dst_v_chr_pos", 128, 0);
-  av_opt_set_int(c, "threads", threads_, 0);
+  av_opt_set_int(c, "threads", 1, 0);
   if (sws_init_context(c, nullptr, nullptr) < 0) return false;
   const bool yuv = IsYuv(picture.format);
   sws_setColorspaceDetails(c, sws_getCoefficients(SWS_CS_ITU601), yuv && picture.fullRange ? 1 : 0,

@@ -27,7 +27,7 @@ struct SourcePicture {
 class PictureScaler {
  public:
   // mpeg1: chroma placed as MPEG-1 places it.
-  PictureScaler(int width, int height, PictureArea area, int threads, bool mpeg1);
+  PictureScaler(int width, int height, PictureArea area, bool mpeg1);
 
   // A new frame with the picture scaled into the area; null when the picture
   // cannot be converted (unknown format, no size).
@@ -43,7 +43,6 @@ class PictureScaler {
   int width_;
   int height_;
   PictureArea area_;
-  int threads_;
   bool mpeg1_;
   SwsPtr sws_;
   SourcePicture source_;  // the kind of picture sws_ was made for (no planes)

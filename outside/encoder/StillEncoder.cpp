@@ -168,7 +168,7 @@ bool EncodeStill(const unsigned char* rows, bool pal, const std::string& path, s
   source.format = AV_PIX_FMT_BGR24;
   source.width = settings.width;
   source.height = settings.height;
-  PictureScaler scaler(settings.width, settings.height, settings.picture, 1, settings.mpeg1);
+  PictureScaler scaler(settings.width, settings.height, settings.picture, settings.mpeg1);
   FramePtr picture = scaler.Scale(source);
   if (!picture) {
     *error = "the picture cannot be converted";

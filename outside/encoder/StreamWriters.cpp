@@ -100,6 +100,7 @@ void ConfigureVideo(AVCodecContext* c, const EncodeSettings& s) {
   c->max_b_frames = s.maxBFrames;
   if (s.maxQuantizer > 0) c->qmax = s.maxQuantizer;
   c->mb_decision = s.rateDistortion ? FF_MB_DECISION_RD : FF_MB_DECISION_SIMPLE;
+  c->intra_dc_precision = s.intraDcBits - 8;
   c->thread_count = std::max(1, s.threads);
   c->thread_type = FF_THREAD_SLICE;
   const bool pal = s.frameRate.num == 25;

@@ -5,7 +5,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/win32/Process.h"
 #include "tests/encoder/EncoderTestSupport.h"
@@ -71,8 +75,31 @@ TEST(EncoderEngine, EachDiscTypeGetsItsStreamsForTheSetRange) {
   }
 }
 
+// The precision of intra DC coefficients (8 to 10 bits) that every picture
+// of an MPEG video stream states; 8 for MPEG-1, which has no choice; 0 when
+// the pictures disagree or the file cannot be read.
+int IntraDcBits(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  int bits = -1;
+  for (std::size_t i = 0; i + 6 < data.size(); ++i) {
+    // A picture coding extension: start code B5, extension identifier 8.
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != 0xB5 ||
+        (data[i + 4] >> 4) != 8) {
+      continue;
+    }
+    const int stated = 8 + ((data[i + 6] >> 2) & 3);
+    if (bits >= 0 && stated != bits) return 0;
+    bits = stated;
+  }
+  if (data.empty()) return 0;
+  return bits < 0 ? 8 : bits;
+}
+
 // The streams pass the tools that build the discs: mplex in the disc's
-// format, then dvdauthor for a DVD title, vcdimager for an SVCD or VCD.
+// format, then dvdauthor for a DVD title, vcdimager for an SVCD or VCD. In
+// the quality mode MPEG-2 pictures keep their blocks' means at 10 bits.
 TEST(EncoderEngine, StreamsPassTheMultiplexerAndTheDiscBuilders) {
   TempDir dir;
   const std::string clip = dir / "clip.avi";
@@ -84,32 +111,38 @@ TEST(EncoderEngine, StreamsPassTheMultiplexerAndTheDiscBuilders) {
     const char* mplexFormat;
     std::vector<std::string> builder;  // the multiplexed file is appended
   };
-  const Tool tools[] = {
-      {Disc::DvdPal, "8", {"dvdauthor", "-o", dir / "dvd", "-t"}},
-      {Disc::DvdNtsc, "8", {"dvdauthor", "-o", dir / "dvdn", "-t"}},
-      {Disc::Svcd, "4", {"vcdimager", "-t", "svcd", "-c", dir / "s.cue", "-b", dir / "s.bin"}},
-      {Disc::Vcd, "1", {"vcdimager", "-t", "vcd2", "-c", dir / "v.cue", "-b", dir / "v.bin"}},
-  };
-  for (const Tool& tool : tools) {
-    SCOPED_TRACE(tool.mplexFormat);
-    const auto out = encodertest::PathsFor(dir / "clip", tool.disc);
-    const EncodeSettings settings =
-        SettingsFor(encodertest::RecordFor(tool.disc, clip, out.audio, out.video), Aspect4x3);
-    ASSERT_TRUE(Encode(settings, clip, FeedOptions{}, spec.seconds));
-    const std::string muxed = dir / "muxed.mpg";
-    ChildProcess mplex;
-    ASSERT_TRUE(mplex.Start("mplex", {"-f", tool.mplexFormat, "-o", muxed, out.video, out.audio}));
-    EXPECT_EQ(mplex.Wait(), 0);
-    std::vector<std::string> args(tool.builder.begin() + 1, tool.builder.end());
-    args.push_back(muxed);
-    ChildProcess builder;
-    ASSERT_TRUE(builder.Start(tool.builder.front(), args));
-    EXPECT_EQ(builder.Wait(), 0);
+  for (const int mode : {2, 3}) {
+    const std::filesystem::path at = dir / ("mode" + std::to_string(mode));
+    std::filesystem::create_directory(at);
+    const Tool tools[] = {
+        {Disc::DvdPal, "8", {"dvdauthor", "-o", at / "dvd", "-t"}},
+        {Disc::DvdNtsc, "8", {"dvdauthor", "-o", at / "dvdn", "-t"}},
+        {Disc::Svcd, "4", {"vcdimager", "-t", "svcd", "-c", at / "s.cue", "-b", at / "s.bin"}},
+        {Disc::Vcd, "1", {"vcdimager", "-t", "vcd2", "-c", at / "v.cue", "-b", at / "v.bin"}},
+    };
+    for (const Tool& tool : tools) {
+      SCOPED_TRACE(std::string(tool.mplexFormat) + " mode " + std::to_string(mode));
+      const auto out = encodertest::PathsFor(dir / "clip", tool.disc);
+      EncoderParams record = encodertest::RecordFor(tool.disc, clip, out.audio, out.video);
+      record.EngineMode = mode;
+      ASSERT_TRUE(Encode(SettingsFor(record, Aspect4x3), clip, FeedOptions{}, spec.seconds));
+      EXPECT_EQ(IntraDcBits(out.video), mode == 2 && tool.disc != Disc::Vcd ? 10 : 8);
+      const std::string muxed = dir / "muxed.mpg";
+      ChildProcess mplex;
+      ASSERT_TRUE(
+          mplex.Start("mplex", {"-f", tool.mplexFormat, "-o", muxed, out.video, out.audio}));
+      EXPECT_EQ(mplex.Wait(), 0);
+      std::vector<std::string> args(tool.builder.begin() + 1, tool.builder.end());
+      args.push_back(muxed);
+      ChildProcess builder;
+      ASSERT_TRUE(builder.Start(tool.builder.front(), args));
+      EXPECT_EQ(builder.Wait(), 0);
+    }
+    EXPECT_TRUE(std::filesystem::exists(at / "dvd/VIDEO_TS/VTS_01_1.VOB"));
+    EXPECT_TRUE(std::filesystem::exists(at / "dvdn/VIDEO_TS/VTS_01_1.VOB"));
+    EXPECT_GT(std::filesystem::file_size(at / "s.bin"), 0u);
+    EXPECT_GT(std::filesystem::file_size(at / "v.bin"), 0u);
   }
-  EXPECT_TRUE(std::filesystem::exists(dir / "dvd/VIDEO_TS/VTS_01_1.VOB"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "dvdn/VIDEO_TS/VTS_01_1.VOB"));
-  EXPECT_GT(std::filesystem::file_size(dir / "s.bin"), 0u);
-  EXPECT_GT(std::filesystem::file_size(dir / "v.bin"), 0u);
 }
 
 // A clip without pictures gets a black picture for as long as its sound
