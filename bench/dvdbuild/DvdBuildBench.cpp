@@ -9,6 +9,7 @@
 // With several rounds the two builds take turns and the fastest run of each
 // counts, which keeps other load on the machine out of the ratio.
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -92,7 +93,12 @@ bool BuildWithWindow(TKR_Video_DVD_Disc_Builder_Form& form, const fs::path& work
   form.suiComboBox_ConvertEngine->setCurrentIndex(1);
   form.suiEdit_WorkingFolder->setText(s_WorkFolderPath);
   form.suiImageButton_StartClick();
-  while (form.RunOn()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  // The thread sleeps between events (a timed processEvents would return at
+  // once when nothing is pending and spin a core the run needs); the timer
+  // makes sure it looks again now and then.
+  QTimer tick;
+  tick.start(100);
+  while (form.RunOn()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return form.Memo1->toPlainText().contains("Process finished.") &&
          fs::exists(work / "DVD_DISC/VIDEO_TS/VIDEO_TS.IFO");
 }
@@ -130,6 +136,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   UseClip(clip);
+  // The window insists on a writer even when it only builds the folder; a
+  // file-backed drive stands in where the machine has none.
+  const std::string drive = (root / "drive.iso").string();
+  setenv("LUMORA_HWE_FILE_DRIVES", drive.c_str(), 0);
   int result = 0;
   {
     TKR_Video_DVD_Disc_Builder_Form form;
