@@ -14,10 +14,15 @@ namespace {
 // Black in limited-range YUV.
 constexpr std::uint8_t kBlackLuma = 16;
 constexpr std::uint8_t kBlackChroma = 128;
-// Bicubic: Lanczos is a little sharper but costs half as much again for
-// every picture. Exact rounding is left out: it forces slower code for no
-// visible or measurable gain.
-constexpr int kScalerFlags = SWS_BICUBIC;
+// The filter: Lanczos, the sharpest of libswscale's, where the source is no
+// larger than the picture area, which is where sharpness is most missed and
+// the filter costs least; bicubic for larger (high-definition) sources,
+// where Lanczos costs half as much again for every picture for little gain.
+// Exact rounding is left out: it forces slower code for no visible or
+// measurable gain.
+int ScalerFlags(int width, int height, const PictureArea& area) {
+  return width <= area.width && height <= area.height ? SWS_LANCZOS : SWS_BICUBIC;
+}
 
 // Black around the area; the area itself is written by the scaler.
 void FillBars(AVFrame* frame, const PictureArea& area) {
@@ -96,7 +101,7 @@ bool PictureScaler::Prepare(const SourcePicture& picture) {
   av_opt_set_int(c, "dstw", area_.width, 0);
   av_opt_set_int(c, "dsth", area_.height, 0);
   av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
-  av_opt_set_int(c, "sws_flags", kScalerFlags, 0);
+  av_opt_set_int(c, "sws_flags", ScalerFlags(picture.width, picture.height, area_), 0);
   // Chroma positions in 1/256 of a luma sample.
   av_opt_set_int(c, "src_h_chr_pos", picture.chromaCosited ? 0 : 128, 0);
   av_opt_set_int(c, "dst_h_chr_pos", mpeg1_ ? 128 : 0, 0);
