@@ -2,10 +2,8 @@
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
-#include <QTimer>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "outside/toolrun/XmlText.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Process.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TestSupport.h"
 
 namespace pipelinetest {
@@ -172,13 +171,7 @@ std::vector<TMessage> MessageLog::Of(UINT msg) const {
 }
 
 bool WaitForEvents(const std::function<bool()>& condition, int milliseconds) {
-  QDeadlineTimer deadline(milliseconds);
-  // Wakes the loop to look at conditions that no event announces.
-  QTimer tick;
-  tick.start(20);
-  while (!condition() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return condition();
+  return testsupport::WaitFor(condition, milliseconds);
 }
 
 void DrainEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
