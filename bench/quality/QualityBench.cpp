@@ -1,8 +1,9 @@
 // Picture quality at equal size, and the cost of it: the encoder library
 // (through the filter graph and the receivers, as the pipeline runs it, for
 // a PAL DVD at the given engine mode) against ffmpeg's MPEG-2 encoder given
-// the same picture area, GOP, B pictures and buffer limits and the bit rate
-// that makes its stream as large as the library's. Three clips made with
+// the same picture area, GOP, B pictures and buffer limits, the same turn of
+// a BT.709 source into BT.601, and the bit rate that makes its stream as
+// large as the library's. Three clips made with
 // ffmpeg's test sources: the encode benchmark's 1280x720 test pattern, fine
 // detail panning at 1920x1080, and a dark, low-contrast, grainy 640x480
 // scene. For each: PSNR of Y, U and V and SSIM of Y against the source
@@ -284,8 +285,7 @@ int main(int argc, char** argv) {
   }
   const int engineMode = argc > 1 ? std::atoi(argv[1]) : 2;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  const fs::path work =
-bench::MakeWorkFolder();
+  const fs::path work = bench::MakeWorkFolder();
   if (work.empty() || !bench::PrepareProgramFolder(argv[0], work / "program")) return 1;
   const std::vector<Clip> clips = Clips(work);
   std::printf("making the clips...\n");
