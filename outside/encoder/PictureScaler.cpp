@@ -18,10 +18,11 @@ constexpr std::uint8_t kBlackChroma = 128;
 // larger than the picture area, which is where sharpness is most missed and
 // the filter costs least; bicubic for larger (high-definition) sources,
 // where Lanczos costs half as much again for every picture for little gain.
-// Exact rounding is left out: it forces slower code for no visible or
-// measurable gain.
+// Exact rounding stays: the faster rounding lifts chroma by one step where
+// a picture shrinks a lot, a cast over every grey of the picture.
 int ScalerFlags(int width, int height, const PictureArea& area) {
-  return width <= area.width && height <= area.height ? SWS_LANCZOS : SWS_BICUBIC;
+  const int filter = width <= area.width && height <= area.height ? SWS_LANCZOS : SWS_BICUBIC;
+  return filter | SWS_ACCURATE_RND;
 }
 
 // Black around the area; the area itself is written by the scaler.

@@ -3,6 +3,12 @@
 // and every picture format the receivers hand over arrives upright.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "outside/encoder/PictureScaler.h"
 #include "tests/encoder/EncoderTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -104,6 +110,58 @@ TEST(EncoderPicture, MarginsBecomeBarsAndTheRatioTheDisplayAspect) {
 }
 
 // YUY2, RGB24 stored bottom-up, and planar 4:2:0 all keep the top on top.
+// A flat colour stays exactly that colour however far the scaler shrinks or
+// stretches it: a rounding bias in the scaler shows as a tint over the
+// whole picture (one level of chroma is a visible cast on greys).
+TEST(EncoderPicture, FlatColoursKeepTheirExactValuesAtEveryScale) {
+  struct Colour {
+    std::uint8_t y, cb, cr;
+  };
+  const Colour colours[] = {{100, 128, 128}, {40, 128, 128}, {200, 90, 170}};
+  const std::pair<int, int> sources[] = {{1920, 1080}, {1280, 720}, {640, 480}, {352, 240}};
+  struct Target {
+    const char* name;
+    int width, height;
+    bool mpeg1;
+  };
+  const Target targets[] = {
+      {"DVD", 720, 576, false}, {"SVCD", 480, 576, false}, {"VCD", 352, 288, true}};
+  for (const Target& target : targets) {
+    for (auto [width, height] : sources) {
+      for (const Colour& c : colours) {
+        SCOPED_TRACE(std::string(target.name) + " from " + std::to_string(width) + "x" +
+                     std::to_string(height) + " Y " + std::to_string(c.y));
+        std::vector<std::uint8_t> yuy2(static_cast<std::size_t>(width) * height * 2);
+        for (std::size_t i = 0; i < yuy2.size(); i += 4) {
+          yuy2[i] = yuy2[i + 2] = c.y;
+          yuy2[i + 1] = c.cb;
+          yuy2[i + 3] = c.cr;
+        }
+        encoder::SourcePicture picture;
+        picture.format = AV_PIX_FMT_YUYV422;
+        picture.width = width;
+        picture.height = height;
+        picture.planes[0] = yuy2.data();
+        picture.strides[0] = width * 2;
+        const encoder::PictureArea area{0, 8, target.width, target.height - 16};
+        encoder::PictureScaler scaler(target.width, target.height, area, target.mpeg1);
+        const encoder::FramePtr frame = scaler.Scale(picture);
+        ASSERT_TRUE(frame);
+        int wrong = 0;
+        for (int plane = 0; plane < 3; ++plane) {
+          const int shift = plane == 0 ? 0 : 1;
+          const std::uint8_t want = plane == 0 ? c.y : plane == 1 ? c.cb : c.cr;
+          for (int y = area.y >> shift; y < (area.y + area.height) >> shift; ++y) {
+            const std::uint8_t* line = frame->data[plane] + y * frame->linesize[plane];
+            for (int x = 0; x < target.width >> shift; ++x) wrong += line[x] != want;
+          }
+        }
+        EXPECT_EQ(wrong, 0) << "samples off their colour";
+      }
+    }
+  }
+}
+
 TEST(EncoderPicture, EveryReceiverFormatArrivesUpright) {
   TempDir dir;
   const std::string clip = MakePlainClip(dir, 320, 240, true);
