@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "platform/win32/Library.h"
 #include "platform/win32/Messages.h"
 #include "tests/encoder/EncoderTestSupport.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -35,18 +34,7 @@ class DoneWindow : public MessageTarget {
   std::vector<LPARAM> results;
 };
 
-// Runs the GUI thread's events until the condition holds or a minute passes;
-// a timer wakes the loop to look at conditions that no event announces.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  QDeadlineTimer deadline(60000);
-  QTimer tick;
-  tick.start(20);
-  while (!condition() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return condition();
-}
+using testsupport::WaitFor;
 
 // A temporary program folder in which the receivers are registered, as the
 // program's start-up registers them.
