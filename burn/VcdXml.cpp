@@ -1,9 +1,8 @@
 #include "burn/VcdXml.h"
 
-#include <QFile>
-
-#include "outside/toolrun/XmlText.h"
+#include "core/XmlEscape.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/WholeFile.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ QStringList DescriptionLines(const VideoCdModel& model) {
         << " </info>"
         << ""
         << " <pvd>"
-        << "  <volume-id>" + XmlEscaped(model.volumeId) + "</volume-id>"
+        << "  <volume-id>" + XmlEscape(model.volumeId) + "</volume-id>"
         << "  <system-id>CD-RTOS CD-BRIDGE</system-id>"
         << "  <application-id/>"
         << "  <preparer-id/>"
@@ -41,7 +40,7 @@ QStringList DescriptionLines(const VideoCdModel& model) {
         << " <sequence-items>";
   for (int k = 0; k < model.mpegFiles.size(); ++k)
     lines << QString("  <sequence-item src=\"%1\" id=\"%2\"/>")
-                 .arg(XmlEscaped(model.mpegFiles[k]), SequenceId(k));
+                 .arg(XmlEscape(model.mpegFiles[k]), SequenceId(k));
   lines << " </sequence-items>"
         << " <pbc>"
         << "  <playlist id=\"play-movie1\">"
@@ -65,23 +64,12 @@ QString VcdVolumeId(const QString& volumeText) {
   return id.mid(first, last - first);
 }
 
-QString XmlEscaped(const QString& text) {
-  return QString::fromStdString(outside::EscapeAttribute(text.toStdString()));
-}
-
-QByteArray VideoCdXml(const VideoCdModel& model) {
-  QByteArray bytes;
-  for (const QString& line : DescriptionLines(model)) bytes += line.toUtf8() + "\r\n";
-  return bytes;
-}
+QByteArray VideoCdXml(const VideoCdModel& model) { return CrlfText(DescriptionLines(model)); }
 
 bool SaveVideoCdXml(const QString& path, const VideoCdModel& model) {
   const std::string file = path.toStdString();
   if (FileExists(file) && !DeleteFile(file)) return false;
-  QFile out(path);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const QByteArray bytes = VideoCdXml(model);
-  return out.write(bytes) == bytes.size() && out.flush();
+  return WriteWholeFile(path, VideoCdXml(model));
 }
 
 int FirstMissingFile(const QStringList& files) {

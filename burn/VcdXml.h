@@ -18,15 +18,11 @@ struct VideoCdModel {
 // then trimmed of blanks and control characters at both ends.
 QString VcdVolumeId(const QString& volumeText);
 
-// The text escaped for an element's content or an attribute value in either
-// kind of quotes.
-QString XmlEscaped(const QString& text);
-
 // The description's bytes: UTF-8, CR LF line ends, no byte-order mark.
 QByteArray VideoCdXml(const VideoCdModel& model);
 
-// Deletes a file of that name, then writes the description; false when it
-// cannot be written.
+// Deletes a file of that name, then writes the description whole; false
+// when it cannot be written, and no file of that name is left then.
 bool SaveVideoCdXml(const QString& path, const VideoCdModel& model);
 
 // The index of the first of the files that does not exist; -1 when all do.

@@ -2,13 +2,13 @@
 
 #include <QPainter>
 #include <QPolygonF>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "core/KR_MovieImage.h"
+#include "core/XmlEscape.h"
 #include "menu/MenuCanvasRules.h"
-#include "pipeline/AuthorXml.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/win32/WholeFile.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ QByteArray SubpictureDescription(const QString& resFolder, const SubpictureNames
   text << "    </spu>"
        << "  </stream>"
        << "</subpictures>";
-  return (text.join("\r\n") + "\r\n").toUtf8();
+  return CrlfText(text);
 }
 
 bool WriteSubpictureFiles(const QString& resFolder, const SubpictureNames& names,
@@ -210,11 +210,9 @@ bool WriteSubpictureFiles(const QString& resFolder, const SubpictureNames& names
     }
   }
   for (const bool pal : {true, false}) {
-    QSaveFile file(resFolder + DescriptionName(names, pal));
     const QByteArray text =
         SubpictureDescription(resFolder, names, pal, buttons, back ? &backPlace : nullptr);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-      return false;
+    if (!WriteWholeFile(resFolder + DescriptionName(names, pal), text)) return false;
   }
   return true;
 }

@@ -1,11 +1,10 @@
 #include "pipeline/AuthorXml.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
-#include "outside/toolrun/XmlText.h"
+#include "core/XmlEscape.h"
 #include "platform/win32/Numeric.h"
 
 namespace {
@@ -193,10 +192,6 @@ QStringList OverVobFiles(const AuthorModel& m) {
 
 }  // namespace
 
-QString XmlEscape(const QString& text) {
-  return QString::fromStdString(outside::EscapeAttribute(text.toStdString()));
-}
-
 QStringList AuthorXmlLines(const AuthorModel& model) {
   switch (model.form) {
     case AuthorForm::NoMenu:
@@ -208,18 +203,6 @@ QStringList AuthorXmlLines(const AuthorModel& model) {
       return OverVobFiles(model);
   }
   return {};
-}
-
-bool SaveTextLines(const QString& path, const QStringList& lines) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QByteArray data;
-  for (const QString& line : lines) data += line.toUtf8() + "\r\n";
-  if (file.write(data) != data.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 QString ChapterTimeText(double seconds) {

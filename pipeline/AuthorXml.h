@@ -52,14 +52,6 @@ struct AuthorModel {
 // The lines of the description, without line ends.
 QStringList AuthorXmlLines(const AuthorModel& model);
 
-// Text for an attribute value between double quotes: & < > " ' escaped.
-QString XmlEscape(const QString& text);
-
-// Writes lines as UTF-8 without byte-order mark, each ended by CR LF, under
-// a temporary name that replaces the file only once it is complete. False
-// when the file cannot be written; nothing is left behind then.
-bool SaveTextLines(const QString& path, const QStringList& lines);
-
 // Chapter marks of one title. The designer keeps chapter starts as positions
 // in the source clip, in any order; the title begins at the clip's begin
 // point and lasts `length` seconds. Marks are the starts relative to the

@@ -6,10 +6,11 @@
 #include <algorithm>
 
 #include "core/SubRip.h"
-#include "pipeline/AuthorXml.h"
+#include "core/XmlEscape.h"
 #include "pipeline/MenuStills.h"
 #include "platform/vcl/IniFile.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/WholeFile.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ SubtitlePrep PrepareSubtitleJob(const SubtitleFiles& files, const QString& subti
   QByteArray bytes;
   if (ReadSubRipBytes(files.copy, bytes))
     description.characterSet = SubtitleCharacterSet(bytes, description.characterSet);
-  if (!SaveTextLines(files.description, SubtitleXmlLines(description))) {
+  if (!WriteCrlfTextFile(files.description, SubtitleXmlLines(description))) {
     *reason = "Can not write " + files.description + ".";
     return SubtitlePrep::Failed;
   }

@@ -12,6 +12,7 @@
 #include "pipeline/MenuStills.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/WholeFile.h"
 
 namespace {
 
@@ -327,7 +328,7 @@ bool TKR_Video_DVD_Convert_Process_Form::WriteAuthorXml(const QString& destinati
   model.mainMenuVob = s_WorkFolderPath + "TitleSub.vob";
   for (int k = 0; k < ClipCount; ++k)
     if (const TKR_MovieImage* clip = ClipAt(k)) model.titles.push_back({TitleFileOf(*clip)});
-  if (!SaveTextLines(path, AuthorXmlLines(model))) return false;
+  if (!WriteCrlfTextFile(path, AuthorXmlLines(model))) return false;
   ConvertingClips = false;
   TotalMB = 0;
   for (int k = 0; k < ClipCount; ++k)

@@ -14,6 +14,7 @@
 #include "pipeline/MenuStills.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/WholeFile.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ bool TKR_Video_DVD_Disc_Builder_Form::SaveAuthorModel(AuthorForm form) {
     return false;
   }
   const AuthorModel model = DiscAuthorModel(run);
-  if (!SaveTextLines(xml, AuthorXmlLines(model))) {
+  if (!WriteCrlfTextFile(xml, AuthorXmlLines(model))) {
     Log("Can not write " + xml + ".");
     return false;
   }

@@ -4,13 +4,14 @@
 #include <zlib.h>
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/win32/WholeFile.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ void PutLittle32(QByteArray& data, int offset, quint32 value) {
 
 void AppendBig32(QByteArray& data, quint32 value) {
   for (int i = 3; i >= 0; --i) data.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-bool WriteWhole(const QString& path, const QByteArray& data) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(data) != data.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 // A PNG chunk: length, type, data, and the CRC over type and data.
@@ -168,7 +159,7 @@ bool SaveBitmapFile(const QImage& source, const QString& path) {
       out[x * 3 + 2] = static_cast<char>(qRed(in[x]));
     }
   }
-  return WriteWhole(path, data);
+  return WriteWholeFile(path, data);
 }
 
 QImage LoadBitmapFile(const QString& path) {
@@ -188,7 +179,7 @@ QImage LoadJpegFile(const QString& path) {
 bool SaveJpegFile(const QImage& picture, const QString& path, int quality) {
   if (picture.isNull()) return false;
   const auto data = EncodeJpeg(picture, quality);
-  return data && WriteWhole(path, *data);
+  return data && WriteWholeFile(path, *data);
 }
 
 bool SavePngFile(const QImage& source, const QString& path, std::optional<QRgb> transparent) {
@@ -233,7 +224,7 @@ bool SavePngFile(const QImage& source, const QString& path, std::optional<QRgb> 
   }
   AppendChunk(png, "IDAT", packed);
   AppendChunk(png, "IEND", QByteArray());
-  return WriteWhole(path, png);
+  return WriteWholeFile(path, png);
 }
 
 QImage StretchPlain(const QImage& source, int width, int height) {

@@ -1,8 +1,9 @@
 #include "platform/vcl/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <optional>
+
+#include "platform/win32/WholeFile.h"
 
 namespace {
 
@@ -40,13 +41,7 @@ bool Save(const QString& fileName, Lines& lines) {
     if (lines[i].end.isEmpty() && i + 1 < lines.size()) lines[i].end = "\r\n";
     data += lines[i].bytes + lines[i].end;
   }
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(data) != data.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return WriteWholeFile(fileName, data);
 }
 
 // The section name of a "[name]" line, or nothing.

@@ -12,6 +12,7 @@
 #include "burn/ThreadVCDImager.h"
 #include "burn/VcdXml.h"
 #include "burn/scsi/mbCueBurner.h"
+#include "core/XmlEscape.h"
 #include "platform/win32/FileSystem.h"
 #include "tests/burn/BurnTestSupport.h"
 #include "tests/burn/fake/FakeVcd.h"
@@ -37,7 +38,7 @@ std::vector<std::string> Lines(const QByteArray& bytes) {
 QByteArray Golden(const std::string& name, const QString& folder) {
   QByteArray text = QByteArray::fromStdString(
       testsupport::ReadFile(testsupport::SourceFolder() + "/tests/burn/golden/" + name));
-  return text.replace("@FOLDER@", XmlEscaped(folder).toUtf8());
+  return text.replace("@FOLDER@", XmlEscape(folder).toUtf8());
 }
 
 // Runs the image step to its end; false when the end never came.

@@ -1,6 +1,6 @@
 // The dvdauthor description in each of its forms against golden files, each
 // golden file fed to the real dvdauthor over titles and menus made at test
-// time; chapter marks, free folder names, the title-file check and escaping.
+// time; chapter marks, free folder names and the title-file check.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -10,7 +10,9 @@
 #include <set>
 #include <sstream>
 
+#include "core/XmlEscape.h"
 #include "pipeline/AuthorXml.h"
+#include "platform/win32/WholeFile.h"
 #include "tests/pipeline/PipelineFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -116,7 +118,7 @@ TEST(AuthorXmlTest, EachFormMatchesItsGoldenFileByteForByte) {
 
     // On disk: UTF-8 without byte-order mark, every line ended by CR LF.
     const std::string saved = dir / "Author.xml";
-    ASSERT_TRUE(SaveTextLines(QString::fromStdString(saved), built));
+    ASSERT_TRUE(WriteCrlfTextFile(QString::fromStdString(saved), built));
     EXPECT_EQ(testsupport::ReadFile(saved), (golden.join("\r\n") + "\r\n").toUtf8().toStdString());
   }
 }
@@ -220,13 +222,6 @@ TEST(AuthorXmlTest, ChapterTimesAreHoursMinutesSecondsAndHundredths) {
       {3661.25, "1:01:01.25"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(ChapterTimeText(seconds), text) << seconds;
-}
-
-TEST(AuthorXmlTest, EscapesEveryMarkupCharacterAndKeepsOtherLetters) {
-  EXPECT_EQ(XmlEscape("Tom & Jerry's \"<Süß>\" 東京"),
-            "Tom &amp; Jerry&apos;s &quot;&lt;Süß&gt;&quot; 東京");
-  EXPECT_EQ(XmlEscape("&amp;"), "&amp;amp;");
-  EXPECT_EQ(XmlEscape(""), "");
 }
 
 TEST(AuthorXmlTest, FreeFolderNameTakesTheSmallestFreeNumber) {

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/WholeFile.h"
 
 namespace registry {
 
@@ -454,14 +455,8 @@ bool Update(const std::function<void(Hive&)>& change) {
   change(hive);
   const std::string text = hive.Serialize();
   if (text.size() > kMaxFileBytes) return false;
-  const std::string path = RegistryFilePath();
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return false;
-  }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  return WriteWholeFile(QString::fromStdString(RegistryFilePath()),
+                        QByteArray::fromStdString(text));
 }
 
 bool ImportFile(const std::string& path, std::string* error) {
