@@ -10,12 +10,13 @@
 
 namespace {
 
-constexpr double kCapacityMB[4] = {4300, 4300, 600, 600};
-constexpr int kWidth[4] = {720, 720, 480, 352};
-constexpr int kNtscHeight[4] = {480, 480, 480, 240};
-constexpr int kPalHeight[4] = {576, 576, 576, 288};
+// By DiscType: DVD, SVCD, VCD.
+constexpr double kCapacityMB[3] = {4300, 600, 600};
+constexpr int kWidth[3] = {720, 480, 352};
+constexpr int kNtscHeight[3] = {480, 480, 240};
+constexpr int kPalHeight[3] = {576, 576, 288};
 
-int TypeIndex(int discType) { return std::clamp(discType, 0, 3); }
+int TypeIndex(DiscType disc) { return static_cast<int>(disc); }
 
 void AddRows(std::vector<BurnFileRow>& rows, const QStringList& files, const char* type) {
   for (const QString& path : files) rows.push_back({path, type, FileSizeText(path)});
@@ -47,7 +48,7 @@ std::optional<Standard> StreamStandard(const VideoStreamFacts& video, int type) 
 
 }  // namespace
 
-double DiscCapacityMB(int discType) { return kCapacityMB[TypeIndex(discType)]; }
+double DiscCapacityMB(DiscType disc) { return kCapacityMB[TypeIndex(disc)]; }
 
 bool AddUnique(QStringList& list, const QString& path) {
   if (list.contains(path, Qt::CaseSensitive)) return false;
@@ -80,8 +81,8 @@ double TotalSizeMB(const std::vector<BurnFileRow>& rows) {
   return total;
 }
 
-int DiscUsagePercent(double totalMB, int discType) {
-  return int(std::trunc(totalMB * 100 / DiscCapacityMB(discType)));
+int DiscUsagePercent(double totalMB, DiscType disc) {
+  return int(std::trunc(totalMB * 100 / DiscCapacityMB(disc)));
 }
 
 void RemoveListedFile(BurnFileLists& lists, int row, const QString& type) {
@@ -112,8 +113,8 @@ QString CheckDvdFileSet(const BurnFileLists& lists) {
   return QString();
 }
 
-bool MpegFilesFitDisc(const std::vector<std::vector<VideoStreamFacts>>& files, int discType) {
-  const int type = TypeIndex(discType);
+bool MpegFilesFitDisc(const std::vector<std::vector<VideoStreamFacts>>& files, DiscType disc) {
+  const int type = TypeIndex(disc);
   Standard found = Standard::None;
   for (const auto& streams : files) {
     if (streams.empty()) return false;

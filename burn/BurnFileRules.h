@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "core/DiscType.h"
+
 // The chosen files: full paths in the order added, each path once per list.
 struct BurnFileLists {
   QStringList IfoFiles;
@@ -20,8 +22,8 @@ struct BurnFileLists {
   void Clear() { *this = BurnFileLists(); }
 };
 
-// Disc capacity in megabytes by disc type 0 to 3 (types outside count as VCD).
-double DiscCapacityMB(int discType);
+// Disc capacity in megabytes.
+double DiscCapacityMB(DiscType disc);
 
 // Appends the path unless the list holds it (exact comparison); true when added.
 bool AddUnique(QStringList& list, const QString& path);
@@ -39,7 +41,7 @@ std::vector<BurnFileRow> BurnFileRows(const BurnFileLists& lists);
 // The megabytes the rows add up to; a size that cannot be read counts 0.
 double TotalSizeMB(const std::vector<BurnFileRow>& rows);
 // How full the disc would be, in whole percent (not limited to 100).
-int DiscUsagePercent(double totalMB, int discType);
+int DiscUsagePercent(double totalMB, DiscType disc);
 
 // Removes the file that the grid row (0 = first file row) of that type
 // names, with the list lengths the grid was last filled with.
@@ -60,7 +62,7 @@ struct VideoStreamFacts {
 // burned as they are to the disc type: every file has video of the type's
 // width and one of its heights with the matching frame rate, and all are of
 // one TV standard.
-bool MpegFilesFitDisc(const std::vector<std::vector<VideoStreamFacts>>& files, int discType);
+bool MpegFilesFitDisc(const std::vector<std::vector<VideoStreamFacts>>& files, DiscType disc);
 // The video streams of a file as the media detector reads them; false when
 // the file cannot be read.
 bool ReadVideoStreams(const QString& path, std::vector<VideoStreamFacts>& streams);

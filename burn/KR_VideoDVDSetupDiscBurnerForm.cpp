@@ -141,7 +141,7 @@ void TKR_Video_DVD_Setup_Disc_Burner_Form::InitDiscBurnerSetup(int discType) {
 // --- adding and removing files --------------------------------------------
 
 void TKR_Video_DVD_Setup_Disc_Burner_Form::suiImageButton_AddFileClick() {
-  if (DiscType <= 1) {
+  if (IsDvd(Disc())) {
     MessageDlg("Can't use this method to add DVD files!", TMsgDlgType::mtInformation, mbOK);
     return;
   }
@@ -170,7 +170,7 @@ void TKR_Video_DVD_Setup_Disc_Burner_Form::suiImageButton_AddFileClick() {
 }
 
 void TKR_Video_DVD_Setup_Disc_Burner_Form::suiImageButton2Click() {
-  if (DiscType >= 2) {
+  if (IsCd(Disc())) {
     MessageDlg("Can't use this method to add mpg files!", TMsgDlgType::mtInformation, mbOK);
     return;
   }
@@ -212,7 +212,7 @@ void TKR_Video_DVD_Setup_Disc_Burner_Form::RefreshBurnFileGrid() {
     for (int c = 0; c < 3; ++c) grid->setItem(int(r), c, new QTableWidgetItem(cells[c]));
   }
   TotalSizeMB = ::TotalSizeMB(rows);
-  int percent = DiscUsagePercent(TotalSizeMB, DiscType);
+  int percent = DiscUsagePercent(TotalSizeMB, Disc());
   if (percent > 99) {
     MessageDlg("Exceeding the disc media limite size, can not burn to one disc!",
                TMsgDlgType::mtInformation, mbOK);
@@ -264,13 +264,13 @@ bool TKR_Video_DVD_Setup_Disc_Burner_Form::CheckMpgFiles() {
     if (!ReadVideoStreams(path, found.back())) readable = false;
   }
   CoUninitialize();
-  if (readable && MpegFilesFitDisc(found, DiscType)) return true;
+  if (readable && MpegFilesFitDisc(found, Disc())) return true;
   MessageDlg(kIncompatibleMpegText, TMsgDlgType::mtInformation, mbOK);
   return false;
 }
 
 void TKR_Video_DVD_Setup_Disc_Burner_Form::suiImageButton3Click() {
-  if (!(DiscType <= 1 ? CheckDVDFiles() : CheckMpgFiles())) return;
+  if (!(IsDvd(Disc()) ? CheckDVDFiles() : CheckMpgFiles())) return;
   TKR_Video_DVD_Disc_Burning_Process_Form* burning = KR_Video_DVD_Disc_Burning_Process_Form;
   burning->IfoFiles = Files.IfoFiles;
   burning->VobFiles = Files.VobFiles;

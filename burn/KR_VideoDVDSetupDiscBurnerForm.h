@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "burn/BurnFileRules.h"
+#include "core/DiscType.h"
 #include "platform/skin/Skin.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -47,6 +48,8 @@ class TKR_Video_DVD_Setup_Disc_Burner_Form : public TForm {
 
   // --- state ------------------------------------------------------------
   int DiscType = 1;
+  // The kind of disc of DiscType.
+  ::DiscType Disc() const { return DiscTypeOf(DiscType); }
   BurnFileLists Files;
   // As the last grid refresh counted them.
   int IfoCount = 0;

@@ -129,12 +129,12 @@ bool TKR_Video_DVD_Disc_Burning_Process_Form::InitBurningProcess(int discType) {
   CueBurnerDoburn->CueFileName.clear();
   suiEdit_VolumeName->setText(UniqueVolumeName(s_WorkFolderPath, DefaultVolumeName(discType)));
   Burner->ResetForSetUp();
-  if (discType <= 1) return Burner->InitBurner(Handle());
+  if (IsDvd(Disc())) return Burner->InitBurner(Handle());
   return CueBurnerDoburn->InitBurner();
 }
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::suiComboBox_DriveChange() {
-  if (DiscType <= 1)
+  if (IsDvd(Disc()))
     Burner->FillWriteSpeeds(suiComboBox_Drive->currentIndex());
   else
     CueBurnerDoburn->FillWriteSpeeds(suiComboBox_Drive->currentIndex());
@@ -153,7 +153,7 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::suiImageButton_StartClick() {
   Timer->SetEnabled(true);
   Log("Checking disc volume...");
   TimerTicks = 0;
-  if (DiscType > 1) {
+  if (IsCd(Disc())) {
     if (!AcceptVolumeName()) return;
     LockSettings();
     WriteVCDXml();
@@ -198,7 +198,7 @@ bool TKR_Video_DVD_Disc_Burning_Process_Form::AcceptVolumeName() {
     return false;
   }
   // The SVCD/VCD volume names the image files in the working folder.
-  if (DiscType > 1 && !IsSafeVolumeName(volume)) {
+  if (IsCd(Disc()) && !IsSafeVolumeName(volume)) {
     MessageDlg(UnsafeVolumeText(), TMsgDlgType::mtWarning, mbOK);
     Timer->SetEnabled(false);
     return false;
@@ -221,7 +221,7 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::WriteVCDXml() {
     return;
   }
   VideoCdModel model;
-  model.discType = DiscType;
+  model.discType = Disc();
   model.volumeId = VcdVolumeId(suiEdit_VolumeName->text());
   model.mpegFiles = MpgFiles;
   const QString xml = ResFolder() + "Author.xml";

@@ -12,6 +12,7 @@
 #include "burn/CdImageBurn.h"
 #include "burn/DvdBurnSteps.h"
 #include "burn/ThreadVCDImager.h"
+#include "core/DiscType.h"
 #include "platform/skin/Skin.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Timer.h"
@@ -52,6 +53,8 @@ class TKR_Video_DVD_Disc_Burning_Process_Form : public TForm {
   int TimerTicks = 0;
   int RemainSeconds = 86399;
   int DiscType = 1;
+  // The kind of disc of DiscType.
+  ::DiscType Disc() const { return DiscTypeOf(DiscType); }
   QStringList IfoFiles;
   QStringList VobFiles;
   QStringList BupFiles;

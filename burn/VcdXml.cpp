@@ -18,9 +18,9 @@ QString SequenceId(int k) { return QString("seq%1-movie").arg(k + 1); }
 
 QStringList DescriptionLines(const VideoCdModel& model) {
   QStringList lines = {"<?xml version=\"1.0\"?>", kDocType};
-  if (model.discType == 3)
+  if (model.discType == DiscType::Vcd)
     lines << QString("<videocd xmlns=\"%1\" class=\"vcd\" version=\"2.0\">").arg(kNamespace);
-  else if (model.discType == 2)
+  else if (model.discType == DiscType::Svcd)
     lines << QString("<videocd xmlns=\"%1\" class=\"svcd\" version=\"1.0\">").arg(kNamespace);
   lines << " <info>"
         << "  <album-id/>"

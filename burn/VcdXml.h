@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/DiscType.h"
+
 // What the description says.
 struct VideoCdModel {
-  int discType = 3;  // 2 SVCD, 3 VCD; the root element is written only for these
-  QString volumeId;  // as VcdVolumeId makes it
+  DiscType discType = DiscType::Vcd;  // the root element is written for SVCD and VCD only
+  QString volumeId;                   // as VcdVolumeId makes it
   QStringList mpegFiles;
 };
 

@@ -19,15 +19,16 @@ const QString kNoFile = "Subtitle : None";
 
 }  // namespace
 
-QSize SubtitlePreviewSize(int discType) {
-  switch (discType) {
-    case 2:
+QSize SubtitlePreviewSize(DiscType disc) {
+  switch (disc) {
+    case DiscType::Svcd:
       return {480, 576};
-    case 3:
+    case DiscType::Vcd:
       return {352, 288};
-    default:
-      return {720, 576};
+    case DiscType::Dvd:
+      break;
   }
+  return {720, 576};
 }
 
 QString SubtitleTextOf(const QStringList& lines, int entry) {
@@ -196,7 +197,7 @@ QString TKR_Video_DVD_Subtitle_Property_Form::GetSubtitleText(const QString& pat
 
 void TKR_Video_DVD_Subtitle_Property_Form::DrawSubtitlePreview() {
   if (Clip == nullptr) return;
-  const QSize size = SubtitlePreviewSize(DiscType);
+  const QSize size = SubtitlePreviewSize(Disc());
   QImage picture(size, QImage::Format_RGB32);
   picture.fill(Qt::black);
   QPainter painter(&picture);

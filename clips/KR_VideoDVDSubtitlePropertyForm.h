@@ -8,14 +8,14 @@
 #include <QLabel>
 #include <QStringList>
 
+#include "core/DiscType.h"
 #include "core/KR_MovieImage.h"
 #include "platform/skin/Skin.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
-// The preview picture size of a disc type: the PAL output size (0 and
-// other codes as DVD).
-QSize SubtitlePreviewSize(int discType);
+// The preview picture size of a disc type: its PAL output size.
+QSize SubtitlePreviewSize(DiscType disc);
 
 // The text shown for a subtitle entry: the first text line after the
 // entry's timing line (a line holding "-->", counted from 0 from the second
@@ -38,6 +38,8 @@ class TKR_Video_DVD_Subtitle_Property_Form : public TForm {
   TKR_MovieImage* Clip = nullptr;
   QString SubtitlePath;  // empty: none
   int DiscType = 1;
+  // The kind of disc of DiscType.
+  ::DiscType Disc() const { return DiscTypeOf(DiscType); }
   int EntryIndex = 0;  // the entry drawn in the preview
 
   TsuiSkinForm* suiSkinForm1;

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr DiscTypeValues kDiscValues[4] = {
-    {720, 576, 480, 6000000, 192, 2, 3, 48000, 30, 4300},
+// By DiscType: DVD, SVCD, VCD.
+constexpr DiscTypeValues kDiscValues[3] = {
     {720, 576, 480, 6000000, 192, 2, 3, 48000, 30, 4300},
     {480, 576, 480, 2040000, 224, 2, 1, 44100, 22, 600},
     {352, 288, 240, 1150000, 224, 1, 1, 44100, 13, 600},
@@ -88,20 +88,16 @@ LetterboxMargins MarginsFromPadding(int W, int H, const Padding& pad) {
 
 }  // namespace
 
-const DiscTypeValues& DiscValues(int discType) {
-  return kDiscValues[discType >= 0 && discType <= 3 ? discType : 0];
-}
+const DiscTypeValues& DiscValues(DiscType disc) { return kDiscValues[static_cast<int>(disc)]; }
 
-bool IsDvdType(int discType) { return discType != 2 && discType != 3; }
-
-ClipFiles ClipFileNames(const QString& workFolder, const QString& outputName, int discType) {
+ClipFiles ClipFileNames(const QString& workFolder, const QString& outputName, DiscType disc) {
   const QString stem = PathWithoutExtension(workFolder + outputName);
-  if (IsDvdType(discType)) return {stem + ".vob", stem + ".mpg", stem + ".ac3"};
+  if (IsDvd(disc)) return {stem + ".vob", stem + ".mpg", stem + ".ac3"};
   return {stem + ".mpg", stem + "_vid.mpg", stem + "_aud.mpa"};
 }
 
-void AssignOutputNames(const QString& prefix, int discType) {
-  const QString extension = IsDvdType(discType) ? ".vob" : ".mpg";
+void AssignOutputNames(const QString& prefix, DiscType disc) {
+  const QString extension = IsDvd(disc) ? ".vob" : ".mpg";
   for (int i = 0; i < MyMovieImage.Count(); ++i)
     if (TKR_MovieImage* clip = MyMovieImage[i])
       clip->OutputName = prefix + "_" + QString::number(i + 1) + extension;
@@ -129,12 +125,12 @@ LetterboxMargins LetterboxRule(int W, int H, int w, int h, bool letterbox, int a
 
 bool FillEncoderParams(const MovieClipData& clip, const EncodeSetup& setup, EncoderParams& params,
                        EncoderAdvValues& adv) {
-  const ClipFiles files = ClipFileNames(setup.WorkFolder, clip.OutputName, setup.DiscType);
+  const ClipFiles files = ClipFileNames(setup.WorkFolder, clip.OutputName, setup.Disc);
   if (!FitsField(files.Audio) || !FitsField(files.Video) || !FitsField(clip.FileName)) return false;
   for (const QString& stream : {files.Audio, files.Video})
     if (FileExists(stream.toStdString())) DeleteFile(stream.toStdString());
 
-  const DiscTypeValues& v = DiscValues(setup.DiscType);
+  const DiscTypeValues& v = DiscValues(setup.Disc);
   CopyPath(params.AudioPath, files.Audio);
   CopyPath(params.VideoPath, files.Video);
   CopyPath(params.SourcePath, clip.FileName);

@@ -11,11 +11,11 @@
 #include <array>
 #include <cstdint>
 
+#include "core/DiscType.h"
 #include "core/KR_MovieImage.h"
 #include "outside/encoder/EncoderDll.h"
 
-// What a disc type asks of the encoder and of the working folder. Index 0
-// repeats DVD: a window opened without a disc type treats it as DVD.
+// What a disc type asks of the encoder and of the working folder.
 struct DiscTypeValues {
   int Width;
   int HeightPal;
@@ -29,11 +29,7 @@ struct DiscTypeValues {
   int CapacityMB;
 };
 
-// The values of a disc type 0..3; any other value counts as DVD.
-const DiscTypeValues& DiscValues(int discType);
-// DVD (types 0 and 1) writes ".vob" titles with AC-3 sound; SVCD and VCD
-// write ".mpg" files with MPEG audio.
-bool IsDvdType(int discType);
+const DiscTypeValues& DiscValues(DiscType disc);
 
 // The files of one clip's steps, all in the working folder and named from
 // the clip's OutputName.
@@ -42,11 +38,11 @@ struct ClipFiles {
   QString Video;   // video elementary stream
   QString Audio;   // audio elementary stream
 };
-ClipFiles ClipFileNames(const QString& workFolder, const QString& outputName, int discType);
+ClipFiles ClipFileNames(const QString& workFolder, const QString& outputName, DiscType disc);
 
 // Names every clip of the project prefix + "_" + its number from 1 + the
 // disc type's extension, replacing the names the clip list showed.
-void AssignOutputNames(const QString& prefix, int discType);
+void AssignOutputNames(const QString& prefix, DiscType disc);
 
 // Black rows above and below and columns left and right of the picture.
 struct LetterboxMargins {
@@ -68,7 +64,7 @@ using EncoderAdvValues = std::array<std::int32_t, 7>;
 
 // What a window's controls say for the encoding of its clips.
 struct EncodeSetup {
-  int DiscType = 1;
+  DiscType Disc = DiscType::Dvd;
   bool Pal = true;
   int EngineIndex = 0;  // item of the window's engine box
   QString WorkFolder;   // ends in "/"

@@ -39,10 +39,10 @@ bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB) {
   return ClampToInt64(static_cast<double>(neededMB) * 2.1) <= freeMB;
 }
 
-QString ClipListRefusal(int discType, bool menu, bool chapterMenus,
+QString ClipListRefusal(DiscType disc, bool menu, bool chapterMenus,
                         const std::vector<const MovieClipData*>& clips) {
   const int count = static_cast<int>(clips.size());
-  if (!IsDvdType(discType)) {
+  if (IsCd(disc)) {
     if (count > kCdTracks)
       return QString("Too many clips: a Video CD holds at most %1 clips.").arg(kCdTracks);
     return QString();

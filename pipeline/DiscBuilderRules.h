@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/DiscType.h"
 #include "core/KR_MovieImage.h"
 #include "pipeline/AuthorXml.h"
 
@@ -24,7 +25,7 @@ bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB);
 // Why the clips cannot make one disc of the type, or an empty text when they
 // can: more titles than the format holds, more buttons than one menu holds,
 // or DVD titles of different image ratios (one title set has one ratio).
-QString ClipListRefusal(int discType, bool menu, bool chapterMenus,
+QString ClipListRefusal(DiscType disc, bool menu, bool chapterMenus,
                         const std::vector<const MovieClipData*>& clips);
 
 // The volume box's text as a run may use it: refused when empty, blank or

@@ -47,10 +47,10 @@ HandleMovieThread::HandleMovieThread(HWND window) : Window(window) {}
 
 HandleMovieThread::~HandleMovieThread() { EndAndJoin(); }
 
-void HandleMovieThread::SetMuxJob(int discType, const QString& output, const QString& video,
+void HandleMovieThread::SetMuxJob(DiscType disc, const QString& output, const QString& video,
                                   const QString& audio) {
-  MuxArgc = discType == 2 || discType == 3 ? 7 : 9;
-  MuxFormat = discType == 2 ? "4" : discType == 3 ? "1" : "8";
+  MuxArgc = IsDvd(disc) ? 9 : 7;
+  MuxFormat = disc == DiscType::Svcd ? "4" : disc == DiscType::Vcd ? "1" : "8";
   MuxOutput = output.toStdString();
   MuxVideo = video.toStdString();
   MuxAudio = audio.toStdString();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DiscType.h"
 #include "outside/dvdauthor/DvdAuthor.h"
 #include "platform/vcl/Thread.h"
 #include "platform/win32/Library.h"
@@ -45,9 +46,9 @@ class HandleMovieThread : public TThread {
   explicit HandleMovieThread(HWND window);
   ~HandleMovieThread() override;
 
-  // Sets the multiplex job for the disc type (0..3) and the three files;
+  // Sets the multiplex job for the disc type and the three files;
   // JobCode is written last.
-  void SetMuxJob(int discType, const QString& output, const QString& video, const QString& audio);
+  void SetMuxJob(DiscType disc, const QString& output, const QString& video, const QString& audio);
   // Sets the authoring job: spumux on the menu description (when RunSpumux
   // is set) from workFolder + "Title.vob" to workFolder + "TitleSub.vob",
   // then dvdauthor on RES/Author.xml, which is to build `destination`.

@@ -181,7 +181,7 @@ bool TKR_Video_DVD_Convert_Process_Form::CheckWorkingFolder(bool quiet) {
     return false;
   }
   const std::int64_t freeMB = FreeMegabytes(folder).value_or(0);
-  const DiscTypeValues& disc = DiscValues(DiscType);
+  const DiscTypeValues& disc = DiscValues(Disc());
   const std::int64_t needed = NeededMegabytes(disc.MegabytesPerMinute, TotalLength);
   if (needed > disc.CapacityMB &&
       MessageDlg("Exceeding the disc media limite size.\nDo you want to continue?",

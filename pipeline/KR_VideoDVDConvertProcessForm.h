@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/DiscType.h"
 #include "core/fsChooseFolder.h"
 #include "pipeline/ClipEncoding.h"
 #include "pipeline/StepMailbox.h"
@@ -87,6 +88,8 @@ class TKR_Video_DVD_Convert_Process_Form : public TForm {
   bool Encoding = false;
   bool Muxing = false;
   int DiscType = 1;
+  // The kind of disc of DiscType.
+  ::DiscType Disc() const { return DiscTypeOf(DiscType); }
   int PrevFps = 0;
   int PrevPosition = 0;
   int StallCount = 0;

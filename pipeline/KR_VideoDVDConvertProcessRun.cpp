@@ -54,7 +54,7 @@ void TKR_Video_DVD_Convert_Process_Form::suiImageButton_StartClick() {
     Log("No file to convert.");
     return;
   }
-  AssignOutputNames("VOB", DiscType);
+  AssignOutputNames("VOB", Disc());
   BeginRun();
   if (VobInput) {
     if (!EncodeMenuStill()) FinishProcess(false);
@@ -132,7 +132,7 @@ void TKR_Video_DVD_Convert_Process_Form::MuxCurrentClip() {
     return;
   }
   DoneLength += ClipLength(ClipIndex);
-  const ClipFiles files = ClipFileNames(s_WorkFolderPath, clip->OutputName, DiscType);
+  const ClipFiles files = ClipFileNames(s_WorkFolderPath, clip->OutputName, Disc());
   if (!Exists(files.Video) || !Exists(files.Audio)) {
     Log("Mux current file wrong, skip it...");
     ++ClipIndex;
@@ -142,7 +142,7 @@ void TKR_Video_DVD_Convert_Process_Form::MuxCurrentClip() {
   Muxing = true;
   Log("Mux " + clip->ClipName + " >>>");
   HandleMovieThread& worker = handleMovieThread.StartNew(NewStep());
-  worker.SetMuxJob(DiscType, files.Output, files.Video, files.Audio);
+  worker.SetMuxJob(Disc(), files.Output, files.Video, files.Audio);
 }
 
 void TKR_Video_DVD_Convert_Process_Form::Dispatch(TMessage& message) {
@@ -180,7 +180,7 @@ void TKR_Video_DVD_Convert_Process_Form::OnMuxDone(const TMessage& message) {
     Log("Loading vedivud.dll wrong.");
     if (message.LParam == 9 && clip != nullptr) Log("Can not mux " + clip->ClipName + "!");
   } else if (!menuStill && clip != nullptr &&
-             !NonEmptyFile(ClipFileNames(s_WorkFolderPath, clip->OutputName, DiscType).Output)) {
+             !NonEmptyFile(ClipFileNames(s_WorkFolderPath, clip->OutputName, Disc()).Output)) {
     // The streams stay in the working folder for another try.
     Log("Can not mux " + clip->ClipName + "!");
     if (!reason.isEmpty()) Log(reason);
@@ -366,6 +366,5 @@ double TKR_Video_DVD_Convert_Process_Form::ClipLength(int index) const {
 }
 
 EncodeSetup TKR_Video_DVD_Convert_Process_Form::Setup() const {
-  return {DiscType, Label4->isChecked(), suiComboBox_ConvertEngine->currentIndex(),
-          s_WorkFolderPath};
+  return {Disc(), Label4->isChecked(), suiComboBox_ConvertEngine->currentIndex(), s_WorkFolderPath};
 }

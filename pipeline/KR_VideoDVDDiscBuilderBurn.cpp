@@ -53,7 +53,7 @@ bool TKR_Video_DVD_Disc_Builder_Form::InitBurner(int discType) {
 }
 
 void TKR_Video_DVD_Disc_Builder_Form::suiComboBox_DriveChange() {
-  if (DiscType <= 1)
+  if (IsDvd(Disc()))
     Burner->FillWriteSpeeds(suiComboBox_Drive->currentIndex());
   else
     CueBurnerDoburn->FillWriteSpeeds(suiComboBox_Drive->currentIndex());

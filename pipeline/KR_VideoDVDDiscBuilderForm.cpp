@@ -212,7 +212,7 @@ bool TKR_Video_DVD_Disc_Builder_Form::CheckWorkingFolder(bool quiet) {
     return false;
   }
   const std::int64_t freeMB = FreeMegabytes(folder).value_or(0);
-  const DiscTypeValues& values = DiscValues(DiscType);
+  const DiscTypeValues& values = DiscValues(Disc());
   const std::int64_t needed = NeededMegabytes(values.MegabytesPerMinute, TotalLength);
   if (needed > values.CapacityMB &&
       MessageDlg("Exceeding the disc media limite size.\nDo you want to continue?",
@@ -301,9 +301,8 @@ bool TKR_Video_DVD_Disc_Builder_Form::StartChecks() {
     Log("No file to convert.");
     return false;
   }
-  const bool dvdMenu = AddMenu && IsDvdType(DiscType);
-  const QString refusal =
-      ClipListRefusal(DiscType, dvdMenu, dvdMenu && !MyDVDChapter.empty(), clips);
+  const bool dvdMenu = AddMenu && IsDvd(Disc());
+  const QString refusal = ClipListRefusal(Disc(), dvdMenu, dvdMenu && !MyDVDChapter.empty(), clips);
   if (!refusal.isEmpty() || static_cast<int>(clips.size()) != ClipCount) {
     MessageDlg(refusal.isEmpty() ? "A clip is still loading." : refusal, TMsgDlgType::mtWarning,
                mbOK);
@@ -324,7 +323,7 @@ bool TKR_Video_DVD_Disc_Builder_Form::PrepareFolders() {
   const auto exists = [](const QString& path) { return QFileInfo::exists(path); };
   const QString volume = suiEdit_VolumeName->text();
   suiEdit_VolumeName->setText(FreeFolderName(work, volume, exists).value_or(volume));
-  AssignOutputNames(suiEdit_VolumeName->text(), DiscType);
+  AssignOutputNames(suiEdit_VolumeName->text(), Disc());
   if (!ForceDirectories(ResFolder().toStdString())) {
     MessageDlg("Can not create RES folder.", TMsgDlgType::mtError, mbOK);
     return false;

@@ -20,6 +20,7 @@
 #include "burn/CdImageBurn.h"
 #include "burn/DvdBurnSteps.h"
 #include "burn/ThreadVCDImager.h"
+#include "core/DiscType.h"
 #include "outside/encoder/EncoderDll.h"
 #include "pipeline/AuthorXml.h"
 #include "pipeline/KR_SpumuxThread.h"
@@ -100,6 +101,8 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   bool Muxing = false;
   bool FixVobLogOnce = false;
   int DiscType = 1;
+  // The kind of disc of DiscType.
+  ::DiscType Disc() const { return DiscTypeOf(DiscType); }
   QString DefaultVolumeName;
   std::unique_ptr<TKR_SpumuxThread> SpumuxThread;
   int MenuLanguage = 0;

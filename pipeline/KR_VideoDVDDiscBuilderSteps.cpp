@@ -54,14 +54,14 @@ void TKR_Video_DVD_Disc_Builder_Form::ConvertNextClip() {
     suiProgressBar2->setValue(0);
     Muxing = false;
     Timer->SetEnabled(true);
-    if (!IsDvdType(DiscType))
+    if (IsCd(Disc()))
       WriteVCDXml();
     else if (!EncodeMenuStill() && RunOn())
       FinishProcess(false);
     return;
   }
   const TKR_MovieImage* clip = MyMovieImage[ClipIndex];
-  const EncodeSetup setup{DiscType, Pal(), suiComboBox_ConvertEngine->currentIndex(),
+  const EncodeSetup setup{Disc(), Pal(), suiComboBox_ConvertEngine->currentIndex(),
                           s_WorkFolderPath};
   if (clip == nullptr ||
       !SetUpClipEncoder(*Encoder, Handle(), *clip, setup, EncoderParams, EncoderAdvSettings)) {
@@ -97,7 +97,7 @@ void TKR_Video_DVD_Disc_Builder_Form::MuxCurrentClip() {
   const TKR_MovieImage& clip = *MyMovieImage[ClipIndex];
   Muxing = true;
   DoneLength += std::max(clip.AudioLength, clip.VideoLength);
-  const ClipFiles files = ClipFileNames(s_WorkFolderPath, clip.OutputName, DiscType);
+  const ClipFiles files = ClipFileNames(s_WorkFolderPath, clip.OutputName, Disc());
   if (!FileExists(files.Video.toStdString()) || !FileExists(files.Audio.toStdString())) {
     Log("Mux current file wrong, skip it...");
     ++ClipIndex;
@@ -107,7 +107,7 @@ void TKR_Video_DVD_Disc_Builder_Form::MuxCurrentClip() {
   Log("Mux " + clip.ClipName + " >>>");
   Timer->SetEnabled(true);
   awaiting_ = Awaiting::Mux;
-  handleMovieThread.StartNew(Handle()).SetMuxJob(DiscType, files.Output, files.Video, files.Audio);
+  handleMovieThread.StartNew(Handle()).SetMuxJob(Disc(), files.Output, files.Video, files.Audio);
 }
 
 void TKR_Video_DVD_Disc_Builder_Form::OnMuxDone(TMessage& message) {
@@ -130,13 +130,13 @@ void TKR_Video_DVD_Disc_Builder_Form::OnMuxDone(TMessage& message) {
     return;
   }
   const TKR_MovieImage& clip = *MyMovieImage[ClipIndex];
-  const ClipFiles files = ClipFileNames(s_WorkFolderPath, clip.OutputName, DiscType);
+  const ClipFiles files = ClipFileNames(s_WorkFolderPath, clip.OutputName, Disc());
   if (message.WParam == 0) {
     Log("Loading vedivud.dll wrong.");
     if (message.LParam == 9) Log("Can not mux " + clip.ClipName + "!");
   } else if (!NonEmptyFile(files.Output)) {
     Log("Can not mux " + clip.ClipName + ": " + (reason.isEmpty() ? "no output." : reason));
-  } else if (!clip.SubtitleFile.isEmpty() && IsDvdType(DiscType)) {
+  } else if (!clip.SubtitleFile.isEmpty() && IsDvd(Disc())) {
     // Subtitles are DVD subpictures; SVCD and VCD clips keep their file.
     Timer->SetEnabled(true);
     MuxSubtitle(ClipIndex);
@@ -355,7 +355,7 @@ void TKR_Video_DVD_Disc_Builder_Form::WriteVCDXml() {
   QStringList mpegFiles;
   for (int k = 0; k < ClipCount; ++k) mpegFiles << ClipFile(*MyMovieImage[k], ".mpg");
   const QString xml = ResFolder() + "Author.xml";
-  if (!SaveVideoCdXml(xml, {DiscType, VcdVolumeId(suiEdit_VolumeName->text()), mpegFiles})) {
+  if (!SaveVideoCdXml(xml, {Disc(), VcdVolumeId(suiEdit_VolumeName->text()), mpegFiles})) {
     Log("Can not write " + xml + ".");
     FinishProcess(false);
     return;

@@ -64,7 +64,7 @@ TEST(BurnFileRules, RowsSizesAndUsage) {
   const std::tuple<double, int, int> usage[] = {{4300, 1, 100}, {4299.99, 1, 99}, {600, 2, 100},
                                                 {599.4, 3, 99}, {1200, 3, 200},   {0, 1, 0}};
   for (const auto& [mb, type, percent] : usage)
-    EXPECT_EQ(DiscUsagePercent(mb, type), percent) << mb << " on " << type;
+    EXPECT_EQ(DiscUsagePercent(mb, DiscTypeOf(type)), percent) << mb << " on " << type;
 }
 
 TEST(BurnFileRules, AGridRowRemovesTheFileItNames) {
@@ -161,7 +161,8 @@ TEST(BurnFileRules, MpegFilesMustFitTheDiscsPictureAndOneStandard) {
       {"odd height", {{{352, 200, 25}}}, 3, false},
       {"DVD PAL", {{{720, 576, 25}}}, 1, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(MpegFilesFitDisc(c.files, c.disc), c.fits) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(MpegFilesFitDisc(c.files, DiscTypeOf(c.disc)), c.fits) << c.what;
 }
 
 class SetupBurnerTest : public ::testing::Test {

@@ -63,7 +63,7 @@ TEST(VideoCdDescription, VolumeIdIsLowerCaseCutToTenAndTrimmed) {
 TEST(VideoCdDescription, MatchesTheGoldenFileWithEveryValueEscaped) {
   const QString folder = "/w/Tom & Jerry's/";
   VideoCdModel model;
-  model.discType = 2;
+  model.discType = DiscType::Svcd;
   model.volumeId = VcdVolumeId("Tom & J's Disc");
   model.mpegFiles = {folder + "clip 1 & <one>.mpg", folder + "Jerry's \"best\".mpg",
                      folder + "Łódź 東京.mpg"};
@@ -71,7 +71,7 @@ TEST(VideoCdDescription, MatchesTheGoldenFileWithEveryValueEscaped) {
   EXPECT_EQ(VideoCdXml(model), Golden("videocd_svcd.xml", folder));
 
   // VCD differs in its root element only.
-  model.discType = 3;
+  model.discType = DiscType::Vcd;
   std::vector<std::string> vcd = Lines(Golden("videocd_svcd.xml", folder));
   vcd[2] =
       "<videocd xmlns=\"http://www.gnu.org/software/vcdimager/1.0/\" class=\"vcd\" "
@@ -120,7 +120,7 @@ TEST(VcdImageStep, BuildsImagesThatTheCueReaderAndVcdInfoRead) {
   for (Disc disc : {Disc::SVCD, Disc::VCD}) {
     SCOPED_TRACE(disc == Disc::SVCD ? "SVCD" : "VCD");
     VideoCdModel model;
-    model.discType = disc == Disc::SVCD ? 2 : 3;
+    model.discType = disc == Disc::SVCD ? DiscType::Svcd : DiscType::Vcd;
     model.volumeId = VcdVolumeId("Tom & J's Disc");
     for (const char* stem : {"clip 1 & <one>", "Jerry's \"best\"", "Łódź 東京"}) {
       const auto made = outsidetest::MakeProgramStream(disc, work, stem);

@@ -75,10 +75,10 @@ TEST(OutputNames, EveryClipIsNumberedFromOneWithItsStreamsBesideIt) {
     data.OutputName = "holiday.avi";
     MyMovieImage.Append(std::make_unique<TKR_MovieImage>(nullptr, std::move(data)));
   }
-  AssignOutputNames("VOB", 1);
+  AssignOutputNames("VOB", DiscType::Dvd);
   EXPECT_EQ(MyMovieImage[0]->OutputName, "VOB_1.vob");
   EXPECT_EQ(MyMovieImage[1]->OutputName, "VOB_2.vob");
-  AssignOutputNames("My Disc", 3);
+  AssignOutputNames("My Disc", DiscType::Vcd);
   EXPECT_EQ(MyMovieImage[1]->OutputName, "My Disc_2.mpg");
   MyMovieImage.Clear();
 
@@ -94,7 +94,7 @@ TEST(OutputNames, EveryClipIsNumberedFromOneWithItsStreamsBesideIt) {
       {3, "a.b_1.mpg", {"/w/a.b_1.mpg", "/w/a.b_1_vid.mpg", "/w/a.b_1_aud.mpa"}},
   };
   for (const Case& c : cases) {
-    const ClipFiles files = ClipFileNames("/w/", c.name, c.discType);
+    const ClipFiles files = ClipFileNames("/w/", c.name, DiscTypeOf(c.discType));
     EXPECT_EQ(files.Output, c.files.Output);
     EXPECT_EQ(files.Video, c.files.Video);
     EXPECT_EQ(files.Audio, c.files.Audio);
@@ -134,7 +134,8 @@ TEST(FillEncoderParams, TakesTheDiscTypesValuesTheRatioAndTheMargins) {
     EncoderParams params;
     std::memset(&params, 0xAB, sizeof params);
     EncoderAdvValues adv{};
-    const EncodeSetup setup{c.discType, c.pal, c.engine, QString::fromStdString(work.Path())};
+    const EncodeSetup setup{DiscTypeOf(c.discType), c.pal, c.engine,
+                            QString::fromStdString(work.Path())};
     ASSERT_TRUE(FillEncoderParams(WideClip("/clips/wide.mkv"), setup, params, adv));
     EXPECT_STREQ(params.AudioPath, (work / c.audio).c_str());
     EXPECT_STREQ(params.VideoPath, (work / c.video).c_str());
@@ -169,7 +170,7 @@ TEST(FillEncoderParams, DeletesLeftoverStreamsAndRefusesPathsThatDoNotFit) {
     ASSERT_TRUE(testsupport::WriteFile(work / name, "old"));
   EncoderParams params{};
   EncoderAdvValues adv{};
-  const EncodeSetup setup{1, true, 0, QString::fromStdString(work.Path())};
+  const EncodeSetup setup{DiscType::Dvd, true, 0, QString::fromStdString(work.Path())};
   ASSERT_TRUE(FillEncoderParams(WideClip("/clips/a.avi"), setup, params, adv));
   EXPECT_EQ(outsidetest::NamesIn(work.Path()),
             (std::vector<std::string>{"VOB_1.vob", "VOB_2.mpg"}));
@@ -190,7 +191,7 @@ TEST(FillEncoderParams, DeletesLeftoverStreamsAndRefusesPathsThatDoNotFit) {
   EXPECT_EQ(std::strlen(params.SourcePath), 255u);
 
   MovieClipData deep = WideClip("/clips/a.avi");
-  const EncodeSetup deepSetup{2, true, 0,
+  const EncodeSetup deepSetup{DiscType::Svcd, true, 0,
                               QString::fromStdString(folder + std::string(240, 'd') + "/")};
   EXPECT_FALSE(FillEncoderParams(deep, deepSetup, params, adv)) << "the audio path is too long";
 }
@@ -235,7 +236,7 @@ TEST(SetUpClipEncoder, CallsTheLibraryInItsOrderAndNothingForARefusedClip) {
   clip.VideoLength = 20;
   clip.StartTime = 3;
   clip.EndTime = 9.5;
-  const EncodeSetup setup{3, true, 0, "/w/"};
+  const EncodeSetup setup{DiscType::Vcd, true, 0, "/w/"};
   ASSERT_TRUE(SetUpClipEncoder(encoder, 77, clip, setup, params, adv));
   SetClipRange(encoder, clip);
   EXPECT_EQ(encoder.calls,
@@ -273,14 +274,14 @@ TEST(SetUpClipEncoder, TheLinkedLibraryEncodesAClipIntoTheDiscTypesStreams) {
     MessageLog window;
     MovieClipData clip;
     clip.FileName = QString::fromStdString(media / "clip.avi");
-    clip.OutputName = IsDvdType(c.discType) ? "VOB_1.vob" : "VOB_1.mpg";
+    clip.OutputName = IsDvd(DiscTypeOf(c.discType)) ? "VOB_1.vob" : "VOB_1.mpg";
     clip.VideoWidth = 320;
     clip.VideoHeight = 240;
     clip.VideoLength = clip.AudioLength = 1.5;
     clip.EndTime = c.end > 0 ? c.end : 1.0;
     EncoderParams params{};
     EncoderAdvValues adv{};
-    const EncodeSetup setup{c.discType, c.pal, 1, QString::fromStdString(media.Path())};
+    const EncodeSetup setup{DiscTypeOf(c.discType), c.pal, 1, QString::fromStdString(media.Path())};
     ASSERT_TRUE(SetUpClipEncoder(LinkedEncoder(), window.Handle(), clip, setup, params, adv));
     SetClipRange(LinkedEncoder(), clip);
     LinkedEncoder().Run();

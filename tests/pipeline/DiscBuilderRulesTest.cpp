@@ -68,8 +68,9 @@ TEST(DiscBuilderRulesTest, ClipListsBeyondWhatADiscHoldsAreRefused) {
   };
   for (const Case& c : cases) {
     const auto clips = Clips(c.clips);
-    EXPECT_EQ(ClipListRefusal(c.discType, c.menu, c.chapters, Pointers(clips)).isEmpty(),
-              !c.refused)
+    EXPECT_EQ(
+        ClipListRefusal(DiscTypeOf(c.discType), c.menu, c.chapters, Pointers(clips)).isEmpty(),
+        !c.refused)
         << c.what;
   }
 }
@@ -77,11 +78,12 @@ TEST(DiscBuilderRulesTest, ClipListsBeyondWhatADiscHoldsAreRefused) {
 TEST(DiscBuilderRulesTest, DvdTitlesOfDifferentRatiosAreRefused) {
   auto clips = Clips(3);
   clips[0].AspectIndex = 0;  // 1:1 and 4:3 both make 4:3 titles
-  EXPECT_TRUE(ClipListRefusal(1, true, false, Pointers(clips)).isEmpty());
+  EXPECT_TRUE(ClipListRefusal(DiscType::Dvd, true, false, Pointers(clips)).isEmpty());
   clips[2].AspectIndex = 2;
-  EXPECT_TRUE(ClipListRefusal(1, false, false, Pointers(clips)).contains("image ratio"));
-  EXPECT_TRUE(ClipListRefusal(3, false, false, Pointers(clips)).isEmpty());  // VCD
-  EXPECT_TRUE(ClipListRefusal(1, false, false, Pointers(Clips(2, 2))).isEmpty());
+  EXPECT_TRUE(
+      ClipListRefusal(DiscType::Dvd, false, false, Pointers(clips)).contains("image ratio"));
+  EXPECT_TRUE(ClipListRefusal(DiscType::Vcd, false, false, Pointers(clips)).isEmpty());  // VCD
+  EXPECT_TRUE(ClipListRefusal(DiscType::Dvd, false, false, Pointers(Clips(2, 2))).isEmpty());
 }
 
 TEST(DiscBuilderRulesTest, VolumeNamesAreLettersDigitsUnderscoresAndBlanks) {

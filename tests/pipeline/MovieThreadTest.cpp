@@ -36,7 +36,10 @@ bool MakeMissing(const std::string& programFolder, const std::string& library) {
   return ReplaceLibrary(programFolder, library, LUMORA_BARE_LIBRARY);
 }
 
-int DiscType(Disc disc) { return disc == Disc::DVD ? 1 : disc == Disc::SVCD ? 2 : 3; }
+::DiscType DiscOf(Disc disc) {
+  return disc == Disc::DVD ? DiscType::Dvd : disc == Disc::SVCD ? DiscType::Svcd : DiscType::Vcd;
+}
+int DiscCode(Disc disc) { return disc == Disc::DVD ? 1 : disc == Disc::SVCD ? 2 : 3; }
 std::string OutputName(Disc disc) { return disc == Disc::DVD ? "VOB_1.vob" : "VOB_1.mpg"; }
 
 // A program folder, a working folder with a blank and non-Latin letters in
@@ -51,7 +54,7 @@ class Worker : public ::testing::Test {
   // Starts a worker for the window with a multiplex job.
   HandleMovieThread& Mux(Disc disc, const Streams& streams) {
     HandleMovieThread& worker = handleMovieThread.StartNew(window.Handle());
-    worker.SetMuxJob(DiscType(disc), QString::fromStdString(work + OutputName(disc)),
+    worker.SetMuxJob(DiscOf(disc), QString::fromStdString(work + OutputName(disc)),
                      QString::fromStdString(streams.video), QString::fromStdString(streams.audio));
     return worker;
   }
@@ -69,7 +72,7 @@ class Worker : public ::testing::Test {
 
 TEST_F(Worker, MultiplexesEveryDiscTypeAndDeletesTheStreamsAfterwards) {
   for (Disc disc : {Disc::DVD, Disc::SVCD, Disc::VCD}) {
-    SCOPED_TRACE(OutputName(disc) + " of disc type " + std::to_string(DiscType(disc)));
+    SCOPED_TRACE(OutputName(disc) + " of disc type " + std::to_string(DiscCode(disc)));
     window.messages.clear();
     const auto streams = MakeStreams(disc, work, "VOB_1");
     ASSERT_TRUE(streams);
