@@ -5,6 +5,7 @@
 
 #include "burn/VcdXml.h"
 #include "core/Burnpubfunction.h"
+#include "core/DiscFiles.h"
 #include "core/Kr_pubfunction.h"
 #include "platform/skin/FormControls.h"
 #include "platform/vcl/Dialogs.h"
@@ -18,17 +19,6 @@ constexpr int kWidth = 540;
 constexpr int kHeight = 420;
 constexpr int kNoEstimate = 86399;
 constexpr int kMediumWaitTicks = 20;  // 1 s ticks
-
-QString DefaultVolumeName(int discType) {
-  switch (discType) {
-    case 2:
-      return "SVCD_DISC";
-    case 3:
-      return "VCD_DISC";
-    default:
-      return "DVD_DISC";
-  }
-}
 
 }  // namespace
 
@@ -58,7 +48,7 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::CreateControls() {
   Label8 = MakeLabel(this, "Label8", "Disc Volume :", QRect(24, 116, 100, 18));
   suiEdit_VolumeName = Placed(new TsuiEdit(this), "suiEdit_VolumeName", QRect(130, 112, 160, 24));
   suiEdit_VolumeName->setMaxLength(12);
-  suiEdit_VolumeName->setText("DVD_DISC");
+  suiEdit_VolumeName->setText(DefaultVolumeOf(::DiscType::Dvd));
   Memo1 = Placed(new TsuiMemo(this), "Memo1", QRect(24, 146, 492, 140));
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -127,7 +117,7 @@ bool TKR_Video_DVD_Disc_Burning_Process_Form::InitBurningProcess(int discType) {
   Timer->SetEnabled(false);
   DiscType = discType;
   CueBurnerDoburn->CueFileName.clear();
-  suiEdit_VolumeName->setText(UniqueVolumeName(s_WorkFolderPath, DefaultVolumeName(discType)));
+  suiEdit_VolumeName->setText(UniqueVolumeName(s_WorkFolderPath, DefaultVolumeOf(Disc())));
   Burner->ResetForSetUp();
   if (IsDvd(Disc())) return Burner->InitBurner(Handle());
   return CueBurnerDoburn->InitBurner();
@@ -224,7 +214,7 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::WriteVCDXml() {
   model.discType = Disc();
   model.volumeId = VcdVolumeId(suiEdit_VolumeName->text());
   model.mpegFiles = MpgFiles;
-  const QString xml = ResFolder() + "Author.xml";
+  const QString xml = AuthorXmlPath(ResFolder());
   if (!SaveVideoCdXml(xml, model)) {
     MessageDlg("Can not write \n" + xml, TMsgDlgType::mtError, mbOK);
     FinishProcess(false);
@@ -251,7 +241,7 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::MakeDiscImage() {
   cd.CueFileName = ImageCuePath(s_WorkFolderPath, volumeId);
   cd.BinFileName = ImageBinPath(s_WorkFolderPath, volumeId);
   const auto result = ImageStep.Begin(
-      Handle(), ResFolder() + "Author.xml", cd.CueFileName, cd.BinFileName,
+      Handle(), AuthorXmlPath(ResFolder()), cd.CueFileName, cd.BinFileName,
       [this] { BurnDiscImage(); },
       [this, &cd] {
         DeleteFile(cd.CueFileName.toStdString());

@@ -82,14 +82,6 @@ QString MissingMpegText(const QString& path) {
   return "Can not find \n" + path + ". \nProcess is terminated!";
 }
 
-QString ImageCuePath(const QString& workFolder, const QString& volumeId) {
-  return workFolder + volumeId + ".cue";
-}
-
-QString ImageBinPath(const QString& workFolder, const QString& volumeId) {
-  return workFolder + volumeId + ".bin";
-}
-
 bool IsSafeVolumeName(const QString& volumeText) {
   for (QChar c : volumeText)
     if (!c.isLetterOrNumber() && c != '_' && c != ' ') return false;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/DiscFiles.h"
 #include "core/DiscType.h"
 
 // What the description says.
@@ -31,11 +32,6 @@ bool SaveVideoCdXml(const QString& path, const VideoCdModel& model);
 int FirstMissingFile(const QStringList& files);
 // The error text for an MPEG file of the description that is missing.
 QString MissingMpegText(const QString& path);
-
-// The image files of a run: working folder (ending in "/") + volume id +
-// ".cue" or ".bin".
-QString ImageCuePath(const QString& workFolder, const QString& volumeId);
-QString ImageBinPath(const QString& workFolder, const QString& volumeId);
 
 // True when the volume name may name files: letters, digits, "_" and
 // blanks only (an empty name passes; callers ask about it themselves).

@@ -69,14 +69,6 @@ QPoint ScalePoint(QPoint canvas, int lines) {
   return QPoint(ScaleX(canvas.x()), ScaleY(canvas.y(), lines));
 }
 
-QString DescriptionName(const SubpictureNames& names, bool pal) {
-  return names.DescriptionPrefix + (pal ? "P.xml" : "N.xml");
-}
-
-QString ImageName(const SubpictureNames& names, const char* pass, bool pal) {
-  return names.ImagePrefix + pass + (pal ? "_P.png" : "_N.png");
-}
-
 }  // namespace
 
 int ScaleX(int x) { return x * kMenuPictureWidth / kCanvasWidth; }
@@ -131,21 +123,13 @@ QImage ComposeMenuPicture(const MenuPage& page, const QImage* backButton) {
 }
 
 bool WriteMenuBackgroundFiles(const QString& resFolder, const QImage& palPicture) {
-  return SaveBitmapFile(palPicture, resFolder + "backbitmap_P.bmp") &&
+  return SaveBitmapFile(palPicture, MainMenuPicturePath(resFolder, true)) &&
          SaveBitmapFile(StretchPlain(palPicture, kMenuPictureWidth, kNtscLines),
-                        resFolder + "backbitmap_N.bmp");
+                        MainMenuPicturePath(resFolder, false));
 }
 
 bool WriteChapterBackgroundFile(const QString& resFolder, int page, const QImage& palPicture) {
-  return SaveBitmapFile(palPicture,
-                        resFolder + "Chapter_" + QString::number(page) + "_backbitmap.bmp");
-}
-
-SubpictureNames SubpictureNames::MainMenu() { return SubpictureNames{"", "Menu_"}; }
-
-SubpictureNames SubpictureNames::ChapterPage(int page) {
-  const QString prefix = "Chapter_" + QString::number(page) + "_";
-  return SubpictureNames{prefix, prefix};
+  return SaveBitmapFile(palPicture, ChapterPicturePath(resFolder, page));
 }
 
 QImage DrawSubpicture(const std::vector<QRect>& buttons, const QImage* backShape,
@@ -176,8 +160,8 @@ QByteArray SubpictureDescription(const QString& resFolder, const SubpictureNames
       "<subpictures>",
       "  <stream>",
       "    <spu start=\"00:00:00.0\" end=\"00:00:00.0\"",
-      "         highlight=\"" + folder + XmlEscape(ImageName(names, "highlight", pal)) + "\"",
-      "         select=\"" + folder + XmlEscape(ImageName(names, "select", pal)) + "\"",
+      "         highlight=\"" + folder + XmlEscape(names.Image("highlight", pal)) + "\"",
+      "         select=\"" + folder + XmlEscape(names.Image("select", pal)) + "\"",
       "         transparent=\"010101\" force=\"yes\"",
       "         autoorder=\"rows\">"};
   std::vector<QRect> all;
@@ -205,14 +189,14 @@ bool WriteSubpictureFiles(const QString& resFolder, const SubpictureNames& names
     const QImage canvas = DrawSubpicture(buttons, shape, pass);
     for (const bool pal : {false, true}) {
       const QImage image = StretchPlain(canvas, kMenuPictureWidth, pal ? kPalLines : kNtscLines);
-      if (!SavePngFile(image, resFolder + ImageName(names, pass.Name, pal), kSubpictureTransparent))
+      if (!SavePngFile(image, resFolder + names.Image(pass.Name, pal), kSubpictureTransparent))
         return false;
     }
   }
   for (const bool pal : {true, false}) {
     const QByteArray text =
         SubpictureDescription(resFolder, names, pal, buttons, back ? &backPlace : nullptr);
-    if (!WriteWholeFile(resFolder + DescriptionName(names, pal), text)) return false;
+    if (!WriteWholeFile(resFolder + names.Description(pal), text)) return false;
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include <QString>
 #include <vector>
 
+#include "core/DiscFiles.h"
 #include "platform/vcl/Font.h"
 
 inline constexpr int kPalLines = 576;
@@ -86,14 +87,6 @@ QImage ComposeMenuPicture(const MenuPage& page, const QImage* backButton);
 bool WriteMenuBackgroundFiles(const QString& resFolder, const QImage& palPicture);
 // "Chapter_" n "_backbitmap.bmp", 720 x 576.
 bool WriteChapterBackgroundFile(const QString& resFolder, int page, const QImage& palPicture);
-
-// The names of one page's subpicture files.
-struct SubpictureNames {
-  QString ImagePrefix;        // "" for the main menu, "Chapter_" n "_" for a chapter page
-  QString DescriptionPrefix;  // "Menu_" or "Chapter_" n "_"
-  static SubpictureNames MainMenu();
-  static SubpictureNames ChapterPage(int page);
-};
 
 // The two passes of a page's subpictures: the button frames' colour and
 // the width of the black border around the picture.

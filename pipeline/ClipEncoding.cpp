@@ -90,17 +90,9 @@ LetterboxMargins MarginsFromPadding(int W, int H, const Padding& pad) {
 
 const DiscTypeValues& DiscValues(DiscType disc) { return kDiscValues[static_cast<int>(disc)]; }
 
-ClipFiles ClipFileNames(const QString& workFolder, const QString& outputName, DiscType disc) {
-  const QString stem = PathWithoutExtension(workFolder + outputName);
-  if (IsDvd(disc)) return {stem + ".vob", stem + ".mpg", stem + ".ac3"};
-  return {stem + ".mpg", stem + "_vid.mpg", stem + "_aud.mpa"};
-}
-
 void AssignOutputNames(const QString& prefix, DiscType disc) {
-  const QString extension = IsDvd(disc) ? ".vob" : ".mpg";
   for (int i = 0; i < MyMovieImage.Count(); ++i)
-    if (TKR_MovieImage* clip = MyMovieImage[i])
-      clip->OutputName = prefix + "_" + QString::number(i + 1) + extension;
+    if (TKR_MovieImage* clip = MyMovieImage[i]) clip->OutputName = ClipOutputName(prefix, i, disc);
 }
 
 LetterboxMargins LetterboxRule(int W, int H, int w, int h, bool letterbox, int aspectIndex) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/DiscFiles.h"
 #include "core/DiscType.h"
 #include "core/KR_MovieImage.h"
 #include "outside/encoder/EncoderDll.h"
@@ -31,17 +32,8 @@ struct DiscTypeValues {
 
 const DiscTypeValues& DiscValues(DiscType disc);
 
-// The files of one clip's steps, all in the working folder and named from
-// the clip's OutputName.
-struct ClipFiles {
-  QString Output;  // the multiplexed program stream
-  QString Video;   // video elementary stream
-  QString Audio;   // audio elementary stream
-};
-ClipFiles ClipFileNames(const QString& workFolder, const QString& outputName, DiscType disc);
-
-// Names every clip of the project prefix + "_" + its number from 1 + the
-// disc type's extension, replacing the names the clip list showed.
+// Names every clip of the project as ClipOutputName does, replacing the
+// names the clip list showed.
 void AssignOutputNames(const QString& prefix, DiscType disc);
 
 // Black rows above and below and columns left and right of the picture.

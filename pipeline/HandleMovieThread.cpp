@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Burnpubfunction.h"
+#include "core/DiscFiles.h"
 #include "outside/dvdauthor/DvdAuthor.h"
 #include "outside/vedivud/Vedivud.h"
 #include "platform/win32/FileSystem.h"
@@ -62,7 +63,7 @@ void HandleMovieThread::SetAuthorJob(const QString& menuXml, const QString& work
   MenuXml = menuXml.toStdString();
   workFolder_ = workFolder.toStdString();
   destination_ = destination.toStdString();
-  authorXml_ = (ResFolder() + "Author.xml").toStdString();
+  authorXml_ = AuthorXmlPath(ResFolder()).toStdString();
   JobCode = JOB_AUTHOR;
 }
 
@@ -168,8 +169,9 @@ void HandleMovieThread::RunMuxJob() {
 
 void HandleMovieThread::RunAuthorJob() {
   SetFailure({});
-  const std::string title = workFolder_ + "Title.vob";
-  const std::string titleSub = workFolder_ + "TitleSub.vob";
+  const QString work = QString::fromStdString(workFolder_);
+  const std::string title = MainMenuStillPath(work).toStdString();
+  const std::string titleSub = MainMenuVobPath(work).toStdString();
   DeleteFile(titleSub);
   const bool spumux = RunSpumux;
   bool built = false;

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 
+#include "core/DiscFiles.h"
 #include "core/SubRip.h"
 #include "core/XmlEscape.h"
 #include "pipeline/MenuStills.h"
@@ -55,8 +56,8 @@ QString SubtitleFontFile(const QString& languageIni, int region) {
 SubtitleFiles SubtitleFileNames(const QString& res, const QString& stem,
                                 const QString& subtitleFile) {
   const QString suffix = QFileInfo(subtitleFile).suffix();
-  return {res + "subtitle.xml", res + "Subtitle" + (suffix.isEmpty() ? "" : "." + suffix),
-          stem + ".vob", stem + "subtitle.vob"};
+  return {SubtitleXmlPath(res), SubtitleCopyPath(res, suffix), TitleVobPath(stem),
+          SubtitledVobPath(stem)};
 }
 
 SubtitlePrep PrepareSubtitleJob(const SubtitleFiles& files, const QString& subtitleFile,

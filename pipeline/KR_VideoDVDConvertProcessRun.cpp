@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "core/Burnpubfunction.h"
+#include "core/DiscFiles.h"
 #include "core/Kr_pubfunction.h"
 #include "pipeline/AuthorXml.h"
 #include "pipeline/DiscBuilderRules.h"
@@ -211,8 +212,9 @@ void TKR_Video_DVD_Convert_Process_Form::OnAuthorDone(const TMessage& message) {
   }
   Label_CurrentFame->setText(SecondsToTimeText(ClampToInt(TotalLength)));
   suiProgressBar1->setValue(100);
-  for (const char* name : {"Title.vob", "TitleSub.vob"})
-    DeleteFile((s_WorkFolderPath + name).toStdString());
+  for (const QString& menu :
+       {MainMenuStillPath(s_WorkFolderPath), MainMenuVobPath(s_WorkFolderPath)})
+    DeleteFile(menu.toStdString());
   FinishProcess(true);
 }
 
@@ -301,7 +303,7 @@ void TKR_Video_DVD_Convert_Process_Form::BuildDVDDirectory() {
   }
   AddMenu = true;
   Log("Create \"TitleSub.vob\" >>>");
-  const auto name = FreeFolderName(s_WorkFolderPath, "DVD_DISC",
+  const auto name = FreeFolderName(s_WorkFolderPath, DefaultVolumeOf(::DiscType::Dvd),
                                    [](const QString& path) { return QFileInfo::exists(path); });
   const QString destination = s_WorkFolderPath + name.value_or(QString());
   if (!name || !WriteAuthorXml(destination)) {
@@ -317,7 +319,7 @@ void TKR_Video_DVD_Convert_Process_Form::BuildDVDDirectory() {
 }
 
 bool TKR_Video_DVD_Convert_Process_Form::WriteAuthorXml(const QString& destination) {
-  const QString path = ResFolder() + "Author.xml";
+  const QString path = AuthorXmlPath(ResFolder());
   DeleteFile(path.toStdString());
   AuthorModel model;
   model.form = AuthorForm::VobInput;
@@ -325,7 +327,7 @@ bool TKR_Video_DVD_Convert_Process_Form::WriteAuthorXml(const QString& destinati
   model.pal = Label4->isChecked();
   model.wide = ClipAt(0) != nullptr && ClipAt(0)->AspectIndex == 2;
   model.menuLanguage = LanguageCode.value(MenuLanguage);
-  model.mainMenuVob = s_WorkFolderPath + "TitleSub.vob";
+  model.mainMenuVob = MainMenuVobPath(s_WorkFolderPath);
   for (int k = 0; k < ClipCount; ++k)
     if (const TKR_MovieImage* clip = ClipAt(k)) model.titles.push_back({TitleFileOf(*clip)});
   if (!WriteCrlfTextFile(path, AuthorXmlLines(model))) return false;
@@ -337,7 +339,7 @@ bool TKR_Video_DVD_Convert_Process_Form::WriteAuthorXml(const QString& destinati
 }
 
 QString TKR_Video_DVD_Convert_Process_Form::TitleFileOf(const TKR_MovieImage& clip) const {
-  if (!VobInput) return PathWithoutExtension(s_WorkFolderPath + clip.OutputName) + ".vob";
+  if (!VobInput) return TitleVobPath(ClipStem(s_WorkFolderPath, clip.OutputName));
   // The VOB file the user added, under its own name: on a file system that
   // tells letter cases apart "A.VOB" and "A.vob" are two files.
   if (clip.FileName.endsWith(".vob", Qt::CaseInsensitive)) return clip.FileName;

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "core/Burnpubfunction.h"
+#include "core/DiscFiles.h"
 #include "core/Kr_pubfunction.h"
 #include "core/fsChooseFolder.h"
 #include "pipeline/ClipEncoding.h"
@@ -20,13 +21,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 550;
-
-// The volume names by disc type (0 counts as DVD).
-const char* const kDefaultVolumes[4] = {"DVD_DISC", "DVD_DISC", "SVCD_DISC", "VCD_DISC"};
-
-QString DefaultVolumeOf(int discType) {
-  return kDefaultVolumes[discType >= 0 && discType < 4 ? discType : 1];
-}
 
 }  // namespace
 
@@ -79,8 +73,8 @@ void TKR_Video_DVD_Disc_Builder_Form::CreateControls() {
   suiComboBox_WriteSpeed =
       Placed(new TsuiComboBox(suiGroupBox4), "suiComboBox_WriteSpeed", QRect(120, 50, 160, 24));
   Label8 = MakeLabel(suiGroupBox4, "Label8", "Disc Volume :", QRect(12, 82, 0, 0));
-  suiEdit_VolumeName =
-      Placed(new TsuiEdit("DVD_DISC", suiGroupBox4), "suiEdit_VolumeName", QRect(120, 78, 160, 24));
+  suiEdit_VolumeName = Placed(new TsuiEdit(DefaultVolumeOf(::DiscType::Dvd), suiGroupBox4),
+                              "suiEdit_VolumeName", QRect(120, 78, 160, 24));
   suiEdit_VolumeName->setMaxLength(12);
 
   Label16 = MakeLabel(this, "Label16", "Convert Engine :", QRect(20, 252, 0, 0));
@@ -153,7 +147,7 @@ void TKR_Video_DVD_Disc_Builder_Form::Log(const QString& line) { Memo1->appendPl
 
 // The type's volume name, made unique against the folder's contents.
 void TKR_Video_DVD_Disc_Builder_Form::ShowDefaultVolume(const QString& folder) {
-  DefaultVolumeName = DefaultVolumeOf(DiscType);
+  DefaultVolumeName = DefaultVolumeOf(Disc());
   const auto exists = [](const QString& path) { return QFileInfo::exists(path); };
   suiEdit_VolumeName->setText(
       FreeFolderName(folder, DefaultVolumeName, exists).value_or(DefaultVolumeName));

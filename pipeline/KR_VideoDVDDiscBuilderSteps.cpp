@@ -6,6 +6,7 @@
 
 #include "burn/VcdXml.h"
 #include "core/Burnpubfunction.h"
+#include "core/DiscFiles.h"
 #include "core/Kr_pubfunction.h"
 #include "pipeline/ClipEncoding.h"
 #include "pipeline/DiscBuilderRules.h"
@@ -31,9 +32,9 @@ class StepOnGuiThread {
   int& count_;
 };
 
-// The clip's multiplexed file: the output name's stem with the extension.
-QString ClipFile(const TKR_MovieImage& clip, const QString& extension) {
-  return PathWithoutExtension(s_WorkFolderPath + clip.OutputName) + extension;
+// The clip's DVD title in the working folder.
+QString TitleVobOf(const TKR_MovieImage& clip) {
+  return TitleVobPath(ClipStem(s_WorkFolderPath, clip.OutputName));
 }
 
 TitleSpan SpanOf(const MovieClipData& clip) {
@@ -149,7 +150,7 @@ void TKR_Video_DVD_Disc_Builder_Form::OnMuxDone(TMessage& message) {
 void TKR_Video_DVD_Disc_Builder_Form::MuxSubtitle(int index) {
   const TKR_MovieImage& clip = *MyMovieImage[index];
   const SubtitleFiles files = SubtitleFileNames(
-      ResFolder(), PathWithoutExtension(s_WorkFolderPath + clip.OutputName), clip.SubtitleFile);
+      ResFolder(), ClipStem(s_WorkFolderPath, clip.OutputName), clip.SubtitleFile);
   const SubtitleDescription description{
       QString(), CharacterSet.value(clip.SubtitleLanguage, "ISO-8859-1"), clip.SubtitleFontSize,
       SubtitleFontFile(LanguageIniPath(), clip.SubtitleLanguage), Pal()};
@@ -311,7 +312,7 @@ QString TKR_Video_DVD_Disc_Builder_Form::Destination() {
 }
 
 bool TKR_Video_DVD_Disc_Builder_Form::SaveAuthorModel(AuthorForm form) {
-  const QString xml = ResFolder() + "Author.xml";
+  const QString xml = AuthorXmlPath(ResFolder());
   RemoveStaleFile(xml);
   destination_ = Destination();
   AuthorRun run{form,
@@ -325,8 +326,8 @@ bool TKR_Video_DVD_Disc_Builder_Form::SaveAuthorModel(AuthorForm form) {
     const TKR_MovieImage& clip = *MyMovieImage[k];
     const auto page = static_cast<std::size_t>(k);
     run.clips.push_back(
-        {ClipFile(clip, ".vob"), subtitled_.at(page),
-         LanguageCode.value(clip.SubtitleLanguage, "EN"), clip.AspectIndex == 2, SpanOf(clip),
+        {TitleVobOf(clip), subtitled_.at(page), LanguageCode.value(clip.SubtitleLanguage, "EN"),
+         clip.AspectIndex == 2, SpanOf(clip),
          page < MyDVDChapter.size() ? MyDVDChapter[page].Times : std::vector<double>{}});
   }
   if (form == AuthorForm::ChapterMenus && !QFileInfo(run.firstPlay).isFile()) {
@@ -353,8 +354,9 @@ bool TKR_Video_DVD_Disc_Builder_Form::SaveAuthorModel(AuthorForm form) {
 void TKR_Video_DVD_Disc_Builder_Form::WriteVCDXml() {
   awaiting_ = Awaiting::Step;
   QStringList mpegFiles;
-  for (int k = 0; k < ClipCount; ++k) mpegFiles << ClipFile(*MyMovieImage[k], ".mpg");
-  const QString xml = ResFolder() + "Author.xml";
+  for (int k = 0; k < ClipCount; ++k)
+    mpegFiles << ClipFileNames(s_WorkFolderPath, MyMovieImage[k]->OutputName, Disc()).Output;
+  const QString xml = AuthorXmlPath(ResFolder());
   if (!SaveVideoCdXml(xml, {Disc(), VcdVolumeId(suiEdit_VolumeName->text()), mpegFiles})) {
     Log("Can not write " + xml + ".");
     FinishProcess(false);
@@ -380,7 +382,7 @@ void TKR_Video_DVD_Disc_Builder_Form::MakeDiscImage() {
   Log("Generating Disc Image File...");
   const int run = run_;
   awaiting_ = Awaiting::Image;
-  const VcdImageStep::Result result = imageStep_.Begin(Handle(), ResFolder() + "Author.xml", cue,
+  const VcdImageStep::Result result = imageStep_.Begin(Handle(), AuthorXmlPath(ResFolder()), cue,
                                                        bin, [this, run] { ImageBuilt(run); });
   if (result != VcdImageStep::Result::Started) {
     Log(VcdImageStep::FailureText(result));
@@ -415,7 +417,7 @@ void TKR_Video_DVD_Disc_Builder_Form::OnAuthorDone(TMessage& message) {
   }
   // The folder is there: the titles and menus it was built from go.
   for (int i = 0; i < ClipCount; ++i) {
-    QFile::remove(ClipFile(*MyMovieImage[i], ".vob"));
+    QFile::remove(TitleVobOf(*MyMovieImage[i]));
     QFile::remove(ChapterMenuPath(s_WorkFolderPath, i));
   }
   QFile::remove(MainMenuVobPath(s_WorkFolderPath));

@@ -31,27 +31,6 @@ QString LibraryReason(const LoadedLibrary& library, const QString& fallback) {
 
 }  // namespace
 
-QString MainMenuPicturePath(const QString& res, bool pal) {
-  return res + (pal ? "backbitmap_P.bmp" : "backbitmap_N.bmp");
-}
-QString MainMenuDescriptionPath(const QString& res, bool pal) {
-  return res + (pal ? "Menu_P.xml" : "Menu_N.xml");
-}
-QString ChapterPicturePath(const QString& res, int j) {
-  return res + QString("Chapter_%1_backbitmap.bmp").arg(j);
-}
-QString ChapterDescriptionPath(const QString& res, int j, bool pal) {
-  return res + QString("Chapter_%1_%2.xml").arg(j).arg(pal ? "P" : "N");
-}
-QString MainMenuStillPath(const QString& work) { return work + "Title.vob"; }
-QString MainMenuVobPath(const QString& work) { return work + "TitleSub.vob"; }
-QString ChapterStillPath(const QString& work, int j) {
-  return work + QString("Chapter_%1.vob").arg(j);
-}
-QString ChapterMenuPath(const QString& work, int j) {
-  return work + QString("ChapterSub_%1.vob").arg(j);
-}
-
 void RemoveStaleFile(const QString& path) {
   if (!QFileInfo::exists(path)) return;
   QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);

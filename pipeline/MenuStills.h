@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/DiscFiles.h"
+
 struct MenuStepResult {
   enum Kind {
     Ok,
@@ -29,16 +31,8 @@ struct MenuStepResult {
   static MenuStepResult Fail(const QString& why) { return {Failed, why}; }
 };
 
-// The files of the menu steps. `res` is the program's "RES/" folder and
-// `work` the working folder, both ending in "/"; j is the chapter page.
-QString MainMenuPicturePath(const QString& res, bool pal);      // "backbitmap_P.bmp" / "_N"
-QString MainMenuDescriptionPath(const QString& res, bool pal);  // "Menu_P.xml" / "Menu_N.xml"
-QString ChapterPicturePath(const QString& res, int j);          // "Chapter_<j>_backbitmap.bmp"
-QString ChapterDescriptionPath(const QString& res, int j, bool pal);  // "Chapter_<j>_P.xml"
-QString MainMenuStillPath(const QString& work);                       // "Title.vob"
-QString MainMenuVobPath(const QString& work);                         // "TitleSub.vob"
-QString ChapterStillPath(const QString& work, int j);                 // "Chapter_<j>.vob"
-QString ChapterMenuPath(const QString& work, int j);                  // "ChapterSub_<j>.vob"
+// `res` is the program's "RES/" folder and `work` the working folder, both
+// ending in "/"; j is the chapter page. The files are named in DiscFiles.
 
 // A menu picture at the standard's frame size (720 x 576 PAL, 720 x 480
 // NTSC), stretched without smoothing when it has another size, so that the
