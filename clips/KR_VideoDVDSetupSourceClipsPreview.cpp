@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double kUnitsPerSecond = 10000000.0;  // positions are in 100-ns units
-
 bool Seekable(const TKR_MovieImage* clip) { return clip != nullptr && clip->Seekable; }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double kUnitsPerSecond = 1e7;
 constexpr auto kPositionPeriod = std::chrono::milliseconds(40);
 
 void PutLittleEndian(QByteArray& bytes, int offset, std::uint32_t value, int size) {

@@ -18,7 +18,6 @@ constexpr REFERENCE_TIME kPlayingAt = 2'000'000;  // 0.2 s into the file
 // or two; a clip too short to reach 0.2 s uses the whole bound.
 constexpr int kPictureBound = 500 + 100 * 500;  // ms
 constexpr int kAfterSave = 100;                 // ms
-constexpr REFERENCE_TIME kUnitsPerSecond = 10'000'000;
 
 // The program's snapshot graph seen through what the search needs of it.
 class GraphGroupSnapshot final : public SnapshotGraph {

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kWidth = 462;
 constexpr int kHeight = 331;
-constexpr double kUnitsPerSecond = 10000000.0;  // positions are in 100-ns units
 
 bool Failed(HRESULT result) { return result < 0; }
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr double kUnitsPerSecond = 10000000.0;  // positions are in 100-ns units
 // How long a chapter's frame may take to arrive.
 constexpr int kFrameWaitMilliseconds = 10000;
 
@@ -131,7 +130,7 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::MakeChapter(int page, int chapter, doubl
 }
 
 QImage TKR_Video_DVD_Setup_DVD_Menu_Form::WaitForChapterFrame(GraphGroup& graph,
-                                                             const QString& path) {
+                                                              const QString& path) {
   QElapsedTimer clock;
   clock.start();
   while (Shown && graph.Grabbed().count == 0 && clock.elapsed() < kFrameWaitMilliseconds) {

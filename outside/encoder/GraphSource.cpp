@@ -14,7 +14,6 @@ namespace encoder {
 
 namespace {
 
-constexpr double kUnitsPerSecond = 10'000'000.0;
 constexpr long kWaitSliceMs = 50;
 
 // COM for the calling thread while the object lives.
@@ -34,7 +33,8 @@ class ComScope {
 double SampleSeconds(IMediaSample* sample) {
   REFERENCE_TIME start = 0;
   REFERENCE_TIME stop = 0;
-  return SUCCEEDED(sample->GetTime(&start, &stop)) ? start / kUnitsPerSecond : 0.0;
+  return SUCCEEDED(sample->GetTime(&start, &stop)) ? static_cast<double>(start) / kUnitsPerSecond
+                                                   : 0.0;
 }
 
 // What the receivers hand to the engine, shared by both callbacks: the
@@ -289,7 +289,7 @@ bool GraphSource::Build(const std::string& path, int sampleRate, std::string* er
   ComPtr<IMediaSeeking> seeking;
   LONGLONG duration = 0;
   if (SUCCEEDED(graph_.As(&seeking)) && SUCCEEDED(seeking->GetDuration(&duration))) {
-    duration_ = duration / kUnitsPerSecond;
+    duration_ = static_cast<double>(duration) / kUnitsPerSecond;
   }
   return true;
 }

@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-namespace {
-constexpr double kUnitsPerSecond = 1e7;
-}
-
 HRESULT CheckCapabilitiesAgainst(DWORD have, DWORD* asked) {
   if (asked == nullptr) return E_POINTER;
   const DWORD wanted = *asked;

@@ -22,6 +22,10 @@ using WCHAR = char16_t;               // text in UTF-16, as the interfaces take 
 using LPCWSTR = const WCHAR*;
 using LPWSTR = WCHAR*;
 
+// REFERENCE_TIME units in one second, the one factor between seconds and
+// stream positions everywhere.
+inline constexpr REFERENCE_TIME kUnitsPerSecond = 10'000'000;
+
 struct GUID {
   std::uint32_t Data1;
   std::uint16_t Data2;

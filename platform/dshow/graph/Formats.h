@@ -21,8 +21,7 @@ inline constexpr CLSID CLSID_LumoraFileSource = MakeGuid("714b5b6b-6cb8-4196-8f5
 inline constexpr CLSID CLSID_LumoraDecoder = MakeGuid("1064e74b-69e1-4b8a-a0f0-37b6c6fb4064");
 inline constexpr CLSID CLSID_SystemClock = MakeGuid("e436ebb1-524f-11ce-9f53-0020af0ba770");
 
-constexpr REFERENCE_TIME kUnitsPerSecond = 10'000'000;
-inline constexpr AVRational kReferenceTimeBase{1, 10'000'000};
+inline constexpr AVRational kReferenceTimeBase{1, kUnitsPerSecond};
 
 // ---- compressed streams ----------------------------------------------------
 
