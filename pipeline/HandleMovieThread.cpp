@@ -44,25 +44,27 @@ bool NonEmptyFile(const std::string& path) { return FileSize(path).value_or(0) >
 
 }  // namespace
 
-HandleMovieThread::HandleMovieThread(HWND window) : Window(window) {}
+HandleMovieThread::HandleMovieThread(HWND window, const MovieJob& job) : Window(window) {
+  if (const auto* mux = std::get_if<MuxJob>(&job)) SetMuxJob(*mux);
+  if (const auto* author = std::get_if<AuthorJob>(&job)) SetAuthorJob(*author);
+}
 
 HandleMovieThread::~HandleMovieThread() { EndAndJoin(); }
 
-void HandleMovieThread::SetMuxJob(DiscType disc, const QString& output, const QString& video,
-                                  const QString& audio) {
-  MuxArgc = IsDvd(disc) ? 9 : 7;
-  MuxFormat = disc == DiscType::Svcd ? "4" : disc == DiscType::Vcd ? "1" : "8";
-  MuxOutput = output.toStdString();
-  MuxVideo = video.toStdString();
-  MuxAudio = audio.toStdString();
+void HandleMovieThread::SetMuxJob(const MuxJob& job) {
+  MuxArgc = IsDvd(job.disc) ? MUX_ARGC_DVD : MUX_ARGC_CD;
+  MuxFormat = job.disc == DiscType::Svcd ? "4" : job.disc == DiscType::Vcd ? "1" : "8";
+  MuxOutput = job.output.toStdString();
+  MuxVideo = job.video.toStdString();
+  MuxAudio = job.audio.toStdString();
   JobCode = JOB_MUX;
 }
 
-void HandleMovieThread::SetAuthorJob(const QString& menuXml, const QString& workFolder,
-                                     const QString& destination) {
-  MenuXml = menuXml.toStdString();
-  workFolder_ = workFolder.toStdString();
-  destination_ = destination.toStdString();
+void HandleMovieThread::SetAuthorJob(const AuthorJob& job) {
+  MenuXml = job.menuXml.toStdString();
+  RunSpumux = job.runSpumux;
+  workFolder_ = job.workFolder.toStdString();
+  destination_ = job.destination.toStdString();
   authorXml_ = AuthorXmlPath(ResFolder()).toStdString();
   JobCode = JOB_AUTHOR;
 }
@@ -119,7 +121,7 @@ void HandleMovieThread::RunMuxJob() {
   if (mplex == nullptr || position == nullptr) {
     library.Reset();
     JobCode = JOB_IDLE;
-    Report(WM_MUX_DONE, 0, argc);
+    Report(WM_MUX_DONE, MUX_DONE_NOT_RUN, argc);
     return;
   }
   {
@@ -152,7 +154,7 @@ void HandleMovieThread::RunMuxJob() {
   library.Reset();
   if (raised) {
     JobCode = JOB_IDLE;
-    Report(WM_MUX_DONE, 0, 0);
+    Report(WM_MUX_DONE, MUX_DONE_NOT_RUN, MUX_DONE_RAISED);
     return;
   }
   // The streams go only once the program stream is there: a failed
@@ -164,7 +166,7 @@ void HandleMovieThread::RunMuxJob() {
     SetFailure("The multiplexer wrote no output.");
   }
   JobCode = JOB_IDLE;
-  Report(WM_MUX_DONE, 1, argc);
+  Report(WM_MUX_DONE, MUX_DONE_RAN, argc);
 }
 
 void HandleMovieThread::RunAuthorJob() {
@@ -193,7 +195,7 @@ void HandleMovieThread::RunAuthorJob() {
   library.Reset();
   JobCode = JOB_IDLE;
   DeleteFile(titleSub);
-  Report(WM_AUTHOR_DONE, built ? 1 : 0, 0);
+  Report(WM_AUTHOR_DONE, built ? AUTHOR_DONE_BUILT : AUTHOR_DONE_FAILED, 0);
 }
 
 bool HandleMovieThread::Author(const LoadedLibrary& library, author_main_proc author,
@@ -223,9 +225,9 @@ bool HandleMovieThread::Author(const LoadedLibrary& library, author_main_proc au
 
 MovieThreadHolder::~MovieThreadHolder() { JoinAll(); }
 
-HandleMovieThread& MovieThreadHolder::StartNew(HWND window) {
+HandleMovieThread& MovieThreadHolder::StartNew(HWND window, const MovieJob& job) {
   EndHeld();
-  held_ = std::make_unique<HandleMovieThread>(window);
+  held_ = std::make_unique<HandleMovieThread>(window, job);
   held_->Resume();
   return *held_;
 }

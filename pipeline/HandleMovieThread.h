@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/DiscType.h"
@@ -29,37 +30,53 @@
 constexpr UINT WM_AUTHOR_DONE = 1234;
 constexpr UINT WM_MUX_DONE = 1235;
 
-// WM_MUX_DONE's wParam: 1 when the multiplexer was run (look at the output
-// to know whether it wrote one), 0 when the library or an entry point was
-// missing or the multiplexer raised. lParam: the argument count (9 DVD, 7
-// SVCD and VCD), 0 after a raise. A window posts itself lParam 6 once its
-// menu still is encoded.
+// WM_MUX_DONE's wParam.
+constexpr WPARAM MUX_DONE_NOT_RUN = 0;  // the library or an entry point was missing, or it raised
+constexpr WPARAM MUX_DONE_RAN = 1;      // look at the output to know whether it wrote one
+// WM_MUX_DONE's lParam: the multiplexer's argument count, which tells a
+// DVD clip from an SVCD or VCD clip; 0 after a raise. A window posts itself
+// MUX_DONE_MENU_STILL (with MUX_DONE_RAN) once its menu still is encoded.
+constexpr LPARAM MUX_ARGC_DVD = 9;
+constexpr LPARAM MUX_ARGC_CD = 7;
+constexpr LPARAM MUX_DONE_RAISED = 0;
 constexpr LPARAM MUX_DONE_MENU_STILL = 6;
-// WM_AUTHOR_DONE's wParam: 1 when the DVD folder was built (its
-// VIDEO_TS/VIDEO_TS.IFO exists), 0 otherwise.
+// WM_AUTHOR_DONE's wParam.
+constexpr WPARAM AUTHOR_DONE_FAILED = 0;
+constexpr WPARAM AUTHOR_DONE_BUILT = 1;  // VIDEO_TS/VIDEO_TS.IFO of the destination exists
 
 enum : int { JOB_IDLE = 100, JOB_AUTHOR = 210, JOB_MUX = 211 };
 
+// A multiplex job: one clip's elementary streams into its program stream.
+struct MuxJob {
+  DiscType disc = DiscType::Dvd;
+  QString output;
+  QString video;
+  QString audio;
+};
+// An authoring job: spumux on the main menu's description (when runSpumux
+// is set) from the working folder's main menu still to its main menu with
+// buttons, then dvdauthor on RES/Author.xml, which is to build `destination`.
+struct AuthorJob {
+  QString menuXml;
+  bool runSpumux = true;
+  QString workFolder;  // ends in "/"
+  QString destination;
+};
+// What a worker is made for; one without a job idles until asked to end.
+using MovieJob = std::variant<std::monostate, MuxJob, AuthorJob>;
+
 class HandleMovieThread : public TThread {
  public:
-  // Workers always start suspended: the holder resumes them once stored.
-  explicit HandleMovieThread(HWND window);
+  // Workers always start suspended, with their job set: the holder resumes
+  // them once stored.
+  explicit HandleMovieThread(HWND window, const MovieJob& job = {});
   ~HandleMovieThread() override;
-
-  // Sets the multiplex job for the disc type and the three files;
-  // JobCode is written last.
-  void SetMuxJob(DiscType disc, const QString& output, const QString& video, const QString& audio);
-  // Sets the authoring job: spumux on the menu description (when RunSpumux
-  // is set) from workFolder + "Title.vob" to workFolder + "TitleSub.vob",
-  // then dvdauthor on RES/Author.xml, which is to build `destination`.
-  // JobCode is written last.
-  void SetAuthorJob(const QString& menuXml, const QString& workFolder, const QString& destination);
 
   // The window that receives the job's report; 0 reports to nobody. A
   // window that stops a run clears it before it ends the worker.
   std::atomic<HWND> Window;
   std::atomic<int> JobCode{JOB_IDLE};
-  // The authoring job runs spumux before dvdauthor; set before the job.
+  // The authoring job runs spumux before dvdauthor.
   std::atomic<bool> RunSpumux{true};
   // The multiplexer runs.
   std::atomic<bool> MuxBusy{false};
@@ -76,7 +93,7 @@ class HandleMovieThread : public TThread {
   // when it did or nothing is known.
   QString FailureReason();
 
-  // Job fields, read by the worker once it has seen the job code.
+  // Job fields, set before the worker starts.
   std::string MuxOutput, MuxVideo, MuxAudio;
   const char* MuxFormat = "8";
   std::string MenuXml;
@@ -85,6 +102,9 @@ class HandleMovieThread : public TThread {
   void Execute() override;
 
  private:
+  // The job's fields; JobCode is written last.
+  void SetMuxJob(const MuxJob& job);
+  void SetAuthorJob(const AuthorJob& job);
   void RunMuxJob();
   void RunAuthorJob();
   // spumux (when given) and dvdauthor; true when the DVD folder is there.
@@ -122,9 +142,9 @@ class MovieThreadHolder {
   HandleMovieThread* operator->() const { return held_.get(); }
   explicit operator bool() const { return held_ != nullptr; }
 
-  // Ends the held worker (as EndHeld), then makes a worker for the window,
-  // holds it and resumes it. The caller then gives it its job.
-  HandleMovieThread& StartNew(HWND window);
+  // Ends the held worker (as EndHeld), then makes a worker for the window
+  // with the job, holds it and resumes it.
+  HandleMovieThread& StartNew(HWND window, const MovieJob& job = {});
   // Asks the held worker to end without waiting for it and clears the slot;
   // with silence its window is cleared first, so that it reports nothing
   // more. Nothing when no worker is held.

@@ -142,8 +142,7 @@ void TKR_Video_DVD_Convert_Process_Form::MuxCurrentClip() {
   }
   Muxing = true;
   Log("Mux " + clip->ClipName + " >>>");
-  HandleMovieThread& worker = handleMovieThread.StartNew(NewStep());
-  worker.SetMuxJob(Disc(), files.Output, files.Video, files.Audio);
+  handleMovieThread.StartNew(NewStep(), MuxJob{Disc(), files.Output, files.Video, files.Audio});
 }
 
 void TKR_Video_DVD_Convert_Process_Form::Dispatch(TMessage& message) {
@@ -172,14 +171,15 @@ void TKR_Video_DVD_Convert_Process_Form::OnEncoderDone(const TMessage& message) 
 }
 
 void TKR_Video_DVD_Convert_Process_Form::OnMuxDone(const TMessage& message) {
-  const bool menuStill = message.WParam == 1 && message.LParam == MUX_DONE_MENU_STILL;
+  const bool menuStill = message.WParam == MUX_DONE_RAN && message.LParam == MUX_DONE_MENU_STILL;
   if (!running_ || !(menuStill ? menuStillPending_ : Muxing)) return;
   const QString reason = handleMovieThread ? handleMovieThread->FailureReason() : QString();
   handleMovieThread.EndHeld();
   const TKR_MovieImage* clip = ClipAt(ClipIndex);
-  if (message.WParam == 0) {
+  if (message.WParam == MUX_DONE_NOT_RUN) {
     Log("Loading vedivud.dll wrong.");
-    if (message.LParam == 9 && clip != nullptr) Log("Can not mux " + clip->ClipName + "!");
+    if (message.LParam == MUX_ARGC_DVD && clip != nullptr)
+      Log("Can not mux " + clip->ClipName + "!");
   } else if (!menuStill && clip != nullptr &&
              !NonEmptyFile(ClipFileNames(s_WorkFolderPath, clip->OutputName, Disc()).Output)) {
     // The streams stay in the working folder for another try.
@@ -203,7 +203,7 @@ void TKR_Video_DVD_Convert_Process_Form::OnAuthorDone(const TMessage& message) {
   authoring_ = false;
   const QString reason = handleMovieThread ? handleMovieThread->FailureReason() : QString();
   handleMovieThread.EndHeld();
-  if (message.WParam != 1) {
+  if (message.WParam != AUTHOR_DONE_BUILT) {
     // The menu still stays: it is the input of a retry.
     Log("Can not create DVD directory!");
     if (!reason.isEmpty()) Log(reason);
@@ -282,7 +282,7 @@ bool TKR_Video_DVD_Convert_Process_Form::EncodeMenuStill() {
     return false;
   }
   menuStillPending_ = true;
-  PostMessage(NewStep(), WM_MUX_DONE, 1, MUX_DONE_MENU_STILL);
+  PostMessage(NewStep(), WM_MUX_DONE, MUX_DONE_RAN, MUX_DONE_MENU_STILL);
   return true;
 }
 
@@ -311,9 +311,7 @@ void TKR_Video_DVD_Convert_Process_Form::BuildDVDDirectory() {
     FinishProcess(false);
     return;
   }
-  HandleMovieThread& worker = handleMovieThread.StartNew(NewStep());
-  worker.RunSpumux = true;
-  worker.SetAuthorJob(menu, s_WorkFolderPath, destination);
+  handleMovieThread.StartNew(NewStep(), AuthorJob{menu, true, s_WorkFolderPath, destination});
   authoring_ = true;
   Log("Create DVD directory >>>");
 }

@@ -108,7 +108,7 @@ void TKR_Video_DVD_Disc_Builder_Form::MuxCurrentClip() {
   Log("Mux " + clip.ClipName + " >>>");
   Timer->SetEnabled(true);
   awaiting_ = Awaiting::Mux;
-  handleMovieThread.StartNew(Handle()).SetMuxJob(Disc(), files.Output, files.Video, files.Audio);
+  handleMovieThread.StartNew(Handle(), MuxJob{Disc(), files.Output, files.Video, files.Audio});
 }
 
 void TKR_Video_DVD_Disc_Builder_Form::OnMuxDone(TMessage& message) {
@@ -132,9 +132,9 @@ void TKR_Video_DVD_Disc_Builder_Form::OnMuxDone(TMessage& message) {
   }
   const TKR_MovieImage& clip = *MyMovieImage[ClipIndex];
   const ClipFiles files = ClipFileNames(s_WorkFolderPath, clip.OutputName, Disc());
-  if (message.WParam == 0) {
+  if (message.WParam == MUX_DONE_NOT_RUN) {
     Log("Loading vedivud.dll wrong.");
-    if (message.LParam == 9) Log("Can not mux " + clip.ClipName + "!");
+    if (message.LParam == MUX_ARGC_DVD) Log("Can not mux " + clip.ClipName + "!");
   } else if (!NonEmptyFile(files.Output)) {
     Log("Can not mux " + clip.ClipName + ": " + (reason.isEmpty() ? "no output." : reason));
   } else if (!clip.SubtitleFile.isEmpty() && IsDvd(Disc())) {
@@ -212,7 +212,7 @@ bool TKR_Video_DVD_Disc_Builder_Form::EncodeMenuStill() {
     if (!EncodeChapterStills()) return false;
   }
   awaiting_ = Awaiting::MenuStill;
-  PostMessage(Handle(), WM_MUX_DONE, 1, MUX_DONE_MENU_STILL);
+  PostMessage(Handle(), WM_MUX_DONE, MUX_DONE_RAN, MUX_DONE_MENU_STILL);
   return true;
 }
 
@@ -288,10 +288,9 @@ bool TKR_Video_DVD_Disc_Builder_Form::BuildDVDDirectory() {
 void TKR_Video_DVD_Disc_Builder_Form::HandOverToAuthoring(const QString& menuXml) {
   handleMovieThread.EndHeld();
   Timer->SetEnabled(true);
-  HandleMovieThread& worker = handleMovieThread.StartNew(Handle());
-  worker.RunSpumux = !menuXml.isEmpty();
   awaiting_ = Awaiting::Author;
-  worker.SetAuthorJob(menuXml, s_WorkFolderPath, destination_);
+  handleMovieThread.StartNew(
+      Handle(), AuthorJob{menuXml, !menuXml.isEmpty(), s_WorkFolderPath, destination_});
 }
 
 bool TKR_Video_DVD_Disc_Builder_Form::WriteAuthorXml() {
@@ -409,7 +408,8 @@ void TKR_Video_DVD_Disc_Builder_Form::OnAuthorDone(TMessage& message) {
   awaiting_ = Awaiting::Step;
   const QString reason = handleMovieThread ? handleMovieThread->FailureReason() : QString();
   handleMovieThread.EndHeld();
-  if (message.WParam != 1 || !FileExists((destination_ + "/VIDEO_TS/VIDEO_TS.IFO").toStdString())) {
+  if (message.WParam != AUTHOR_DONE_BUILT ||
+      !FileExists((destination_ + "/VIDEO_TS/VIDEO_TS.IFO").toStdString())) {
     Log("Can not build the DVD folder " + destination_ + ": " +
         (reason.isEmpty() ? "dvdauthor wrote no VIDEO_TS." : reason));
     FinishProcess(false);

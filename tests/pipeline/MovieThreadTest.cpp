@@ -53,10 +53,10 @@ class Worker : public ::testing::Test {
   }
   // Starts a worker for the window with a multiplex job.
   HandleMovieThread& Mux(Disc disc, const Streams& streams) {
-    HandleMovieThread& worker = handleMovieThread.StartNew(window.Handle());
-    worker.SetMuxJob(DiscOf(disc), QString::fromStdString(work + OutputName(disc)),
-                     QString::fromStdString(streams.video), QString::fromStdString(streams.audio));
-    return worker;
+    return handleMovieThread.StartNew(
+        window.Handle(),
+        MuxJob{DiscOf(disc), QString::fromStdString(work + OutputName(disc)),
+               QString::fromStdString(streams.video), QString::fromStdString(streams.audio)});
   }
   bool Reported(UINT msg) {
     return WaitForEvents([&] { return !window.Of(msg).empty(); });
@@ -217,11 +217,9 @@ class AuthorWorker : public Worker {
     vob = *clip;
   }
   HandleMovieThread& Author(bool spumux, const std::string& menu = "") {
-    HandleMovieThread& worker = handleMovieThread.StartNew(window.Handle());
-    worker.RunSpumux = spumux;
-    worker.SetAuthorJob(QString::fromStdString(menu), QString::fromStdString(work),
-                        QString::fromStdString(dest));
-    return worker;
+    return handleMovieThread.StartNew(
+        window.Handle(), AuthorJob{QString::fromStdString(menu), spumux,
+                                   QString::fromStdString(work), QString::fromStdString(dest)});
   }
 
   std::string res = program.Path() + "RES/";
