@@ -1,6 +1,8 @@
 #include "platform/vcl/Graphics.h"
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 #include <zlib.h>
 
 #include <QFile>
@@ -44,48 +46,76 @@ struct JpegError {
   std::jmp_buf jump;
 };
 
-void JpegErrorExit(j_common_ptr info) {
+[[noreturn]] void JpegFail(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+// Warnings pass, save those that say the picture's data ended before the
+// picture did: at the end of the file, or at a marker within a scan.
+// libjpeg would grey the rest in; the file is refused instead, so that a few
+// bytes claiming a large picture are not decoded row after empty row.
+void JpegWarning(j_common_ptr info, int level) {
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) JpegFail(info);
+}
 
-QImage DecodeJpeg(const QByteArray& data) {
-  jpeg_decompress_struct info;
-  JpegError error;
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = JpegErrorExit;
-  error.manager.emit_message = JpegQuiet;
-  // Everything the jump can skip is set up before setjmp.
-  QImage picture;
-  std::vector<JSAMPLE> row;
-  if (setjmp(error.jump) != 0) {
-    jpeg_destroy_decompress(&info);
-    return QImage();
-  }
+// Each scan of a progressive file is a pass over the whole picture, and
+// encoders write about ten; a small file of many empty scans would
+// otherwise keep the caller busy for minutes.
+constexpr int kMaxJpegScans = 100;
+// libjpeg's own buffers (a progressive picture keeps all its coefficients,
+// 6 bytes a pixel for a colour one): enough for any picture within
+// kMaxJpegPixels.
+constexpr long kMaxJpegWorkBytes = 512L << 20;
+
+void JpegScanLimit(j_common_ptr info) {
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans) JpegFail(info);
+}
+
+// Reads the picture into `picture`; false at the first error, and for a
+// picture beyond kMaxJpegPixels before anything of its size is allocated.
+// It holds nothing that needs destroying, so libjpeg's error jump may leave
+// it at any point; the caller destroys `info`.
+bool ReadJpeg(jpeg_decompress_struct& info, JpegError& error, jpeg_progress_mgr& progress,
+              const QByteArray& data, QImage& picture, std::vector<JSAMPLE>& row) {
+  if (setjmp(error.jump) != 0) return false;
   jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = kMaxJpegWorkBytes;
+  info.progress = &progress;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                static_cast<unsigned long>(data.size()));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-    jpeg_destroy_decompress(&info);
-    return QImage();
-  }
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
+  if (static_cast<qint64>(info.image_width) * info.image_height > kMaxJpegPixels) return false;
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   picture = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
                    QImage::Format_RGB32);
+  if (picture.isNull()) return false;
   row.resize(static_cast<size_t>(info.output_width) * 3);
   while (info.output_scanline < info.output_height) {
-    const int y = static_cast<int>(info.output_scanline);
+    auto* out = reinterpret_cast<QRgb*>(picture.scanLine(static_cast<int>(info.output_scanline)));
     JSAMPROW rows[1] = {row.data()};
-    jpeg_read_scanlines(&info, rows, 1);
-    auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) return false;
     for (JDIMENSION x = 0; x < info.output_width; ++x)
       out[x] = qRgb(row[x * 3], row[x * 3 + 1], row[x * 3 + 2]);
   }
   jpeg_finish_decompress(&info);
+  return true;
+}
+
+QImage DecodeJpeg(const QByteArray& data) {
+  jpeg_decompress_struct info{};
+  JpegError error{};
+  jpeg_progress_mgr progress{};
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = JpegFail;
+  error.manager.emit_message = JpegWarning;
+  progress.progress_monitor = JpegScanLimit;
+  QImage picture;
+  std::vector<JSAMPLE> row;
+  const bool read = ReadJpeg(info, error, progress, data, picture, row);
   jpeg_destroy_decompress(&info);
-  return picture;
+  return read ? picture : QImage();
 }
 
 std::optional<QByteArray> EncodeJpeg(const QImage& source, int quality) {
@@ -93,7 +123,7 @@ std::optional<QByteArray> EncodeJpeg(const QImage& source, int quality) {
   jpeg_compress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = JpegErrorExit;
+  error.manager.error_exit = JpegFail;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   std::vector<JSAMPLE> row(static_cast<size_t>(picture.width()) * 3);

@@ -14,8 +14,15 @@ bool SaveBitmapFile(const QImage& picture, const QString& path);
 // Reads a Windows bitmap file as a 32-bit picture; null when it cannot.
 QImage LoadBitmapFile(const QString& path);
 
+// The largest picture LoadJpegFile decodes: 64 megapixels, 256 MB as 32-bit
+// pixels. A JPEG header can claim 65500 x 65500 (16 GB) in a few bytes; a
+// menu background is shown at 468 x 352, and the photographs of common
+// cameras (12 to 50 megapixels) stay within the bound.
+inline constexpr qint64 kMaxJpegPixels = qint64(64) << 20;
+
 // Decodes a baseline or progressive JPEG file (colour or grey) as a 32-bit
-// picture; null when the file is missing, damaged or not a JPEG.
+// picture; null when the file is missing, damaged, cut short, not a JPEG,
+// larger than kMaxJpegPixels, or when there is no memory for it.
 QImage LoadJpegFile(const QString& path);
 // Encodes the picture as a JPEG file of the quality (1..100).
 bool SaveJpegFile(const QImage& picture, const QString& path, int quality);
