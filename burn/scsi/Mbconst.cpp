@@ -57,6 +57,7 @@ const std::unordered_map<int, const char*>& StringTable() {
         {CUEFILE_ERR_2.Identifier, "INVALID FIELD \"%s\" IN PARAMETER LIST"},
         {CUEFILE_ERR_3.Identifier, "FILE NOT FOUND"},
         {CUEFILE_ERR_4.Identifier, "INVALID COMMAND \"%s\""},
+        {CUEFILE_ERR_5.Identifier, "MISSING INDEX 01 IN TRACK %s"},
         {MSG_WRITESTART.Identifier, "STARTING WRITE PROCESS ON %s AT %s"},
         {MSG_ERASESTART.Identifier, "STARTING ERASE PROCESS ON %s AT %s"},
         {MSG_TESTWRITE.Identifier, "TEST/DUMMY WRITE"},

@@ -77,6 +77,7 @@ inline constexpr TResStringRec CUEFILE_ERR_1{81};
 inline constexpr TResStringRec CUEFILE_ERR_2{82};
 inline constexpr TResStringRec CUEFILE_ERR_3{83};
 inline constexpr TResStringRec CUEFILE_ERR_4{84};
+inline constexpr TResStringRec CUEFILE_ERR_5{85};
 inline constexpr TResStringRec MSG_WRITESTART{90};
 inline constexpr TResStringRec MSG_ERASESTART{91};
 inline constexpr TResStringRec MSG_TESTWRITE{92};

@@ -99,7 +99,9 @@ class TCueBurner : public TSCSIDevice {
   // Cue file reader and image model. LoadCueFile is false at the first
   // error, with ErrorText set (or a debug message); an image whose lead-out
   // would lie past 99:59:74 is refused with CUEFILE_ERR_2 naming the FILE or
-  // gap that goes past it.
+  // gap that goes past it, what a CD cannot number (a 100th track, a 100th
+  // index point in a track, an index number beyond 99) with CUEFILE_ERR_2
+  // naming the number, and a track without an INDEX 01 with CUEFILE_ERR_5.
   bool LoadCueFile(const std::string& path);
   bool AddFile(const std::string& name, TFileType type);
   void AddTrack(TTrackType type);
@@ -172,6 +174,7 @@ class TCueBurner : public TSCSIDevice {
   bool LoadCueLine(const std::string& line, const std::string& cueFolder);
   bool GrowImage(std::int64_t sectors, const std::string& field);
   bool CurrentFileHasTrack() const;
+  bool TrackEnds();
   bool CueError(const TResStringRec& message, const std::string& argument = std::string());
   bool FileLine(const std::string& rest, const std::string& cueFolder);
   bool TrackLine(const std::string& rest);
@@ -185,6 +188,8 @@ class TCueBurner : public TSCSIDevice {
   void SetCurrentFile(const std::string& name);
 
   std::int64_t imageSectors_ = 0;  // files and gaps read so far
+  int tracksRead_ = 0;
+  bool trackHasIndexOne_ = false;  // of the last track read
   std::int64_t cacheSize_ = 0;
   std::string version_ = "1.20.0";
   std::atomic<std::int64_t> bytesWritten_{0};

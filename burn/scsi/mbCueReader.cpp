@@ -13,7 +13,11 @@
 namespace {
 
 constexpr std::int64_t kRawSector = 2352;
-constexpr int kMaxTrackIndices = 100;
+// A CD holds tracks 1 to 99 and, in each, index numbers 0 to 99. The cue
+// sheet numbers a track's index points in order from 1 (from 0 where the
+// first one is a pre-gap), so a track can keep 99 of them.
+constexpr int kMaxTracks = 99;
+constexpr int kMaxTrackIndices = 99;
 // No line of a cue file is longer (a path is at most 4096 bytes); a longer
 // one means the file is no cue file, and is not read on.
 constexpr std::size_t kMaxLineBytes = 8192;
@@ -70,6 +74,20 @@ std::optional<std::uint32_t> ParseTime(const std::string& field) {
   const std::uint32_t m = two(0), s = two(3), f = two(6);
   if (s >= 60 || f >= 75) return std::nullopt;
   return m * 4500 + s * 75 + f;
+}
+
+// An index number as a cue file writes it: one or two digits.
+std::optional<int> IndexNumber(const std::string& word) {
+  if (word.empty() || word.size() > 2) return std::nullopt;
+  for (char c : word)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  return std::stoi(word);
+}
+
+std::string TwoDigits(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", number);
+  return text;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -206,6 +224,8 @@ bool TCueBurner::CueError(const TResStringRec& message, const std::string& argum
 bool TCueBurner::LoadCueFile(const std::string& path) {
   ClearAll();
   imageSectors_ = 0;
+  tracksRead_ = 0;
+  trackHasIndexOne_ = false;
   // Only a regular file is opened: a pipe or a device would block the
   // caller or never end.
   if (!FileExists(path)) return CueError(CUEFILE_ERR_3);
@@ -217,7 +237,7 @@ bool TCueBurner::LoadCueFile(const std::string& path) {
     if (line.size() > kMaxLineBytes) return CueError(CUEFILE_ERR_4, line.substr(0, 16));
     if (!LoadCueLine(Trim(line), folder)) return false;
   }
-  return true;
+  return TrackEnds();
 }
 
 bool TCueBurner::ReadLine(std::istream& in, std::string& line) {
@@ -242,6 +262,12 @@ bool TCueBurner::GrowImage(std::int64_t sectors, const std::string& field) {
   return true;
 }
 
+bool TCueBurner::TrackEnds() {
+  // A track needs its INDEX 01: where it starts on the disc.
+  if (tracksRead_ == 0 || trackHasIndexOne_) return true;
+  return CueError(CUEFILE_ERR_5, TwoDigits(tracksRead_));
+}
+
 bool TCueBurner::CurrentFileHasTrack() const {
   return CurrentTrack != nullptr && !FFiles.empty() && LastFile == FFiles.back().get();
 }
@@ -261,6 +287,7 @@ bool TCueBurner::LoadCueLine(const std::string& line, const std::string& cueFold
 }
 
 bool TCueBurner::FileLine(const std::string& rest, const std::string& cueFolder) {
+  if (!TrackEnds()) return false;
   std::string name, typeWord;
   if (!rest.empty() && rest[0] == '"') {
     const auto close = rest.find('"', 1);
@@ -287,8 +314,10 @@ bool TCueBurner::FileLine(const std::string& rest, const std::string& cueFolder)
 
 bool TCueBurner::TrackLine(const std::string& rest) {
   if (FFiles.empty()) return CueError(CUEFILE_ERR_4, "TRACK");
+  if (!TrackEnds()) return false;
   const std::vector<std::string> words = Words(rest);
   const std::string mode = words.empty() ? std::string() : Upper(CutAt(words.back(), ";"));
+  if (tracksRead_ >= kMaxTracks) return CueError(CUEFILE_ERR_2, words.size() > 1 ? words[0] : mode);
   // Only the modes whose image sectors are raw 2352-byte sectors can be
   // written as they stand; the others would be burned with the wrong size.
   static const std::pair<const char*, TTrackType> modes[] = {
@@ -296,6 +325,8 @@ bool TCueBurner::TrackLine(const std::string& rest) {
   for (const auto& [text, type] : modes) {
     if (mode != text) continue;
     AddTrack(type);
+    ++tracksRead_;
+    trackHasIndexOne_ = false;
     return true;
   }
   return CueError(CUEFILE_ERR_2, mode);
@@ -306,14 +337,18 @@ bool TCueBurner::IndexLine(const std::string& rest) {
   if (!CurrentFileHasTrack()) return CueError(CUEFILE_ERR_4, "INDEX");
   const std::vector<std::string> words = Words(rest);
   if (words.size() < 2) return CueError(CUEFILE_ERR_1);
+  const auto number = IndexNumber(words[0]);
+  if (!number) return CueError(CUEFILE_ERR_2, words[0]);
   const std::string field = CutAt(words[1], ";");
   const auto sector = ParseTime(field);
   if (!sector) return CueError(CUEFILE_ERR_2, field);
   // An index point past the file's end, or beyond the file's table, has no
-  // data to point at.
+  // data to point at; one more than the track can number would be lost.
   if (std::int64_t(*sector) >= LastFile->Size || LastFile->IndexCount >= TFiles::kMaxIndices)
     return CueError(CUEFILE_ERR_2, field);
-  AddIndexLBA(*sector);
+  if (CurrentTrack->IndexCount >= kMaxTrackIndices) return CueError(CUEFILE_ERR_2, words[0]);
+  // An index point earlier than the one before it is passed over.
+  if (AddIndexLBA(*sector) && *number == 1) trackHasIndexOne_ = true;
   return true;
 }
 

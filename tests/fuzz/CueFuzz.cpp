@@ -2,6 +2,7 @@
 // built from what was read, for each write method. The images the input may
 // name ("a.bin", "b.bin", "song.wav") stand beside it.
 #include <cstring>
+#include <set>
 
 #include "burn/scsi/mbCueBurner.h"
 #include "tests/fuzz/FuzzFiles.h"
@@ -26,13 +27,22 @@ void MakeImages() {
 }
 
 // Every time in the sheet is a CD time: minutes below 100, seconds below 60,
-// frames below 75.
-void CheckTimes(const TCueBurner& burner) {
+// frames below 75. Every entry names a track from 1 to 99 (0 the lead-in,
+// 0xAA the lead-out) and an index from 0 to 99, and every track has an
+// index 1, where it starts.
+void CheckSheet(const TCueBurner& burner) {
+  std::set<int> tracks, started;
   for (int i = 0; i < burner.CueIndex; ++i) {
     const auto& entry = burner.CueSheet[std::size_t(i)];
     fuzzfiles::Require(entry[5] < 100 && entry[6] < 60 && entry[7] < 75,
                        "cue sheet times stay within 99:59:74");
+    fuzzfiles::Require(entry[1] <= 99 || entry[1] == 0xAA, "track numbers stay within 99");
+    fuzzfiles::Require(entry[2] <= 99, "index numbers stay within 99");
+    if (entry[1] == 0 || entry[1] == 0xAA) continue;
+    tracks.insert(entry[1]);
+    if (entry[2] == 1) started.insert(entry[1]);
   }
+  fuzzfiles::Require(tracks == started, "every track has an index 1");
 }
 
 }  // namespace
@@ -47,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     burner.WriteMethod = method;
     const std::int16_t result = burner.BuildCueSheet();
     fuzzfiles::Require(result == 0 || result == -1 || result == -2, "BuildCueSheet's results");
-    if (result == 0) CheckTimes(burner);
+    if (result == 0) CheckSheet(burner);
   }
   return 0;
 }

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <string>
 
 #include "burn/scsi/mbCueBurner.h"
 #include "tests/support/TestSupport.h"
@@ -178,6 +180,32 @@ TEST_F(CueReaderTest, CueTextsGiveTheirModelOrError) {
        [](const TCueBurner& b) { EXPECT_EQ(b.Files()[1]->IndexCount, 1); }},
       {"a line longer than any cue line", "TITLE \"" + std::string(9000, 'x') + "\"\r\n", false,
        "INVALID COMMAND \"TITLE \"xxxxxxxxx\""},
+      // A track starts at its INDEX 01; an INDEX 00 before it is its pre-gap.
+      {"one-digit index number",
+       "FILE vcd.bin BINARY\r\n TRACK 1 MODE2/2352\r\n INDEX 1 00:00:00\r\n", true, "BEFORE"},
+      {"index number 100", "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n INDEX 100 00:00:00\r\n",
+       false, "INVALID FIELD \"100\" IN PARAMETER LIST"},
+      {"index number not a number",
+       "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n INDEX A1 00:00:00\r\n", false,
+       "INVALID FIELD \"A1\" IN PARAMETER LIST"},
+      {"last track without INDEX 01",
+       "FILE vcd.bin BINARY\r\n" + kTrack + " TRACK 02 MODE2/2352\r\n INDEX 00 00:01:00\r\n", false,
+       "MISSING INDEX 01 IN TRACK 02"},
+      {"track without index points before the next",
+       "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n" + kTrack, false,
+       "MISSING INDEX 01 IN TRACK 01"},
+      {"track without index points before the next file",
+       "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\nFILE vcd.bin BINARY\r\n" + kTrack, false,
+       "MISSING INDEX 01 IN TRACK 01"},
+      {"INDEX 01 passed over for being earlier",
+       "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n INDEX 00 00:01:00\r\n INDEX 01 "
+       "00:00:10\r\n",
+       false, "MISSING INDEX 01 IN TRACK 01"},
+      {"pre-gap index and INDEX 01",
+       "FILE vcd.bin BINARY\r\n" + kTrack +
+           " TRACK 02 MODE2/2352\r\n INDEX 00 00:01:00\r\n INDEX 01 00:01:10\r\n",
+       true, "BEFORE",
+       [](const TCueBurner& b) { EXPECT_EQ(b.Files()[0]->Tracks[1]->IndexCount, 2); }},
   };
   for (const CueCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,13 +235,52 @@ TEST_F(CueReaderTest, OnlyRegularFilesAreRead) {
   }
 }
 
-TEST_F(CueReaderTest, TrackKeepsItsFirstHundredIndexPoints) {
-  std::string text = "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n";
-  for (int i = 0; i < 101; ++i)
-    text += " INDEX 01 " + TCueBurner::LBA2MSFStr(std::uint32_t(i)) + "\r\n";
-  TCueBurner burner;
-  ASSERT_TRUE(Load(burner, text));
-  EXPECT_EQ(burner.Files()[0]->Tracks[0]->IndexCount, 100);
+// A CD numbers tracks 1 to 99 and index points 0 to 99 within a track: a
+// cue file that asks for more is refused rather than cut short or written
+// with numbers no drive takes. What loads builds a sheet within them.
+TEST_F(CueReaderTest, WhatACdCannotNumberIsRefused) {
+  const auto tracks = [](int count) {
+    std::string text = "FILE vcd.bin BINARY\r\n";
+    for (int t = 1; t <= count; ++t)
+      text += " TRACK " + std::to_string(t) + " MODE2/2352\r\n INDEX 01 " +
+              TCueBurner::LBA2MSFStr(std::uint32_t(t - 1)) + "\r\n";
+    return text;
+  };
+  // One track whose index points are numbered from `first` on.
+  const auto points = [](int first, int count) {
+    std::string text = "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n";
+    for (int i = 0; i < count; ++i) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%02d", first + i);
+      text +=
+          std::string(" INDEX ") + number + " " + TCueBurner::LBA2MSFStr(std::uint32_t(i)) + "\r\n";
+    }
+    return text;
+  };
+  const CueCase cases[] = {
+      {"99 tracks", tracks(99), true, "BEFORE"},
+      {"100 tracks", tracks(100), false, "INVALID FIELD \"100\" IN PARAMETER LIST"},
+      {"120 tracks", tracks(120), false, "INVALID FIELD \"100\" IN PARAMETER LIST"},
+      {"index points 01 to 99", points(1, 99), true, "BEFORE"},
+      {"index points 00 to 99", points(0, 100), false, "INVALID FIELD \"99\" IN PARAMETER LIST"},
+      {"101 index points", points(0, 101), false, "INVALID FIELD \"99\" IN PARAMETER LIST"},
+  };
+  for (const CueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCueBurner burner;
+    EXPECT_EQ(Load(burner, c.text), c.loads);
+    EXPECT_EQ(burner.ErrorText, c.errorText);
+    if (!c.loads) continue;
+    for (TWriteMethod method : {wmSAO, wmTAO}) {
+      burner.WriteMethod = method;
+      ASSERT_EQ(burner.BuildCueSheet(), 0);
+      for (int i = 0; i < burner.CueIndex; ++i) {
+        const auto& entry = burner.CueSheet[std::size_t(i)];
+        EXPECT_TRUE(entry[1] <= 99 || entry[1] == 0xAA) << "track " << int(entry[1]);
+        EXPECT_LE(entry[2], 99) << "index " << int(entry[2]);
+      }
+    }
+  }
 }
 
 TEST(CueTimes, SectorsAsMinutesSecondsFrames) {
