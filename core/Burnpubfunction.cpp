@@ -84,7 +84,10 @@ QString GetWorkingFolder() {
     folder = ini.ReadString(kConfig, kWorkingFolder, kNotSetUp);
     if (folder == kNotSetUp) return DefaultWorkingFolder();
   }
-  if (folder == kNoFolder) return DefaultWorkingFolder();
+  // An empty entry names no folder at all, and the work would land in the
+  // root: it gets the default folder, as a missing one does, and the other
+  // settings stay as they are.
+  if (folder == kNoFolder || folder.trimmed().isEmpty()) return DefaultWorkingFolder();
   return WithSlash(folder);
 }
 

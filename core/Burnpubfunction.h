@@ -42,7 +42,8 @@ QString SnapshotFolder();  // ends in "/"
 QString HelpFilePath();
 
 // "Working Folder" as stored, with a trailing "/"; on the first run the
-// defaults are written first; "NOFOLDER" gives the default folder.
+// defaults are written first; "NOFOLDER" and an empty entry give the
+// default folder.
 QString GetWorkingFolder();
 // "DVDTemp/" on the writable local file system with the most free space.
 QString DefaultWorkingFolder();

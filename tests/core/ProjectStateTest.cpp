@@ -43,10 +43,15 @@ TEST(ProjectState, FirstRunWritesTheDefaultsInOrder) {
 
 TEST(ProjectState, WorkingFolderRules) {
   TempProgramFolder program;
-  WriteConfig(program, "Working Folder=NOFOLDER\r\n");
-  const std::string before = ReadFile(program.Path() + "Config.ini");
-  EXPECT_TRUE(IsDefaultFolder(GetWorkingFolder()));
-  EXPECT_EQ(ReadFile(program.Path() + "Config.ini"), before);  // nothing written
+  // Entries that name no folder give the default one and write nothing;
+  // an empty one would otherwise put the work in the root.
+  for (const char* entry : {"NOFOLDER", "", "   "}) {
+    WriteConfig(program, std::string("Working Folder=") + entry + "\r\nConvert Engine=2\r\n");
+    const std::string before = ReadFile(program.Path() + "Config.ini");
+    const QString folder = GetWorkingFolder();
+    EXPECT_TRUE(IsDefaultFolder(folder)) << "\"" << entry << "\" gives " << folder.toStdString();
+    EXPECT_EQ(ReadFile(program.Path() + "Config.ini"), before) << "\"" << entry << "\"";
+  }
 
   WriteConfig(program, "Working Folder=/data/dvd\r\n");
   EXPECT_EQ(GetWorkingFolder(), "/data/dvd/");  // always with its separator
