@@ -21,11 +21,25 @@ struct Preview : clipstest::ClipWindow {
 };
 using clipstest::WaitFor;
 
+// The preview stands paused while the test looks at it, so that however
+// slowly the build runs it cannot reach the clip's end meanwhile; it plays
+// only to reach the positions the test needs, and is sent to its end with
+// the track bar.
 TEST_F(Preview, PlaySetBeginAndEndSnapshotAndStopAtTheEnd) {
-  TKR_MovieImage* clip = PrepareWithClip(Clip("movie.avi", 2.0, 176, 144), 2.0, 176, 144);
+  TKR_MovieImage* clip = PrepareWithClip(Clip("movie.avi", 6.0, 176, 144), 6.0, 176, 144);
+  // Plays on until the window has been told of a position at or past the
+  // one given, then pauses; false when the preview ended first.
+  const auto playPast = [this](double seconds) {
+    GRAPH->Run();
+    WaitFor([&] { return GRAPH == nullptr || form->PreviewPosition >= seconds; }, 20000);
+    if (GRAPH == nullptr || form->PreviewPosition < seconds) return false;
+    GRAPH->Pause();
+    return true;
+  };
   Show([&] {
     form->suiImageButton_PreviewClick();
     ASSERT_NE(GRAPH, nullptr);
+    GRAPH->Pause();
     EXPECT_TRUE(form->Image_Logo->isHidden());
     EXPECT_TRUE(form->suiImageButton_SetBegin->isEnabled());
     EXPECT_TRUE(form->suiImageButton_SavePic->isEnabled());
@@ -36,26 +50,30 @@ TEST_F(Preview, PlaySetBeginAndEndSnapshotAndStopAtTheEnd) {
     EXPECT_FALSE(clip->Letterbox);
     EXPECT_TRUE(WaitFor([this] { return VideoPlace() == QRect(0, 0, 297, 222); }, 5000));
 
-    ASSERT_TRUE(WaitFor([this] { return form->PreviewPosition >= 0.4; }, 20000));
+    ASSERT_TRUE(playPast(0.4)) << "the preview plays";
     form->suiImageButton_SetBegin->click();
     const double begin = clip->StartTime;
     EXPECT_GE(begin, 0.4);
     EXPECT_EQ(form->Label9->text(), "Start Point : " + SecondsToFrameTimeText(begin));
-    ASSERT_TRUE(WaitFor([&] { return form->PreviewPosition >= begin + 0.3; }, 20000));
+    ASSERT_TRUE(playPast(begin + 0.3)) << "the preview plays on";
     form->suiImageButton_SetEnd->click();
     EXPECT_GT(clip->EndTime, begin);
-    EXPECT_LT(clip->EndTime, 2.0);
+    EXPECT_LT(clip->EndTime, 6.0);
     EXPECT_EQ(form->Label10->text(), "End Point : " + SecondsToFrameTimeText(clip->EndTime));
     const auto [from, to] = RangeLineSpan(begin, clip->EndTime, clip->TotalLength, 295);
     EXPECT_EQ(form->suiTrackBar->GroovePicture().pixel((from + to) / 2, 1), qRgb(0, 0, 255));
 
     prompter->fileAnswers.push_back({QString::fromStdString(media / "frame")});
     form->suiImageButton_SavePicClick();
-    ASSERT_EQ(prompter->fileRequests.back().filter, "Bitmap File(*.bmp)|*.bmp");
+    ASSERT_FALSE(prompter->fileRequests.empty()) << "the snapshot asks for a file name";
+    EXPECT_EQ(prompter->fileRequests.back().filter, "Bitmap File(*.bmp)|*.bmp");
     const QImage frame(QString::fromStdString(media / "frame.bmp"));
     EXPECT_EQ(frame.size(), QSize(176, 144)) << "the frame is saved as frame.bmp";
-    EXPECT_NE(GRAPH, nullptr) << "the preview goes on";
+    ASSERT_NE(GRAPH, nullptr) << "the preview goes on";
 
+    form->suiTrackBarMouseDown();
+    form->suiTrackBar->setValue(95);
+    form->suiTrackBarMouseUp();
     ASSERT_TRUE(WaitFor([] { return GRAPH == nullptr; }, 20000)) << "it stops at the end";
     EXPECT_FALSE(form->Image_Logo->isHidden());
     EXPECT_EQ(form->suiTrackBar->value(), 100);
