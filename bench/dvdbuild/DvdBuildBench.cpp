@@ -3,11 +3,13 @@
 // own steps (encoder library, multiplexer library, dvdauthor library), run
 // in the real window offscreen, and through "ffmpeg -target pal-dvd"
 // followed by the dvdauthor command on the same clip. Prints both wall times
-// and, last, their ratio; the window should take at most as long.
+// and, last, their ratio; the window should take at most 0.90 times as
+// long.
 //
-// Usage: bench_dvdbuild [rounds, default 1]
-// With several rounds the two builds take turns and the fastest run of each
-// counts, which keeps other load on the machine out of the ratio.
+// Usage: bench_dvdbuild [rounds, default 3]
+// The two builds take turns and the fastest run of each counts, which keeps
+// other load on the machine out of the ratio; the load is printed with the
+// figures.
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -16,8 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "core/Burnpubfunction.h"
 #include "pipeline/HandleMovieThread.h"
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
@@ -29,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kTargetRatio = 1.00;
+constexpr double kTargetRatio = 0.90;
 constexpr double kSeconds = 60.0;
 
 bool Run(const std::string& program, const std::vector<std::string>& args,
@@ -118,7 +122,7 @@ bool BuildWithCommands(const std::string& clip, const fs::path& work) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const fs::path built = fs::path(argv[0]).parent_path().parent_path() / "program";
   std::string pattern = (fs::temp_directory_path() / "lumora-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
@@ -143,6 +147,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     TKR_Video_DVD_Disc_Builder_Form form;
+    const std::string load = bench::LoadAverage();
     double window = 1e9, commands = 1e9;
     bool windowOk = true, commandsOk = true;
     for (int round = 0; round < rounds; ++round) {
@@ -153,10 +158,13 @@ int main(int argc, char** argv) {
       window = std::min(window, WallSeconds([&] { ok = BuildWithWindow(form, root / "work"); }));
       windowOk = windowOk && ok;
     }
+    std::printf("load average before: %s\n", load.c_str());
     std::printf("ffmpeg -target pal-dvd + dvdauthor : %7.2f s wall%s\n", commands,
                 commandsOk ? "" : " (failed)");
     std::printf("disc builder window (encode, multiplex, author): %7.2f s wall%s\n", window,
                 windowOk ? "" : " (failed)");
+    std::printf("load average after: %s, on %u cores\n", bench::LoadAverage().c_str(),
+                std::thread::hardware_concurrency());
     const double ratio = window / commands;
     std::printf("ratio window / commands : %.2fx (target at most %.2fx: %s)\n", ratio, kTargetRatio,
                 ratio <= kTargetRatio ? "met" : "not met");

@@ -3,26 +3,34 @@
 // a PAL DVD at the given engine mode) against ffmpeg's MPEG-2 encoder given
 // the same picture area, GOP, B pictures and buffer limits, the same turn of
 // a BT.709 source into BT.601, and the bit rate that makes its stream as
-// large as the library's. Three clips made with
-// ffmpeg's test sources: the encode benchmark's 1280x720 test pattern, fine
-// detail panning at 1920x1080, and a dark, low-contrast, grainy 640x480
-// scene. For each: PSNR of Y, U and V and SSIM of Y against the source
-// scaled the same way for both (frames matched by time, the bars left
-// out), the stream sizes, and both encoders' wall and CPU time.
+// large as the library's. Four clips made with ffmpeg's test sources: the
+// encode benchmark's 1280x720 test pattern, fine detail panning at
+// 1920x1080, a dark, low-contrast, grainy 640x480 scene, and heavy moving
+// grain at 720x576 asked for at the disc's maximum rate, where both
+// encoders are held by the same buffer and peak rate and the rate control
+// decides the quality. For each: PSNR of Y, U and V and SSIM of Y against
+// the source scaled the same way for both (frames matched by time, the bars
+// left out), the stream sizes, and both encoders' wall and CPU time.
 //
 // Usage: bench_quality [engine mode 2|3|4, default 2] [rounds, default 3]
 //        bench_quality --compare STREAM SOURCE   (scores of one stream)
+//        bench_quality --library SOURCE [mode [rate]]  (one encoding by the
+//                                     library alone at the given bit rate,
+//                                     for a profiler)
 // With several rounds each encoder's cheapest run counts, which keeps
-// other load on the machine out of the times. The last line reads
-// "worst PSNR difference D dB, CPU ratio C": D the worst of the library's
-// PSNR minus ffmpeg's over the clips and planes, C the library's CPU time
-// over ffmpeg's. Targets: D >= 0.0, C <= 1.0, wall ratio <= 0.8 on 8 cores.
+// other load on the machine out of the times; the load is printed with
+// the figures. The last line reads
+// "worst PSNR difference D dB, CPU ratio C, wall ratio W": D the worst of
+// the library's PSNR minus ffmpeg's over the clips and planes, C and W the
+// library's CPU and wall time over ffmpeg's. Targets: D >= 0.0, C <= 0.90,
+// W <= 0.70 on 8 cores.
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/quality/PictureCompare.h"
@@ -33,8 +41,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kWallTarget = 0.8;
-constexpr double kCpuTarget = 1.0;
+constexpr double kWallTarget = 0.70;
+constexpr double kCpuTarget = 0.90;
+// A DVD's peak video rate; the grain clip asks for all of it.
+constexpr int kDvdMaxRate = 9000000;
 // ffmpeg's stream counts as the same size within this share.
 constexpr double kSizeTolerance = 0.02;
 const bench::PictureArea kArea{0, 4, 720, 568};  // inside the record's margins of 4 lines
@@ -45,6 +55,7 @@ struct Clip {
   double seconds;
   bool bt709;                     // the source's matrix; a disc wants BT.601
   std::vector<std::string> make;  // ffmpeg arguments before the output file
+  int videoBitRate = 0;           // asked of the library; 0: the disc table's rate
 };
 
 std::string Tone(double seconds) {
@@ -120,6 +131,16 @@ std::vector<Clip> Clips(const fs::path& work) {
         "18",
         "-c:a",
         "aac"}},
+      {"grain",
+       "heavy moving grain 720x576 25/s, H.264 BT.601, at the maximum rate",
+       10.0,
+       false,
+       {"-f",   "lavfi", "-i",       "testsrc2=size=720x576:rate=25,noise=alls=60:allf=t+u",
+        "-f",   "lavfi", "-i",       "sine=sample_rate=48000",
+        "-t",   "10",    "-c:v",     "libx264",
+        "-crf", "16",    "-pix_fmt", "yuv420p",
+        "-c:a", "aac",   "-ac",      "2"},
+       kDvdMaxRate},
   };
   for (Clip& clip : clips) {
     if (clip.bt709) clip.make.insert(clip.make.end(), hd.begin(), hd.end());
@@ -225,8 +246,9 @@ ClipResults RunClip(const fs::path& work, const Clip& clip, int engineMode, int 
   const std::string source = (work / (std::string(clip.name) + ".mp4")).string();
   const fs::path ours = work / (std::string(clip.name) + "_lib.m2v");
   const fs::path theirs = work / (std::string(clip.name) + "_ff.m2v");
-  const EncoderParams record =
+  EncoderParams record =
       bench::PalDvdRecord(source, (work / "lib.ac3").string(), ours.string(), engineMode);
+  if (clip.videoBitRate > 0) record.VideoBitRate = clip.videoBitRate;
   std::string error;
   const auto settings = encoder::SettingsFromRecord(record, Aspect4x3, &error);
   if (!settings) {
@@ -242,7 +264,11 @@ ClipResults RunClip(const fs::path& work, const Clip& clip, int engineMode, int 
     r.ok = done == ENCODER_DONE_WHOLE;
     if (lib.cpu < r.library.cost.cpu) r.library.cost = lib;
     r.library.bytes = static_cast<long long>(SizeOf(ours));
-    if (bitRate == 0) bitRate = static_cast<long long>(r.library.bytes * 8 / clip.seconds);
+    // ffmpeg refuses an average above the peak rate.
+    if (bitRate == 0) {
+      bitRate = std::min(static_cast<long long>(r.library.bytes * 8 / clip.seconds),
+                         static_cast<long long>(settings->maxBitRate));
+    }
     // The size is matched on the first round; later rounds run at that
     // rate. Each run's cost counts, the cheapest standing.
     for (int attempt = 0; attempt < (round == 0 ? 4 : 1) && r.ok; ++attempt) {
@@ -256,7 +282,8 @@ ClipResults RunClip(const fs::path& work, const Clip& clip, int engineMode, int 
       const double ratio = static_cast<double>(r.library.bytes) / std::max(1LL, r.ffmpeg.bytes);
       // A stream at the encoder's finest quantizer cannot grow any more.
       if (std::abs(ratio - 1.0) <= kSizeTolerance || round > 0) break;
-      bitRate = static_cast<long long>(bitRate * ratio);
+      bitRate = std::min(static_cast<long long>(bitRate * ratio),
+                         static_cast<long long>(settings->maxBitRate));
     }
   }
   if (!r.ok) return r;
@@ -283,6 +310,22 @@ int main(int argc, char** argv) {
                 scores.psnr[2], scores.ssim, scores.frames);
     return scores.frames > 0 ? 0 : 1;
   }
+  if (argc >= 3 && argc <= 5 && std::string(argv[1]) == "--library") {
+    const fs::path work = bench::MakeWorkFolder();
+    if (work.empty() || !bench::PrepareProgramFolder(argv[0], work / "program")) return 1;
+    EncoderParams record =
+        bench::PalDvdRecord(argv[2], (work / "lib.ac3").string(), (work / "lib.m2v").string(),
+                            argc >= 4 ? std::atoi(argv[3]) : 2);
+    if (argc == 5) record.VideoBitRate = std::atoi(argv[4]);
+    LPARAM done = 0;
+    const bench::Cost cost =
+        bench::Measure(RUSAGE_SELF, [&] { done = bench::EncodeWithLibrary(record); });
+    std::printf("%.2f s wall %.2f s CPU, %.2f MB\n", cost.wall, cost.cpu,
+                SizeOf(work / "lib.m2v") / 1e6);
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return done == ENCODER_DONE_WHOLE ? 0 : 1;
+  }
   const int engineMode = argc > 1 ? std::atoi(argv[1]) : 2;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const fs::path work = bench::MakeWorkFolder();
@@ -295,6 +338,7 @@ int main(int argc, char** argv) {
 
   std::printf("engine mode %d, %d round(s); PSNR in dB, sizes of the video streams\n", engineMode,
               rounds);
+  std::printf("load average before: %s\n", bench::LoadAverage().c_str());
   std::printf("%-7s %-8s %8s %7s %7s %7s %7s %7s %7s %6s\n", "clip", "encoder", "MB", "Y", "U", "V",
               "SSIM-Y", "wall s", "CPU s", "frames");
   double worst = 1e9;
@@ -310,9 +354,13 @@ int main(int argc, char** argv) {
     }
     PrintRow(clip.name, "library", r.library);
     PrintRow("", "ffmpeg", r.ffmpeg);
+    double difference[3];
     for (int plane = 0; plane < 3; ++plane) {
-      worst = std::min(worst, r.library.scores.psnr[plane] - r.ffmpeg.scores.psnr[plane]);
+      difference[plane] = r.library.scores.psnr[plane] - r.ffmpeg.scores.psnr[plane];
+      worst = std::min(worst, difference[plane]);
     }
+    std::printf("%-7s %-8s %8s %+7.2f %+7.2f %+7.2f\n", "", "diff", "", difference[0],
+                difference[1], difference[2]);
     library.wall += r.library.cost.wall;
     library.cpu += r.library.cost.cpu;
     ffmpeg.wall += r.ffmpeg.cost.wall;
@@ -329,10 +377,15 @@ int main(int argc, char** argv) {
   const double cpuRatio = library.cpu / ffmpeg.cpu;
   std::printf("total   library %7.2f s wall %7.2f s CPU; ffmpeg %7.2f s wall %7.2f s CPU\n",
               library.wall, library.cpu, ffmpeg.wall, ffmpeg.cpu);
+  std::printf("load average after: %s, on %u cores\n", bench::LoadAverage().c_str(),
+              std::thread::hardware_concurrency());
   std::printf(
-      "targets: PSNR difference >= 0.0 dB %s, CPU ratio <= %.1f %s, wall ratio %.2f <= %.1f %s\n",
-      worst >= 0.0 ? "met" : "not met", kCpuTarget, cpuRatio <= kCpuTarget ? "met" : "not met",
-      wallRatio, kWallTarget, wallRatio <= kWallTarget ? "met" : "not met");
-  std::printf("worst PSNR difference %.2f dB, CPU ratio %.2f\n", worst, cpuRatio);
+      "targets: PSNR difference >= 0.0 dB on every clip %s, CPU ratio %.2f <= %.2f %s, "
+      "wall ratio %.2f <= %.2f %s\n",
+      worst >= 0.0 ? "met" : "not met", cpuRatio, kCpuTarget,
+      cpuRatio <= kCpuTarget ? "met" : "not met", wallRatio, kWallTarget,
+      wallRatio <= kWallTarget ? "met" : "not met");
+  std::printf("worst PSNR difference %.2f dB, CPU ratio %.2f, wall ratio %.2f\n", worst, cpuRatio,
+              wallRatio);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/win32/Library.h"
 #include "platform/win32/Messages.h"
@@ -60,6 +61,13 @@ bool RunFfmpeg(const std::vector<std::string>& args) {
   all.insert(all.end(), args.begin(), args.end());
   ChildProcess child;
   return child.Start("ffmpeg", all) && child.Wait() == 0;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  if (!(in >> one >> five >> fifteen)) return "unknown";
+  return one + " " + five + " " + fifteen;
 }
 
 double CpuSeconds(int who) {

@@ -31,6 +31,10 @@ struct Cost {
   double cpu = 0.0;  // user and system time
 };
 
+// The machine's load averages over 1, 5 and 15 minutes as the kernel
+// gives them ("2.10 3.05 2.80"), for figures taken on a shared machine.
+std::string LoadAverage();
+
 // User and system seconds of this process (RUSAGE_SELF) or of its waited-for
 // children (RUSAGE_CHILDREN).
 double CpuSeconds(int who);
