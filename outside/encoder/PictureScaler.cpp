@@ -5,6 +5,11 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstring>
 
 namespace encoder {
@@ -49,6 +54,79 @@ void FillBars(AVFrame* frame, const PictureArea& area) {
   }
 }
 
+// YUY2 pictures reach the encoder from 4:2:0 ones: the decoder gives each
+// line the chroma of the two 4:2:0 rows around it, 3/4 of the nearer and
+// 1/4 of the farther, as players show 4:2:0. Taking that back to 4:2:0
+// with the scaler's low-pass filter blurred chroma a second time (on heavy
+// grain the chroma lost 11 dB before any encoding). Instead the
+// interpolation is undone: the row between lines 2i and 2i+1 is 3/4 of
+// each of them less 1/4 of each outer neighbour, which gives the row back
+// exactly from exact lines. The lines were rounded to the nearest step,
+// upward by an eighth of a step on average; rounding the sum with a bias
+// of one quarter instead of two takes that off, and leaves most rows exact
+// and every row within one step. Lines beyond the picture repeat its edge
+// lines, as the interpolation repeated its edge rows. Chroma that was not
+// interpolated comes out a little sharpened, never shifted.
+//
+// Pairs j and on of a row, one pair (Y0 Cb Y1 Cr) at a time.
+void UninterpolatePairs(const std::uint8_t* above, const std::uint8_t* first,
+                        const std::uint8_t* second, const std::uint8_t* below, int j, int pairs,
+                        std::uint8_t* lumaFirst, std::uint8_t* lumaSecond, std::uint8_t* cb,
+                        std::uint8_t* cr) {
+  auto chroma = [&](int at) {
+    const int sum = 3 * (first[at] + second[at]) - above[at] - below[at];
+    return static_cast<std::uint8_t>(std::clamp((sum + 1) >> 2, 0, 255));
+  };
+  for (; j < pairs; ++j) {
+    lumaFirst[2 * j] = first[4 * j];
+    lumaFirst[2 * j + 1] = first[4 * j + 2];
+    lumaSecond[2 * j] = second[4 * j];
+    lumaSecond[2 * j + 1] = second[4 * j + 2];
+    cb[j] = chroma(4 * j + 1);
+    cr[j] = chroma(4 * j + 3);
+  }
+}
+
+// Every line of every picture passes here: eight pairs at a time in 16-bit
+// lanes (the sum stays within -510 and 1531; the packing saturates to the
+// byte range), the rest one pair at a time.
+void UninterpolateRow(const std::uint8_t* above, const std::uint8_t* first,
+                      const std::uint8_t* second, const std::uint8_t* below, int pairs,
+                      std::uint8_t* lumaFirst, std::uint8_t* lumaSecond, std::uint8_t* cb,
+                      std::uint8_t* cr) {
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  const __m128i one = _mm_set1_epi16(1);
+  auto load = [](const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  auto luma = [&](const std::uint8_t* line) {
+    return _mm_packus_epi16(_mm_and_si128(load(line), lowBytes),
+                            _mm_and_si128(load(line + 16), lowBytes));
+  };
+  // Cb and Cr of four pairs, alternating, in 16-bit lanes.
+  auto chroma = [&](int at) {
+    auto c = [&](const std::uint8_t* line) { return _mm_srli_epi16(load(line + at), 8); };
+    const __m128i middle = _mm_add_epi16(c(first), c(second));
+    const __m128i sum = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(middle, middle), middle),
+                                      _mm_add_epi16(c(above), c(below)));
+    return _mm_srai_epi16(_mm_add_epi16(sum, one), 2);
+  };
+  for (; j + 8 <= pairs; j += 8) {
+    const int at = 4 * j;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lumaFirst + 2 * j), luma(first + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lumaSecond + 2 * j), luma(second + at));
+    const __m128i both = _mm_packus_epi16(chroma(at), chroma(at + 16));
+    const __m128i blue = _mm_packus_epi16(_mm_and_si128(both, lowBytes), _mm_setzero_si128());
+    const __m128i red = _mm_packus_epi16(_mm_srli_epi16(both, 8), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + j), blue);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + j), red);
+  }
+#endif
+  UninterpolatePairs(above, first, second, below, j, pairs, lumaFirst, lumaSecond, cb, cr);
+}
+
 bool IsYuv(AVPixelFormat format) {
   const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
   return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0 &&
@@ -74,6 +152,45 @@ FramePtr PictureScaler::Black() const {
   FramePtr frame = NewFrame();
   if (frame) FillBars(frame.get(), PictureArea{0, 0, 0, 0});
   return frame;
+}
+
+bool PictureScaler::Unpack(const SourcePicture& picture, SourcePicture* planar) {
+  *planar = picture;
+  if (picture.format != AV_PIX_FMT_YUYV422) return true;
+  if (picture.width <= 0 || picture.height <= 0 || picture.planes[0] == nullptr) return false;
+  // Odd sizes: the last pair's second luma and an odd line's own row are
+  // padding, written but not read by the scaler.
+  const int pairs = (picture.width + 1) / 2;
+  const int rows = (picture.height + 1) / 2;
+  if (!planar_ || planar_->width != 2 * pairs || planar_->height != 2 * rows) {
+    planar_.reset(av_frame_alloc());
+    if (!planar_) return false;
+    planar_->format = AV_PIX_FMT_YUV420P;
+    planar_->width = 2 * pairs;
+    planar_->height = 2 * rows;
+    if (av_frame_get_buffer(planar_.get(), 0) < 0) {
+      planar_.reset();
+      return false;
+    }
+  }
+  auto line = [&](int y) {
+    y = std::clamp(y, 0, picture.height - 1);
+    return picture.planes[0] + static_cast<std::ptrdiff_t>(y) * picture.strides[0];
+  };
+  AVFrame* out = planar_.get();
+  for (int i = 0; i < rows; ++i) {
+    UninterpolateRow(line(2 * i - 1), line(2 * i), line(2 * i + 1), line(2 * i + 2), pairs,
+                     out->data[0] + static_cast<std::ptrdiff_t>(2 * i) * out->linesize[0],
+                     out->data[0] + static_cast<std::ptrdiff_t>(2 * i + 1) * out->linesize[0],
+                     out->data[1] + static_cast<std::ptrdiff_t>(i) * out->linesize[1],
+                     out->data[2] + static_cast<std::ptrdiff_t>(i) * out->linesize[2]);
+  }
+  planar->format = AV_PIX_FMT_YUV420P;
+  for (int plane = 0; plane < 4; ++plane) {
+    planar->planes[plane] = out->data[plane];
+    planar->strides[plane] = out->linesize[plane];
+  }
+  return true;
 }
 
 bool PictureScaler::SameSource(const SourcePicture& picture) const {
@@ -105,6 +222,7 @@ bool PictureScaler::Prepare(const SourcePicture& picture) {
   av_opt_set_int(c, "sws_flags", ScalerFlags(picture.width, picture.height, area_), 0);
   // Chroma positions in 1/256 of a luma sample.
   av_opt_set_int(c, "src_h_chr_pos", picture.chromaCosited ? 0 : 128, 0);
+  av_opt_set_int(c, "src_v_chr_pos", 128, 0);
   av_opt_set_int(c, "dst_h_chr_pos", mpeg1_ ? 128 : 0, 0);
   av_opt_set_int(c, "dst_v_chr_pos", 128, 0);
   av_opt_set_int(c, "threads", 1, 0);
@@ -122,8 +240,9 @@ bool PictureScaler::Prepare(const SourcePicture& picture) {
   return true;
 }
 
-FramePtr PictureScaler::Scale(const SourcePicture& picture) {
-  if (!Prepare(picture)) return nullptr;
+FramePtr PictureScaler::Scale(const SourcePicture& original) {
+  SourcePicture picture;
+  if (!Unpack(original, &picture) || !Prepare(picture)) return nullptr;
   FramePtr frame = NewFrame();
   if (!frame) return nullptr;
   FillBars(frame.get(), area_);

@@ -1,7 +1,8 @@
 // Source pictures into disc frames: scaled into the picture area of the
 // frame, black around it, as limited-range 4:2:0 YUV in BT.601 with chroma
 // where MPEG-2 (or, for MPEG-1, MPEG-1) places it. YUV sources come in
-// BT.601 (the graph's decoder converts other matrices).
+// BT.601 (the graph's decoder converts other matrices); YUY2 ones are taken
+// back to the 4:2:0 they were made from before they are scaled.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,9 @@ class PictureScaler {
 
  private:
   FramePtr NewFrame() const;
+  // The picture the scaler reads: a YUY2 one as the 4:2:0 picture it was
+  // interpolated from (in planar_), any other as it is.
+  bool Unpack(const SourcePicture& picture, SourcePicture* planar);
   bool Prepare(const SourcePicture& picture);
   bool SameSource(const SourcePicture& picture) const;
 
@@ -46,6 +50,7 @@ class PictureScaler {
   bool mpeg1_;
   SwsPtr sws_;
   SourcePicture source_;  // the kind of picture sws_ was made for (no planes)
+  FramePtr planar_;       // a YUY2 picture's 4:2:0 planes
 };
 
 }  // namespace encoder

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "outside/encoder/PictureScaler.h"
+#include "platform/dshow/graph/YuvPictures.h"
 #include "tests/encoder/EncoderTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -159,6 +162,78 @@ TEST(EncoderPicture, FlatColoursKeepTheirExactValuesAtEveryScale) {
         EXPECT_EQ(wrong, 0) << "samples off their colour";
       }
     }
+  }
+}
+
+// The receivers hand over YUY2 that the decoder interpolated from 4:2:0
+// rows. A picture whose size needs no scaling keeps its luma exactly and
+// gets its 4:2:0 chroma back, within the one step the rounding of the
+// interpolated lines leaves open and mostly exact, even where every sample
+// differs from its neighbours (heavy grain), where a second low-pass
+// filter would have taken the chroma detail away.
+TEST(EncoderPicture, FourTwoZeroChromaComesBackThroughYuy2) {
+  struct Case {
+    const char* name;
+    int width, height;
+    bool mpeg1;  // chroma between the luma samples of a line, else with the even ones
+  };
+  const Case cases[] = {{"DVD", 720, 576, false}, {"VCD", 352, 288, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    encoder::FramePtr source(av_frame_alloc());
+    source->format = AV_PIX_FMT_YUV420P;
+    source->width = c.width;
+    source->height = c.height;
+    ASSERT_GE(av_frame_get_buffer(source.get(), 0), 0);
+    std::mt19937 random(7);
+    for (int plane = 0; plane < 3; ++plane) {
+      std::uniform_int_distribution<int> value(16, plane == 0 ? 235 : 240);
+      for (int y = 0; y < c.height >> (plane ? 1 : 0); ++y) {
+        for (int x = 0; x < c.width >> (plane ? 1 : 0); ++x) {
+          source->data[plane][y * source->linesize[plane] + x] =
+              static_cast<std::uint8_t>(value(random));
+        }
+      }
+    }
+    RawVideoFormat yuy2Format;
+    yuy2Format.kind = RawVideo::YUY2;
+    yuy2Format.width = c.width;
+    yuy2Format.height = c.height;
+    std::vector<std::uint8_t> yuy2(static_cast<std::size_t>(c.width) * c.height * 2);
+    std::uint8_t* planes[4] = {yuy2.data()};
+    const int strides[4] = {c.width * 2};
+    Yuv420Converter converter(YuvMatrix::Bt601, !c.mpeg1);
+    ASSERT_TRUE(converter.Convert(*source, yuy2Format, planes, strides));
+
+    encoder::SourcePicture picture;
+    picture.format = AV_PIX_FMT_YUYV422;
+    picture.width = c.width;
+    picture.height = c.height;
+    picture.chromaCosited = !c.mpeg1;
+    picture.planes[0] = yuy2.data();
+    picture.strides[0] = strides[0];
+    encoder::PictureScaler scaler(c.width, c.height, {0, 0, c.width, c.height}, c.mpeg1);
+    const encoder::FramePtr frame = scaler.Scale(picture);
+    ASSERT_TRUE(frame);
+    long long samples = 0, exact = 0, far = 0, lumaWrong = 0;
+    for (int plane = 0; plane < 3; ++plane) {
+      for (int y = 0; y < c.height >> (plane ? 1 : 0); ++y) {
+        for (int x = 0; x < c.width >> (plane ? 1 : 0); ++x) {
+          const int want = source->data[plane][y * source->linesize[plane] + x];
+          const int got = frame->data[plane][y * frame->linesize[plane] + x];
+          if (plane == 0) {
+            lumaWrong += got != want;
+            continue;
+          }
+          ++samples;
+          exact += got == want;
+          far += std::abs(got - want) > 1;
+        }
+      }
+    }
+    EXPECT_EQ(lumaWrong, 0);
+    EXPECT_EQ(far, 0) << "chroma samples more than one step off";
+    EXPECT_GT(exact, samples * 9 / 10) << "of " << samples << " chroma samples";
   }
 }
 
