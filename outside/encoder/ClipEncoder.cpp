@@ -183,7 +183,7 @@ void ClipEncoder::EncodeLoop() {
     }
     if (!frame) return;
     if (!video_.Write(frame.get())) {
-      Fail("video encoding failed");
+      Fail(video_.Error().empty() ? "video encoding failed" : video_.Error());
       return;
     }
     const std::chrono::duration<double> busy = std::chrono::steady_clock::now() - started_;

@@ -16,6 +16,15 @@ constexpr std::int64_t kSvcdMaxRate = 2400000;
 constexpr std::int64_t kVcdRate = 1150000;
 constexpr int kMpeg2VbvBits = 224 * 1024 * 8;
 constexpr int kVcdVbvBits = 40 * 1024 * 8;
+// The multiplexer lets the decoder start once it has sent about half of its
+// own video buffer: 0.10 s (NTSC) or 0.12 s (PAL) of a DVD, a third of a
+// second of an SVCD, 0.2 s of a VCD. The first pictures may not need more
+// than arrives by then at the stream's peak rate, less what the sound and the
+// packet headers take meanwhile; a buffer assumed fuller at the start makes
+// a first picture that comes too late ("under-runs"). Milliseconds.
+constexpr int kDvdStartMs = 90;
+constexpr int kSvcdStartMs = 300;
+constexpr int kVcdStartMs = 180;
 
 bool CopyText(const char (&field)[256], std::string* out) {
   const std::size_t length = strnlen(field, sizeof field);
@@ -72,6 +81,10 @@ bool PickVideoRates(const EncoderParams& params, EncodeSettings* s, std::string*
   }
   s->videoBitRate = std::min<std::int64_t>(params.VideoBitRate, s->maxBitRate);
   if (s->disc == DiscKind::Vcd) s->videoBitRate = kVcdRate;
+  const int startMs = s->disc == DiscKind::Dvd    ? kDvdStartMs
+                      : s->disc == DiscKind::Svcd ? kSvcdStartMs
+                                                  : kVcdStartMs;
+  s->vbvStartBits = static_cast<int>(s->maxBitRate * startMs / 1000);
   // Engine modes: 2 prefers picture quality, 3 speed, 4 speed and a smaller
   // stream (a quarter less average rate where the rate is variable).
   // Bidirectional pictures cost time; the low rates of SVCD and VCD need
@@ -105,6 +118,16 @@ bool PickAudio(const EncoderParams& params, EncodeSettings* s, std::string* erro
 }
 
 }  // namespace
+
+VideoBufferLimits BufferLimits(const EncodeSettings& settings) {
+  VideoBufferLimits limits;
+  limits.rate = settings.maxBitRate;
+  limits.size = settings.vbvBufferBits;
+  limits.start = settings.vbvStartBits > 0 ? settings.vbvStartBits : settings.vbvBufferBits * 3 / 4;
+  limits.constantRate = settings.minBitRate > 0 && settings.minBitRate == settings.maxBitRate;
+  limits.frameRate = settings.frameRate;
+  return limits;
+}
 
 PictureArea AreaInsideMargins(int width, int height, int top, int bottom, int left, int right) {
   auto span = [](int size, int before, int after, int* offset, int* length) {

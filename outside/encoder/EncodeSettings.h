@@ -3,6 +3,7 @@
 #pragma once
 
 #include "outside/encoder/EncoderDll.h"
+#include "outside/encoder/VideoBuffer.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -41,6 +42,9 @@ struct EncodeSettings {
   std::int64_t maxBitRate = 0;
   std::int64_t minBitRate = 0;  // equal to the maximum for constant rate
   int vbvBufferBits = 0;
+  // What the decoder's buffer holds when the first picture is decoded; 0
+  // leaves the encoder's own choice (three quarters full).
+  int vbvStartBits = 0;
   int gopSize = 0;
   int maxBFrames = 0;
   bool rateDistortion = false;  // slower macroblock decisions (stills)
@@ -65,6 +69,10 @@ std::optional<EncodeSettings> SettingsFromRecord(const EncoderParams& params, in
 // The frame area that the margins leave for the picture, rounded to even
 // values and never smaller than 16 x 16.
 PictureArea AreaInsideMargins(int width, int height, int top, int bottom, int left, int right);
+
+// The decoder buffer the video stream must keep to (the limits its sequence
+// header states).
+VideoBufferLimits BufferLimits(const EncodeSettings& settings);
 
 // Frames per second as a number.
 inline double Fps(const EncodeSettings& settings) { return av_q2d(settings.frameRate); }

@@ -31,21 +31,50 @@ bool WriteBytes(std::FILE* file, const std::uint8_t* data, std::size_t size) {
   return std::fwrite(data, 1, size, file) == size;
 }
 
-// Writes every packet the encoder has ready; keeps the stream's last four
-// bytes in lastBytes when it is given.
-bool DrainToFile(AVCodecContext* codec, AVPacket* packet, std::FILE* file,
-                 std::uint8_t* lastBytes) {
+// Writes every packet the encoder has ready.
+bool DrainToFile(AVCodecContext* codec, AVPacket* packet, std::FILE* file) {
   for (;;) {
     const int result = avcodec_receive_packet(codec, packet);
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
     if (result < 0) return false;
     const bool written = WriteBytes(file, packet->data, packet->size);
-    if (lastBytes != nullptr && packet->size >= 4) {
-      std::memcpy(lastBytes, packet->data + packet->size - 4, 4);
-    }
     av_packet_unref(packet);
     if (!written) return false;
   }
+}
+
+bool WriteZeros(std::FILE* file, std::int64_t count) {
+  static const std::uint8_t kZeros[256] = {};
+  while (count > 0) {
+    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, sizeof kZeros));
+    if (!WriteBytes(file, kZeros, chunk)) return false;
+    count -= static_cast<std::int64_t>(chunk);
+  }
+  return true;
+}
+
+// The vbv_delay of an MPEG picture header at a constant rate: how long (in
+// 90 kHz ticks) the picture's header waits in the buffer before it is
+// decoded, taken from the buffer model rather than the encoder's, which
+// knows nothing of groups coded again. `roomBits` is what the buffer holds
+// at decoding time; `stuffing` bytes follow the picture.
+void SetVbvDelay(AVPacket* packet, std::int64_t roomBits, std::int64_t stuffing,
+                 std::int64_t rate) {
+  static const std::uint8_t kPictureStart[4] = {0x00, 0x00, 0x01, 0x00};
+  const std::uint8_t* data = packet->data;
+  const std::uint8_t* end = data + packet->size;
+  const std::uint8_t* start = std::search(data, end, kPictureStart, kPictureStart + 4);
+  // The 16-bit field begins 13 bits after the start code, in its fifth byte.
+  if (end - start < 8 || rate <= 0) return;
+  const std::int64_t before = 8 * (start - data + 4);
+  const std::int64_t after = 8 * (end - start - 4 + stuffing);
+  std::int64_t delay = (roomBits - before) * 90000 / rate;
+  delay = std::max(delay, (after * 90000 + rate - 1) / rate);
+  const auto field = static_cast<unsigned>(std::clamp<std::int64_t>(delay, 0, 0xFFFE));
+  std::uint8_t* bytes = packet->data + (start - data) + 5;
+  bytes[0] = static_cast<std::uint8_t>((bytes[0] & 0xF8) | (field >> 13));
+  bytes[1] = static_cast<std::uint8_t>(field >> 5);
+  bytes[2] = static_cast<std::uint8_t>((bytes[2] & 0x07) | ((field << 3) & 0xF8));
 }
 
 // Closes the file and reports whether everything reached it.
@@ -83,6 +112,10 @@ class SampleBuffer {
   std::uint8_t** data_ = nullptr;
 };
 
+// Scene-change pictures would start groups of pictures that libavcodec
+// cannot close; groups stay whole and closed.
+constexpr int kNoSceneChanges = 1000000000;
+
 void ConfigureVideo(AVCodecContext* c, const EncodeSettings& s) {
   c->width = s.width;
   c->height = s.height;
@@ -95,10 +128,16 @@ void ConfigureVideo(AVCodecContext* c, const EncodeSettings& s) {
   c->rc_max_rate = s.maxBitRate;
   c->rc_min_rate = s.minBitRate;
   c->rc_buffer_size = s.vbvBufferBits;
-  c->rc_initial_buffer_occupancy = s.vbvBufferBits * 3 / 4;
+  // The encoder's own buffer model starts as full as the multiplexer will
+  // have filled the decoder's by the first picture.
+  c->rc_initial_buffer_occupancy = static_cast<int>(BufferLimits(s).start);
   c->gop_size = s.gopSize;
   c->max_b_frames = s.maxBFrames;
   if (s.maxQuantizer > 0) c->qmax = s.maxQuantizer;
+  // Each group of pictures stands alone, so that one can be coded again
+  // without touching its neighbours.
+  c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+  av_opt_set_int(c->priv_data, "sc_threshold", kNoSceneChanges, 0);
   c->mb_decision = s.rateDistortion ? FF_MB_DECISION_RD : FF_MB_DECISION_SIMPLE;
   c->intra_dc_precision = s.intraDcBits - 8;
   c->thread_count = std::max(1, s.threads);
@@ -111,15 +150,49 @@ void ConfigureVideo(AVCodecContext* c, const EncodeSettings& s) {
   if (s.svcdScanOffset) av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
 }
 
+// Above this Lagrange factor libavcodec does not code a picture again when
+// it overruns the buffer. A step of that loop raises the factor by up to one
+// quantiser code, and MPEG-2's non-linear scale ends at code 28 in
+// libavcodec: from 26.5 codes the last step lands on 28 at most.
+constexpr int kNonLinearLambdaLimit = 265 * FF_QP2LAMBDA / 10;
+
+// The group's time code in the header counts from its first frame, at the
+// nominal rate of the time code (25, or 30 for 29.97 frames per second).
+std::string TimeCode(std::int64_t frame, AVRational frameRate) {
+  const std::int64_t fps = (frameRate.num + frameRate.den - 1) / frameRate.den;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d",
+                static_cast<int>(frame / (fps * 3600) % 24),
+                static_cast<int>(frame / (fps * 60) % 60), static_cast<int>(frame / fps % 60),
+                static_cast<int>(frame % fps));
+  return text;
+}
+
+void ConfigureRecoding(AVCodecContext* c, const EncodeSettings& s, const GroupRecoding& how) {
+  c->flags |= AV_CODEC_FLAG_QSCALE;
+  c->global_quality = CoarsestQuantizer(s) * FF_QP2LAMBDA;
+  c->qmin = 1;
+  c->qmax = CoarsestQuantizer(s);
+  if (!s.mpeg1) {
+    av_opt_set_int(c->priv_data, "non_linear_quant", 1, 0);
+    av_opt_set_int(c->priv_data, "lmax", kNonLinearLambdaLimit, 0);
+  }
+  // libavcodec takes 0 for "three quarters full".
+  c->rc_initial_buffer_occupancy = static_cast<int>(std::max<std::int64_t>(1, how.bufferBits));
+  av_opt_set(c->priv_data, "gop_timecode", TimeCode(how.firstFrame, s.frameRate).c_str(), 0);
+}
+
 }  // namespace
 
-CodecPtr OpenVideoCodec(const EncodeSettings& settings, std::string* error) {
+CodecPtr OpenVideoCodec(const EncodeSettings& settings, std::string* error,
+                        const GroupRecoding* recoding) {
   const AVCodec* codec =
       avcodec_find_encoder(settings.mpeg1 ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO);
   if (codec == nullptr) return NoCodec(error, "no MPEG video encoder");
   CodecPtr context(avcodec_alloc_context3(codec));
   if (!context) return NoCodec(error, "out of memory");
   ConfigureVideo(context.get(), settings);
+  if (recoding != nullptr) ConfigureRecoding(context.get(), settings, *recoding);
   const int result = avcodec_open2(context.get(), codec, nullptr);
   if (result < 0) return NoCodec(error, "video encoder: " + AvError(result));
   return context;
@@ -142,30 +215,96 @@ CodecPtr OpenAudioCodec(const EncodeSettings& settings, std::string* error) {
   return context;
 }
 
+VideoStreamWriter::VideoStreamWriter() = default;
+
+VideoStreamWriter::~VideoStreamWriter() { Discard(); }
+
 bool VideoStreamWriter::Open(const EncodeSettings& settings, const std::string& path,
                              std::string* error) {
+  settings_ = settings;
   codec_ = OpenVideoCodec(settings, error);
-  packet_.reset(av_packet_alloc());
   if (!codec_) return false;
-  if (!packet_) return Fail(error, "out of memory");
+  buffer_ = VideoBufferModel(BufferLimits(settings));
   file_ = CreateFile(path);
   if (!file_) return Fail(error, "cannot create " + path);
   path_ = path;
   return true;
 }
 
+// Collects the pictures the encoder has ready; a picture that starts a
+// group completes the one before.
 bool VideoStreamWriter::Drain() {
-  return DrainToFile(codec_.get(), packet_.get(), file_.get(), lastBytes_);
+  for (;;) {
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) return Fail(&error_, "out of memory");
+    const int result = avcodec_receive_packet(codec_.get(), packet.get());
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+    if (result < 0) return Fail(&error_, "video encoding failed");
+    const bool opensGroup = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    if (opensGroup && !group_.empty() && !Commit()) return false;
+    group_.push_back(ToCodedPicture(std::move(packet)));
+  }
 }
 
 bool VideoStreamWriter::Write(const AVFrame* frame) {
-  if (!file_ || avcodec_send_frame(codec_.get(), frame) < 0) return false;
+  if (!file_) return false;
+  FramePtr kept(av_frame_clone(frame));
+  if (!kept) return Fail(&error_, "out of memory");
+  frames_.push_back(std::move(kept));
+  if (avcodec_send_frame(codec_.get(), frame) < 0) return Fail(&error_, "video encoding failed");
   return Drain();
+}
+
+// Checks the completed group against the buffer, codes it again where it
+// would overrun it, and writes it; its frames are then let go.
+bool VideoStreamWriter::Commit() {
+  std::int64_t first = INT64_MAX;
+  std::int64_t last = INT64_MIN;
+  for (const CodedPicture& picture : group_) {
+    first = std::min(first, picture.frame);
+    last = std::max(last, picture.frame);
+  }
+  const std::vector<bool> over = Overruns(buffer_, group_);
+  if (std::any_of(over.begin(), over.end(), [](bool b) { return b; })) {
+    std::vector<const AVFrame*> frames;
+    for (const FramePtr& frame : frames_)
+      if (frame->pts >= first && frame->pts <= last) frames.push_back(frame.get());
+    std::vector<CodedPicture> recoded = RecodeGroup(settings_, frames, group_, buffer_, &error_);
+    if (recoded.empty()) return false;
+    group_ = std::move(recoded);
+  }
+  const bool written = WriteGroup();
+  group_.clear();
+  while (!frames_.empty() && frames_.front()->pts <= last) frames_.pop_front();
+  return written;
+}
+
+bool VideoStreamWriter::WriteGroup() {
+  const VideoBufferLimits& limits = buffer_.Limits();
+  for (CodedPicture& picture : group_) {
+    AVPacket* packet = picture.packet.get();
+    const std::int64_t bits = std::int64_t{packet->size} * 8;
+    const std::int64_t stuffing = (std::max<std::int64_t>(0, buffer_.Floor() - bits) + 7) / 8;
+    if (limits.constantRate) SetVbvDelay(packet, buffer_.Room(), stuffing, limits.rate);
+    if (!buffer_.Remove(bits + stuffing * 8)) {
+      // Cannot happen: the group coder leaves nothing that overruns.
+      std::fprintf(stderr, "ZUVIVIREZED.DLL: picture %lld overruns the video buffer\n",
+                   static_cast<long long>(picture.frame));
+    }
+    if (!WriteBytes(file_.get(), packet->data, static_cast<std::size_t>(packet->size)) ||
+        !WriteZeros(file_.get(), stuffing)) {
+      return Fail(&error_, "cannot write " + path_);
+    }
+    if (packet->size >= 4) std::memcpy(lastBytes_, packet->data + packet->size - 4, 4);
+    if (stuffing > 0) std::memset(lastBytes_, 0, sizeof lastBytes_);
+  }
+  return true;
 }
 
 bool VideoStreamWriter::Finish() {
   if (!file_) return false;
   if (avcodec_send_frame(codec_.get(), nullptr) < 0 || !Drain()) return false;
+  if (!group_.empty() && !Commit()) return false;
   // Players and multiplexers expect the stream to end with a sequence end.
   if (std::memcmp(lastBytes_, kSequenceEndCode, 4) != 0 &&
       !WriteBytes(file_.get(), kSequenceEndCode, sizeof kSequenceEndCode)) {
@@ -275,9 +414,7 @@ bool AudioStreamWriter::EncodeFull(bool flushPartial) {
   return true;
 }
 
-bool AudioStreamWriter::Drain() {
-  return DrainToFile(codec_.get(), packet_.get(), file_.get(), nullptr);
-}
+bool AudioStreamWriter::Drain() { return DrainToFile(codec_.get(), packet_.get(), file_.get()); }
 
 bool AudioStreamWriter::Finish(std::int64_t total) {
   if (!file_) return false;

@@ -5,25 +5,33 @@
 
 #include "outside/encoder/AvHandles.h"
 #include "outside/encoder/EncodeSettings.h"
+#include "outside/encoder/GroupCoder.h"
+#include "outside/encoder/VideoBuffer.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
 }
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 namespace encoder {
 
 // Open encoders for the settings' video and audio (stereo); null with a
-// reason in *error.
-CodecPtr OpenVideoCodec(const EncodeSettings& settings, std::string* error);
+// reason in *error. The video encoder codes a group again when given how.
+CodecPtr OpenVideoCodec(const EncodeSettings& settings, std::string* error,
+                        const GroupRecoding* recoding = nullptr);
 CodecPtr OpenAudioCodec(const EncodeSettings& settings, std::string* error);
 
+// The video stream: pictures go to the encoder as they come; each group of
+// pictures is checked against the decoder's buffer once it is complete,
+// coded again where it would overrun it, and only then written.
 class VideoStreamWriter {
  public:
-  VideoStreamWriter() = default;
-  ~VideoStreamWriter() { Discard(); }
+  VideoStreamWriter();
+  ~VideoStreamWriter();
   VideoStreamWriter(const VideoStreamWriter&) = delete;
   VideoStreamWriter& operator=(const VideoStreamWriter&) = delete;
 
@@ -37,14 +45,23 @@ class VideoStreamWriter {
   bool Finish();
   // Closes and removes the file unless it was finished.
   void Discard();
+  // Why Write or Finish failed, where the encoder's failure says more.
+  const std::string& Error() const { return error_; }
 
  private:
   bool Drain();
+  bool Commit();
+  bool WriteGroup();
 
+  EncodeSettings settings_;
   CodecPtr codec_;
-  PacketPtr packet_;
   FilePtr file_;
   std::string path_;
+  std::string error_;
+  VideoBufferModel buffer_;
+  // Frames given to the encoder whose group is not yet written, by number.
+  std::deque<FramePtr> frames_;
+  std::vector<CodedPicture> group_;  // the group being coded, in coding order
   std::uint8_t lastBytes_[4] = {};
 };
 

@@ -304,6 +304,32 @@ bool FeedClip(encoder::ClipEncoder& engine, const std::string& path, const FeedO
   return DecodeAll(input.get(), wanted);
 }
 
+encoder::EncodeSettings SettingsFor(const EncoderParams& params, int aspect) {
+  std::string error;
+  auto settings = encoder::SettingsFromRecord(params, aspect, &error);
+  EXPECT_TRUE(settings.has_value()) << error;
+  encoder::EncodeSettings s = settings.value_or(encoder::EncodeSettings{});
+  s.threads = 2;
+  return s;
+}
+
+bool EncodeClip(const encoder::EncodeSettings& settings, const std::string& path, FeedOptions feed,
+                double length, bool picturesExpected) {
+  encoder::ClipEncoder engine(settings);
+  if (length >= 0.0) engine.SetLength(length);
+  engine.SetPicturesExpected(picturesExpected);
+  std::string error;
+  if (!engine.Open(&error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  feed.sampleRate = settings.sampleRate;
+  if (!FeedClip(engine, path, feed)) return false;
+  const bool finished = engine.Finish();
+  EXPECT_TRUE(finished) << engine.Error();
+  return finished;
+}
+
 StreamFacts ReadVideoFacts(const std::string& path) {
   StreamFacts facts;
   OpenedStream video;

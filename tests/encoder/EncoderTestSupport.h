@@ -71,6 +71,16 @@ struct FeedOptions {
 // the clip cannot be decoded or the engine refused.
 bool FeedClip(encoder::ClipEncoder& engine, const std::string& path, const FeedOptions& options);
 
+// The settings the library derives from a record, with two encoding
+// threads (test expectation on a refused record).
+encoder::EncodeSettings SettingsFor(const EncoderParams& params, int aspect);
+
+// Encodes the clip (from start to end of the source; end 0 = whole) into
+// the settings' outputs with the given length (negative: where the source
+// ends); true when both streams were completed.
+bool EncodeClip(const encoder::EncodeSettings& settings, const std::string& path, FeedOptions feed,
+                double length, bool picturesExpected = true);
+
 struct StreamFacts {
   AVCodecID codec = AV_CODEC_ID_NONE;
   int width = 0;

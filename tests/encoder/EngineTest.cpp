@@ -23,34 +23,8 @@ using encodertest::Disc;
 using encodertest::FeedOptions;
 using testsupport::TempDir;
 
-EncodeSettings SettingsFor(const EncoderParams& params, int aspect) {
-  std::string error;
-  auto settings = encoder::SettingsFromRecord(params, aspect, &error);
-  EXPECT_TRUE(settings.has_value()) << error;
-  EncodeSettings s = settings.value_or(EncodeSettings{});
-  s.threads = 2;
-  return s;
-}
-
-// Encodes `path` (from start to end of the source; end 0 = whole) into the
-// outputs with the given length (negative: where the source ends); true when
-// both streams were completed.
-bool Encode(const EncodeSettings& settings, const std::string& path, FeedOptions feed,
-            double length, bool picturesExpected = true) {
-  ClipEncoder engine(settings);
-  if (length >= 0.0) engine.SetLength(length);
-  engine.SetPicturesExpected(picturesExpected);
-  std::string error;
-  if (!engine.Open(&error)) {
-    ADD_FAILURE() << error;
-    return false;
-  }
-  feed.sampleRate = settings.sampleRate;
-  if (!encodertest::FeedClip(engine, path, feed)) return false;
-  const bool finished = engine.Finish();
-  EXPECT_TRUE(finished) << engine.Error();
-  return finished;
-}
+using encodertest::EncodeClip;
+using encodertest::SettingsFor;
 
 // Every disc type: a range of a 30 frames-per-second clip becomes streams of
 // the disc's codecs, size, rate and 4:3 shape, exactly as long as the range,
@@ -69,7 +43,7 @@ TEST(EncoderEngine, EachDiscTypeGetsItsStreamsForTheSetRange) {
     FeedOptions feed;
     feed.start = start;
     feed.end = end;
-    ASSERT_TRUE(Encode(settings, clip, feed, end - start));
+    ASSERT_TRUE(EncodeClip(settings, clip, feed, end - start));
     // The ramp's brightness at the range's start.
     encodertest::ExpectDiscStreams(c, out, end - start, std::lround(16 + 100 * start));
   }
@@ -125,7 +99,7 @@ TEST(EncoderEngine, StreamsPassTheMultiplexerAndTheDiscBuilders) {
       const auto out = encodertest::PathsFor(dir / "clip", tool.disc);
       EncoderParams record = encodertest::RecordFor(tool.disc, clip, out.audio, out.video);
       record.EngineMode = mode;
-      ASSERT_TRUE(Encode(SettingsFor(record, Aspect4x3), clip, FeedOptions{}, spec.seconds));
+      ASSERT_TRUE(EncodeClip(SettingsFor(record, Aspect4x3), clip, FeedOptions{}, spec.seconds));
       EXPECT_EQ(IntraDcBits(out.video), mode == 2 && tool.disc != Disc::Vcd ? 10 : 8);
       const std::string muxed = dir / "muxed.mpg";
       ChildProcess mplex;
@@ -159,12 +133,12 @@ TEST(EncoderEngine, AMissingStreamIsFilledForTheLengthOfTheOther) {
   const auto out = encodertest::PathsFor(dir / "clip", Disc::DvdPal);
   const EncodeSettings settings = SettingsFor(
       encodertest::RecordFor(Disc::DvdPal, dir / "sound.wav", out.audio, out.video), Aspect4x3);
-  ASSERT_TRUE(Encode(settings, dir / "sound.wav", FeedOptions{}, -1.0, false));
+  ASSERT_TRUE(EncodeClip(settings, dir / "sound.wav", FeedOptions{}, -1.0, false));
   EXPECT_EQ(encodertest::ReadVideoFacts(out.video).frames, 20);
   EXPECT_NEAR(encodertest::ReadAudioFacts(out.audio).Seconds(), 0.8, 0.033);
   EXPECT_NEAR(encodertest::MeanLuma(encodertest::DecodeLuma(out.video, 10)), 16, 2);
 
-  ASSERT_TRUE(Encode(settings, dir / "pictures.avi", FeedOptions{}, -1.0));
+  ASSERT_TRUE(EncodeClip(settings, dir / "pictures.avi", FeedOptions{}, -1.0));
   EXPECT_EQ(encodertest::ReadVideoFacts(out.video).frames, 15);
   EXPECT_NEAR(encodertest::ReadAudioFacts(out.audio).Seconds(), 0.6, 0.033);
 }
