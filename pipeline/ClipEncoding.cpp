@@ -40,6 +40,16 @@ struct Padding {
   int horizontal = 0;
 };
 
+// The padding that fits the clip into the frame as if the frame's pixels
+// were square, then makes up for their shape on a screen of ratio D: where
+// the frame is narrower than D (T <= D, every PAL frame) a pixel shows wider
+// than tall and the picture loses columns; where it is wider (T > D: an
+// NTSC DVD or VCD frame shown at 4:3) a pixel shows taller than wide and the
+// picture loses rows. Either way the picture shrinks by B against the side
+// it keeps whole. A clip that pads the side that shrinks shrinks its picture
+// there, not its padding: scaling the padding instead left a 16:9 clip 396
+// rows tall on a 4:3 NTSC DVD (360 keep its shape) and a 4:3 clip 628
+// columns wide on a 16:9 one (540 do).
 Padding RatioPadding(int W, int H, int w, int h, float D) {
   const float T = static_cast<float>(Extended(W) / H);
   const float S = static_cast<float>(Extended(w) / h);
@@ -52,14 +62,14 @@ Padding RatioPadding(int W, int H, int w, int h, float D) {
   if (T > D) {
     if (wide) {
       const int B = Trunc(Extended(W) / D);
-      pad.vertical = Trunc((Extended(B) / H) * pad.vertical);
+      pad.vertical = H - ((H - pad.vertical) * H) / B;
     } else {
       const int B = Trunc(Extended(H) * D);
       pad.vertical = pad.vertical + H - (H * B) / W;
     }
   } else if (!wide) {
     const int B = Trunc(Extended(H) * D);
-    pad.horizontal = Trunc((Extended(B) / W) * pad.horizontal);
+    pad.horizontal = W - ((W - pad.horizontal) * W) / B;
   } else {
     const int B = Trunc(Extended(W) / D);
     pad.horizontal = pad.horizontal + W - (W * B) / H;

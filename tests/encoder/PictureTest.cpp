@@ -84,7 +84,7 @@ const LetterboxCase kLetterbox[] = {
     {"1920x1080 in 16:9 PAL", 1920, 1080, Aspect16x9, Disc::DvdPal, 4, 4, 0, 0, 16.0 / 9},
     {"1920x1080 in 4:3 PAL", 1920, 1080, Aspect4x3, Disc::DvdPal, 71, 71, 0, 0, 4.0 / 3},
     {"320x240 in 16:9 PAL", 320, 240, Aspect16x9, Disc::DvdPal, 4, 4, 90, 90, 16.0 / 9},
-    {"1280x720 in 4:3 NTSC", 1280, 720, Aspect4x3, Disc::DvdNtsc, 42, 42, 0, 0, 4.0 / 3},
+    {"1280x720 in 4:3 NTSC", 1280, 720, Aspect4x3, Disc::DvdNtsc, 60, 60, 0, 0, 4.0 / 3},
     {"640x480 in 4:3 NTSC", 640, 480, Aspect4x3, Disc::DvdNtsc, 4, 4, 0, 0, 4.0 / 3},
     {"1920x1080 in 4:3 VCD", 1920, 1080, Aspect4x3, Disc::Vcd, 35, 35, 0, 0, 4.0 / 3},
     {"letterbox off, 1:1", 1920, 1080, AspectSquare, Disc::DvdPal, 0, 0, 0, 0, 4.0 / 3},

@@ -31,7 +31,10 @@ TEST(LetterboxRule, MarginsForEveryKindOfClip) {
       // Single-precision 4/3 makes the picture 539 rows, not 540.
       {"1080p 4:3 on a PAL DVD", 720, 576, 1920, 1080, true, 1, {71, 71, 0, 0}},
       {"320x240 16:9 on a PAL DVD", 720, 576, 320, 240, true, 2, {4, 4, 90, 90}},
-      {"720p 4:3 on an NTSC DVD", 720, 480, 1280, 720, true, 1, {42, 42, 0, 0}},
+      // The picture keeps its shape on the screen: 360 of 480 rows.
+      {"720p 4:3 on an NTSC DVD", 720, 480, 1280, 720, true, 1, {60, 60, 0, 0}},
+      {"640x480 16:9 on an NTSC DVD", 720, 480, 640, 480, true, 2, {4, 4, 90, 90}},
+      {"upright phone video 16:9 on a PAL DVD", 720, 576, 1080, 1920, true, 2, {4, 4, 246, 246}},
       {"640x480 4:3 on an NTSC DVD", 720, 480, 640, 480, true, 1, {4, 4, 0, 0}},
       {"no width, letterbox off", 720, 576, 0, 576, false, 2, {4, 4, 0, 0}},
       {"no height", 720, 576, 640, 0, true, 1, {4, 4, 0, 0}},
@@ -42,6 +45,101 @@ TEST(LetterboxRule, MarginsForEveryKindOfClip) {
     const LetterboxMargins m = LetterboxRule(c.W, c.H, c.w, c.h, c.letterbox, c.aspect);
     EXPECT_EQ(m, c.margins) << c.what << ": " << m.VerticalA << " " << m.VerticalB << " "
                             << m.HorizontalA << " " << m.HorizontalB;
+  }
+}
+
+// The bright area of the second picture of a stream of white pictures, as
+// the ffmpeg command decodes it: its columns along the middle row and its
+// rows down the middle column.
+struct BrightArea {
+  int width = 0;  // of the frame
+  int height = 0;
+  int columns = 0;
+  int rows = 0;
+};
+
+BrightArea MeasureBrightArea(const std::string& video, const std::string& raw, int width,
+                             int height) {
+  BrightArea area{width, height, 0, 0};
+  if (!testsupport::RunFfmpeg({"-i", video, "-vf", "select=eq(n\\,1)", "-frames:v", "1", "-f",
+                               "rawvideo", "-pix_fmt", "gray", raw})) {
+    return area;
+  }
+  const std::string luma = testsupport::ReadFile(raw);
+  if (luma.size() != static_cast<std::size_t>(width) * height) return area;
+  constexpr unsigned char kBright = 128;  // halfway between black (16) and white (235)
+  auto at = [&](int x, int y) {
+    return static_cast<unsigned char>(luma[static_cast<std::size_t>(y) * width + x]);
+  };
+  for (int x = 0; x < width; ++x) area.columns += at(x, height / 2) > kBright;
+  for (int y = 0; y < height; ++y) area.rows += at(width / 2, y) > kBright;
+  return area;
+}
+
+// The frame's pixels are not square: the disc shows the whole frame at
+// 4:3 or 16:9, whatever its width and height in pixels. A clip encoded with
+// the rule's margins and decoded back shows its own shape on that screen,
+// for every disc type, both frame standards and both image ratios, from a
+// wide clip and a 4:3 one. The shape is measured on the picture, not taken
+// from the margins. It may be off by the 8 rows the rule always keeps black
+// and by the rounding of each side to even pixels and its soft edge.
+TEST(LetterboxRule, EncodedPicturesKeepTheClipsShapeOnTheScreen) {
+  pipelinetest::EncoderProgramFolder program;
+  ASSERT_TRUE(program.Ready());
+  TempDir media;
+  struct Source {
+    int width;
+    int height;
+  };
+  const Source sources[] = {{1280, 720}, {640, 480}};
+  for (const Source& source : sources) {
+    const std::string size = std::to_string(source.width) + "x" + std::to_string(source.height);
+    ASSERT_TRUE(testsupport::RunFfmpeg(
+        {"-f", "lavfi", "-i", "color=c=white:s=" + size + ":r=25:d=0.12", "-c:v", "mpeg4", "-q:v",
+         "2", "-pix_fmt", "yuv420p", media / (size + ".avi")}));
+  }
+  struct Disc {
+    DiscType type;
+    bool pal;
+    const char* name;
+  };
+  const Disc discs[] = {{DiscType::Dvd, true, "DVD PAL"},   {DiscType::Dvd, false, "DVD NTSC"},
+                        {DiscType::Svcd, true, "SVCD PAL"}, {DiscType::Svcd, false, "SVCD NTSC"},
+                        {DiscType::Vcd, true, "VCD PAL"},   {DiscType::Vcd, false, "VCD NTSC"}};
+  for (const Disc& disc : discs) {
+    for (const int aspect : {1, 2}) {
+      for (const Source& source : sources) {
+        const std::string size = std::to_string(source.width) + "x" + std::to_string(source.height);
+        SCOPED_TRACE(std::string(disc.name) + (aspect == 1 ? " 4:3 " : " 16:9 ") + size);
+        MovieClipData clip;
+        clip.FileName = QString::fromStdString(media / (size + ".avi"));
+        clip.OutputName = IsDvd(disc.type) ? "VOB_1.vob" : "VOB_1.mpg";
+        clip.VideoWidth = source.width;
+        clip.VideoHeight = source.height;
+        clip.AspectIndex = aspect;
+        clip.Letterbox = true;
+        EncoderParams params{};
+        EncoderAdvValues adv{};
+        const EncodeSetup setup{disc.type, disc.pal, 1, QString::fromStdString(media.Path())};
+        MessageLog window;
+        ASSERT_TRUE(SetUpClipEncoder(LinkedEncoder(), window.Handle(), clip, setup, params, adv));
+        SetClipRange(LinkedEncoder(), clip);
+        LinkedEncoder().Run();
+        ASSERT_TRUE(pipelinetest::WaitForEvents([&] { return !window.messages.empty(); }));
+        ASSERT_EQ(window.messages[0].LParam, ENCODER_DONE_WHOLE);
+
+        const BrightArea area =
+            MeasureBrightArea(params.VideoPath, media / "picture.raw", params.Width, params.Height);
+        ASSERT_GT(area.columns * area.rows, 0);
+        const double screen = aspect == 1 ? 4.0 / 3.0 : 16.0 / 9.0;
+        const double shown =
+            (area.columns * screen / area.width) / (area.rows / double(area.height));
+        const double wanted = double(source.width) / source.height;
+        const double tolerance = 8.0 / area.height + 3.0 / area.columns + 3.0 / area.rows;
+        EXPECT_NEAR(shown / wanted, 1.0, tolerance)
+            << area.columns << " x " << area.rows << " of " << area.width << " x " << area.height;
+      }
+    }
   }
 }
 
