@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace encoder {
@@ -14,6 +15,11 @@ constexpr std::size_t kQueueFrames = 8;
 // Audio that arrives later than where the stream stands by more than this is
 // preceded by silence (a gap in the source); less is jitter of the times.
 constexpr double kAudioGapSeconds = 0.04;
+// A source whose pictures and sound both end more than this before the set
+// length ran out of data (a file cut short, whose header still states the
+// whole length): the streams end where its data does. A shorter shortfall
+// is the rounding of lengths in headers, and is filled to the set length.
+constexpr double kShortfallSeconds = 0.25;
 
 }  // namespace
 
@@ -202,19 +208,31 @@ void ClipEncoder::Discard() {
   audio_.Discard();
 }
 
+// Called with gridMutex_ held.
+std::int64_t ClipEncoder::EndSlot() {
+  double audioSeconds = 0.0;
+  {
+    std::lock_guard audioLock(audioMutex_);
+    audioSeconds = static_cast<double>(audio_.Position()) / audio_.SampleRate();
+  }
+  const std::int64_t dataEnd =
+      std::max({nextSlot_, pending_ ? pendingSlot_ + 1 : 0, SlotOf(audioSeconds)});
+  if (lengthSlots_ < 0) return dataEnd;
+  if (lengthSlots_ - dataEnd <= SlotOf(kShortfallSeconds)) return lengthSlots_;
+  std::fprintf(stderr,
+               "ZUVIVIREZED.DLL: the source's data ends at %.2f s of the %.2f s set: the clip "
+               "ends there\n",
+               static_cast<double>(dataEnd) / Fps(settings_),
+               static_cast<double>(lengthSlots_) / Fps(settings_));
+  return dataEnd;
+}
+
 bool ClipEncoder::Finish() {
   if (!thread_.joinable()) return false;
   std::int64_t end = 0;
   {
     std::lock_guard lock(gridMutex_);
-    double audioSeconds = 0.0;
-    {
-      std::lock_guard audioLock(audioMutex_);
-      audioSeconds = static_cast<double>(audio_.Position()) / audio_.SampleRate();
-    }
-    end = lengthSlots_ >= 0
-              ? lengthSlots_
-              : std::max({nextSlot_, pending_ ? pendingSlot_ + 1 : 0, SlotOf(audioSeconds)});
+    end = EndSlot();
     if (end == 0)
       Fail("the source gave neither pictures nor sound");
     else if (EmitUpTo(end))

@@ -8,7 +8,8 @@
 // of the engine's own encodes them, with the video encoder's slice threads
 // on every core. Samples are converted and encoded on arrival. Both streams
 // end at the same time: the set length, or where the longer source stream
-// ends.
+// ends; and where the source's data ends well before the set length (a file
+// cut short), there.
 #pragma once
 
 #include <atomic>
@@ -69,7 +70,10 @@ class ClipEncoder {
   std::int64_t PicturesReceived() const { return picturesReceived_; }
 
   // Ends both streams and closes the files: true when both are complete.
-  // On failure both files are removed.
+  // They end at the set length, or where the source's pictures and sound
+  // both ended when that was more than a quarter second before it; then
+  // Progress() tells the length they have. On failure both files are
+  // removed.
   bool Finish();
   // Makes every Push return false at once and the encoding thread stop; safe
   // from any thread.
@@ -92,6 +96,7 @@ class ClipEncoder {
   void WakeWaiters(std::atomic<bool>& flag);
   bool Enqueue(FramePtr frame);
   bool EmitUpTo(std::int64_t end);
+  std::int64_t EndSlot();
   void EncodeLoop();
   void StopThread();
   void FillBlackUpTo(double seconds);

@@ -122,7 +122,13 @@ LUMORA_EXPORT std::int32_t D_SetStartEndTime(double start, double end);
 // Starts the encoding and returns at once. The argument is not used.
 LUMORA_EXPORT std::int32_t D_Run(std::int32_t value);
 // Fills the record with the progress of the current or last run; callable at
-// any time from the caller's thread.
+// any time from the caller's thread. Once WM_ENCODER_DONE has come with 888
+// or 889, Seconds is the length of the streams written. That is the set
+// range (or the file's length as the source reports it), unless the file's
+// pictures and sound both end more than a quarter second earlier (a file
+// cut short, whose header still states its whole length): the streams then
+// end where the data does, and Seconds says where. A caller that compares
+// Seconds with the length it asked for learns where such a clip really ends.
 LUMORA_EXPORT std::int32_t D_GetInfo(EncoderInfo* info);
 // Ends a running encoding promptly and removes its partial streams. Nothing
 // is posted for that run once it returns.

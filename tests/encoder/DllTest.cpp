@@ -299,6 +299,62 @@ TEST_F(EncoderDll, AWholeClipLastsWhatTheProbeReports) {
   }
 }
 
+// A copy of an MP4 file (its index before its data) cut inside its media
+// data after `share` of it, as a download that stopped there leaves it.
+bool CutMediaData(const std::string& from, const std::string& to, double share) {
+  const std::string file = testsupport::ReadFile(from);
+  const std::size_t type = file.find("mdat");
+  if (type == std::string::npos || type < 4) return false;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
+  const std::size_t box = type - 4;
+  const std::size_t size =
+      (std::size_t{byte(box)} << 24) | (byte(box + 1) << 16) | (byte(box + 2) << 8) | byte(box + 3);
+  const auto keep = static_cast<std::size_t>(static_cast<double>(size - 8) * share);
+  return testsupport::WriteFile(to, file.substr(0, type + 4 + keep));
+}
+
+// A file cut short by a download that stopped half way: its header states
+// 10 seconds, its data holds 5. The clip ends where its data does, pictures
+// and sound alike, instead of running on with a frozen picture and silence;
+// so does a range that runs past the data; and D_GetInfo's seconds tell the
+// caller where the streams end.
+TEST_F(EncoderDll, AClipCutShortEndsWhereItsDataEnds) {
+  const std::string whole = dir_ / "whole.mp4";
+  ASSERT_TRUE(
+      testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:r=25:d=10", "-f", "lavfi",
+                              "-i", "sine=frequency=440:sample_rate=44100:d=10", "-c:v", "mpeg4",
+                              "-q:v", "5", "-c:a", "aac", "-movflags", "+faststart", whole}));
+  const std::string cut = dir_ / "cut.mp4";
+  ASSERT_TRUE(CutMediaData(whole, cut, 0.5));
+  ASSERT_NEAR(encodertest::StatedSeconds(cut), 10.0, 0.1);
+  const double dataSeconds = encodertest::ReadVideoFacts(cut).frames / 25.0;
+  ASSERT_NEAR(dataSeconds, 5.0, 0.25);
+  ASSERT_NEAR(encodertest::ReadAudioFacts(cut).Seconds(), dataSeconds, 0.1);
+
+  struct Case {
+    Disc disc;
+    double start;
+    double end;
+    LPARAM done;
+  };
+  const Case cases[] = {{Disc::DvdPal, 0.0, 0.0, ENCODER_DONE_WHOLE},
+                        {Disc::Vcd, 1.0, 8.0, ENCODER_DONE_RANGE}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const encodertest::DiscFacts& facts = encodertest::kDiscTable[static_cast<int>(c.disc)];
+    SCOPED_TRACE(std::string(facts.name) + (c.end > 0.0 ? " range" : " whole"));
+    const auto out = encodertest::PathsFor(dir_ / ("VOB_" + std::to_string(++n)), c.disc);
+    Start(encodertest::RecordFor(c.disc, cut, out.audio, out.video), c.start, c.end);
+    EXPECT_EQ(Finish(), c.done);
+    const double expected = dataSeconds - c.start;
+    EXPECT_NEAR(encodertest::ReadVideoFacts(out.video).frames / facts.fps, expected, 0.1);
+    EXPECT_NEAR(encodertest::ReadAudioFacts(out.audio).Seconds(), expected, 0.1);
+    EncoderInfo info{};
+    ASSERT_EQ(D_GetInfo(&info), 1);
+    EXPECT_NEAR(info.Seconds, expected, 0.1);
+  }
+}
+
 // Nothing that is wrong with the clip or the record crashes or leaves a
 // stream behind: the run ends with the failure code, once.
 TEST_F(EncoderDll, FailuresEndTheRunWithTheFailureCode) {

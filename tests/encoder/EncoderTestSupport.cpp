@@ -368,6 +368,12 @@ StreamFacts ReadAudioFacts(const std::string& path) {
   return facts;
 }
 
+double StatedSeconds(const std::string& path) {
+  InputPtr input = OpenInput(path);
+  if (!input || input->duration == AV_NOPTS_VALUE) return 0.0;
+  return static_cast<double>(input->duration) / AV_TIME_BASE;
+}
+
 namespace {
 
 LumaPicture CopyPlane(const AVFrame& frame, int plane, int width, int height) {

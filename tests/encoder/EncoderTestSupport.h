@@ -100,6 +100,10 @@ struct StreamFacts {
 StreamFacts ReadVideoFacts(const std::string& path);
 StreamFacts ReadAudioFacts(const std::string& path);
 
+// The length a file's header states (its container's duration), in
+// seconds; 0 when it cannot be read.
+double StatedSeconds(const std::string& path);
+
 // The luma plane of the n-th decoded picture (empty when there is none).
 struct LumaPicture {
   int width = 0;
