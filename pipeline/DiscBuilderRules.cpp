@@ -35,8 +35,8 @@ std::optional<std::int64_t> FreeMegabytesFor(const QString& folder) {
   return static_cast<std::int64_t>(*bytes / (1024 * 1024));
 }
 
-bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB) {
-  return ClampToInt64(static_cast<double>(neededMB) * 2.1) <= freeMB;
+bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB, double factor) {
+  return ClampToInt64(static_cast<double>(neededMB) * factor) <= freeMB;
 }
 
 QString ClipListRefusal(DiscType disc, bool menu, bool chapterMenus,

@@ -19,8 +19,9 @@ std::int64_t NeededMegabytes(int megabytesPerMinute, double totalSeconds);
 // Whole megabytes free on the file system that holds the folder, or the
 // nearest folder above it that exists; nothing when that cannot be read.
 std::optional<std::int64_t> FreeMegabytesFor(const QString& folder);
-// The working folder needs room for the run more than twice over.
-bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB);
+// The working folder has room for a run that needs neededMB: `factor`
+// times that, truncated, is free.
+bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB, double factor);
 
 // Why the clips cannot make one disc of the type, or an empty text when they
 // can: more titles than the format holds, more buttons than one menu holds,

@@ -1,14 +1,9 @@
-// The convert window: its controls, set-up, settings, working-folder check,
-// Stop, Close and the end of a run. The run's steps are in
-// KR_VideoDVDConvertProcessRun.cpp.
 #include "pipeline/KR_VideoDVDConvertProcessForm.h"
 
-#include <QDir>
 #include <QKeyEvent>
 
 #include "core/Burnpubfunction.h"
 #include "core/Kr_pubfunction.h"
-#include "pipeline/DiscBuilderRules.h"
 #include "pipeline/HandleMovieThread.h"
 #include "platform/skin/FormControls.h"
 #include "platform/vcl/Dialogs.h"
@@ -30,7 +25,7 @@ TsuiProgressBar* Bar(QWidget* parent, const char* name, int top) {
 }  // namespace
 
 TKR_Video_DVD_Convert_Process_Form::TKR_Video_DVD_Convert_Process_Form(QWidget* owner)
-    : TForm(owner), Encoder(&LinkedEncoder()), FreeMegabytes(FreeMegabytesFor) {
+    : TForm(owner), run_(std::make_unique<ConvertRun>(Reports())) {
   setObjectName("KR_Video_DVD_Convert_Process_Form");
   setWindowTitle("Convert Process");
   SetClientSize(kWidth, kHeight);
@@ -38,12 +33,8 @@ TKR_Video_DVD_Convert_Process_Form::TKR_Video_DVD_Convert_Process_Form(QWidget* 
   ConnectHandlers();
 }
 
-TKR_Video_DVD_Convert_Process_Form::~TKR_Video_DVD_Convert_Process_Form() {
-  mailbox_.reset();
-  if (Encoding) Encoder->Stop();
-  // No worker outlives the window it reports to.
-  handleMovieThread.JoinAll();
-}
+// The run goes first: no worker outlives the window it reports to.
+TKR_Video_DVD_Convert_Process_Form::~TKR_Video_DVD_Convert_Process_Form() { run_.reset(); }
 
 void TKR_Video_DVD_Convert_Process_Form::CreateControls() {
   suiSkinForm1 = new TsuiSkinForm(this, "ConvertForm.png");
@@ -90,6 +81,11 @@ void TKR_Video_DVD_Convert_Process_Form::CreateControls() {
   Timer = new TTimer(this, 500);
   fsChooseFolde = new TfsChooseFolder(this);
   fsChooseFolde->Title = "Slect a folder as the working folder";
+  view_ = {
+      Label_FileName,  Label_TotalTime, Label_CurrentFame,
+      Label_UsedTime,  Label_FPS,       suiProgressBar1,
+      suiProgressBar2, suiProgressBar,  suiEdit_WorkingFolder,
+      nullptr,         Memo1,           {suiComboBox_ConvertEngine, suiGroupBox2, suiGroupBox3}};
 }
 
 void TKR_Video_DVD_Convert_Process_Form::CreateProgressControls() {
@@ -126,17 +122,9 @@ void TKR_Video_DVD_Convert_Process_Form::ConnectHandlers() {
 
 bool TKR_Video_DVD_Convert_Process_Form::InitConvertProcess(bool addMenu, int discType) {
   Label_FileName->clear();
-  ResetBars();
-  TimerTicks = 0;
-  Encoding = false;
   Timer->SetEnabled(false);
   ShowStart(true);
-  Label_UsedTime->setText(SecondsToTimeText(0));
-  Label_TotalTime->setText(SecondsToTimeText(0));
-  Label_CurrentFame->setText(SecondsToTimeText(0));
-  Label_FPS->setText("0");
-  Memo1->clear();
-  ClipIndex = 0;
+  view_.Clear();
   DiscType = discType;
   AddMenu = addMenu;
   suiComboBox_ConvertEngine->setCurrentIndex(ReadConvertEngine());
@@ -174,54 +162,68 @@ void TKR_Video_DVD_Convert_Process_Form::suiImageButton_BrowseClick() {
 void TKR_Video_DVD_Convert_Process_Form::suiImageButton_CheckClick() { CheckWorkingFolder(true); }
 
 bool TKR_Video_DVD_Convert_Process_Form::CheckWorkingFolder(bool quiet) {
-  const QString folder = suiEdit_WorkingFolder->text();
-  // A POSIX path stands where a drive letter would: it must be absolute.
-  if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
-    MessageDlg("Please set the working folder.", TMsgDlgType::mtInformation, mbOK);
-    return false;
-  }
-  const std::int64_t freeMB = FreeMegabytes(folder).value_or(0);
-  const DiscTypeValues& disc = DiscValues(Disc());
-  const std::int64_t needed = NeededMegabytes(disc.MegabytesPerMinute, TotalLength);
-  if (needed > disc.CapacityMB &&
-      MessageDlg("Exceeding the disc media limite size.\nDo you want to continue?",
-                 TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
-    return false;
-  if (ClampToInt64(static_cast<double>(needed) * 1.1) > freeMB) {
-    if (quiet) return false;
-    return MessageDlg("No enough free hard disk space to work.\nDo you want to continue?",
-                      TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
-  }
-  return true;
+  return run_->CheckWorkingFolder(suiEdit_WorkingFolder->text(), Disc(), quiet);
 }
 
-// --- the end of a run, Stop and Close ------------------------------------
+// --- the run ---------------------------------------------------------------
 
-void TKR_Video_DVD_Convert_Process_Form::FinishProcess(bool ok) {
-  // Reports still on their way belong to a run that is over.
-  mailbox_.reset();
-  running_ = false;
-  menuStillPending_ = false;
-  authoring_ = false;
-  Timer->SetEnabled(false);
-  ShowStart(true);
-  SetSettingsEnabled(true);
-  if (ok) {
-    ClearFolder(ResFolder(), false);
-    Log("Process finished.");
-  } else {
-    Log("Process is terminated.");
+RunSettings TKR_Video_DVD_Convert_Process_Form::Snapshot() const {
+  RunSettings settings;
+  settings.disc = Disc();
+  settings.pal = Label4->isChecked();
+  settings.engineIndex = suiComboBox_ConvertEngine->currentIndex();
+  settings.workFolder = suiEdit_WorkingFolder->text();
+  settings.addMenu = AddMenu;
+  settings.menuLanguage = MenuLanguage;
+  settings.vobInput = VobInput;
+  ReadProject(settings);
+  return settings;
+}
+
+RunObserver TKR_Video_DVD_Convert_Process_Form::Reports() {
+  RunObserver reports;
+  reports.started = [this] {
+    Timer->SetEnabled(true);
+    view_.LockSettings(true);
+    ShowStart(false);
+    Memo1->clear();
+    repaint();
+  };
+  reports.log = [this](const QString& line) { view_.Log(line); };
+  reports.show = [this](const RunDisplay& display) { view_.Show(display); };
+  reports.ask = [](const MessageRequest& question) {
+    const int yes = (question.buttons & mbYes) != 0 ? mrYes : mrOk;
+    return MessageDlg(question.text, question.type, question.buttons) == yes;
+  };
+  reports.finished = [this](bool) {
+    Timer->SetEnabled(false);
+    ShowStart(true);
+    view_.LockSettings(false);
+  };
+  return reports;
+}
+
+void TKR_Video_DVD_Convert_Process_Form::suiImageButton_StartClick() {
+  if (!run_->On()) run_->Start(Snapshot());
+}
+
+void TKR_Video_DVD_Convert_Process_Form::TimerTimer() { run_->TimerTimer(); }
+
+void TKR_Video_DVD_Convert_Process_Form::Dispatch(TMessage& message) {
+  switch (message.Msg) {
+    case WM_AUTHOR_DONE:
+    case WM_MUX_DONE:
+    case WM_ENCODER_DONE:
+      run_->Dispatch(message);
+      break;
+    default:
+      TForm::Dispatch(message);
   }
 }
 
 void TKR_Video_DVD_Convert_Process_Form::suiImageButton_StopClick() {
   if (MessageDlg("Sure to stop?", TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return;
-  // The run goes on while the question is open and may have ended.
-  if (!running_) return;
-  if (Encoding) Encoder->Stop();
-  Encoding = false;
-  handleMovieThread.EndHeld(true);
-  FinishProcess(false);
+  run_->Stop();
 }
 
 void TKR_Video_DVD_Convert_Process_Form::suiImageButton1Click() { Close(); }
@@ -229,15 +231,10 @@ void TKR_Video_DVD_Convert_Process_Form::suiImageButton1Click() { Close(); }
 bool TKR_Video_DVD_Convert_Process_Form::DoCloseQuery() {
   // Every way of closing the window ends a run first, asking while a clip
   // is being encoded.
-  if (Encoding) {
-    if (MessageDlg("Sure to close?", TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes) return false;
-    // The run goes on while the question is open and may have ended.
-    if (running_) FinishProcess(false);
-    if (Encoding) Encoder->Stop();
-    Encoding = false;
-  }
-  handleMovieThread.EndHeld(true);
-  if (running_) FinishProcess(false);
+  if (run_->State().Encoding &&
+      MessageDlg("Sure to close?", TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
+    return false;
+  run_->Close();
   return true;
 }
 
@@ -262,22 +259,8 @@ void TKR_Video_DVD_Convert_Process_Form::keyPressEvent(QKeyEvent* event) {
 
 // --- small helpers --------------------------------------------------------
 
-void TKR_Video_DVD_Convert_Process_Form::Log(const QString& line) { Memo1->appendPlainText(line); }
-
-void TKR_Video_DVD_Convert_Process_Form::SetSettingsEnabled(bool enabled) {
-  suiComboBox_ConvertEngine->setEnabled(enabled);
-  suiGroupBox2->setEnabled(enabled);
-  suiGroupBox3->setEnabled(enabled);
-}
-
 void TKR_Video_DVD_Convert_Process_Form::ShowStart(bool start) {
   suiImageButton_Start->setVisible(start);
   suiImageButton_Stop->setVisible(!start);
   defaultButton_ = start ? suiImageButton_Start : suiImageButton_Stop;
-}
-
-void TKR_Video_DVD_Convert_Process_Form::ResetBars() {
-  suiProgressBar1->setValue(0);
-  suiProgressBar2->setValue(0);
-  suiProgressBar->setValue(0);
 }

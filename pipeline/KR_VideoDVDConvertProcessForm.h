@@ -3,22 +3,18 @@
 // existing VOB files, builds a DVD folder with the menu the menu designer
 // made.
 //
-// A run goes clip by clip: the encoder library makes the clip's elementary
-// streams, the worker multiplexes them; a timer shows the progress twice a
-// second. Every step reports to a mailbox of its own (StepMailbox), so that a
-// report of an earlier step, an earlier run or a stopped run is dropped.
+// The window is a view over its run (ConvertRun): at Start it hands the run
+// a snapshot of its settings and the project, then shows what the run
+// reports; its timer asks the run for the progress twice a second.
 #pragma once
 
 #include <QLabel>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 
 #include "core/DiscType.h"
 #include "core/fsChooseFolder.h"
-#include "pipeline/ClipEncoding.h"
-#include "pipeline/StepMailbox.h"
+#include "pipeline/ConvertRun.h"
+#include "pipeline/RunView.h"
 #include "platform/skin/Skin.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Timer.h"
@@ -72,27 +68,11 @@ class TKR_Video_DVD_Convert_Process_Form : public TForm {
   TTimer* Timer;
   TfsChooseFolder* fsChooseFolde;
 
-  // --- members ----------------------------------------------------------
-  int ClipCount = 0;
-  int ClipIndex = 0;
-  int TimerTicks = 0;
+  // --- set by the opener ------------------------------------------------
   bool AddMenu = false;
-  double TotalLength = 0;
-  double DoneLength = 0;
-  double CurrentLength = 0;
-  EncoderAdvValues EncoderAdvSettings{};
-  ::EncoderParams EncoderParams{};
-  ::EncoderInfo EncoderInfo{};
-  bool ConvertingClips = false;
-  std::int64_t TotalMB = 0;
-  bool Encoding = false;
-  bool Muxing = false;
   int DiscType = 1;
   // The kind of disc of DiscType.
   ::DiscType Disc() const { return DiscTypeOf(DiscType); }
-  int PrevFps = 0;
-  int PrevPosition = 0;
-  int StallCount = 0;
   bool VobInput = false;
   int MenuLanguage = 0;
 
@@ -107,30 +87,15 @@ class TKR_Video_DVD_Convert_Process_Form : public TForm {
   void TimerTimer();
   void Dispatch(TMessage& message) override;
 
-  // --- steps ------------------------------------------------------------
-  // The working folder is set, absolute, and has room for the run; quiet
-  // leaves out the question about free space and answers no.
+  // The working folder the box shows is set, absolute, and has room for
+  // the run; quiet leaves out the question about free space and answers no.
   bool CheckWorkingFolder(bool quiet);
-  void ConvertNextClip();
-  void MuxCurrentClip();
-  void OnEncoderDone(const TMessage& message);
-  void OnMuxDone(const TMessage& message);
-  void OnAuthorDone(const TMessage& message);
-  void FinishProcess(bool ok);
-  // VOB-input mode: the menu still, the authoring description and the job.
-  bool EncodeMenuStill();
-  void BuildDVDDirectory();
-  bool WriteAuthorXml(const QString& destination);
 
+  // The run this window shows; its encoder and free-space reader are the
+  // seams tests script.
+  ConvertRun& Run() { return *run_; }
   // True between Start and the end of the run.
-  bool Running() const { return running_; }
-  // The address the current step reports to (0 when no run is on).
-  HWND StepAddress() const { return mailbox_ ? mailbox_->Handle() : 0; }
-
-  // The encoder library and the free space of a folder in megabytes;
-  // tests put in scripted ones.
-  EncoderLibrary* Encoder;
-  std::function<std::optional<std::int64_t>(const QString&)> FreeMegabytes;
+  bool Running() const { return run_->On(); }
 
  protected:
   bool DoCloseQuery() override;
@@ -141,29 +106,13 @@ class TKR_Video_DVD_Convert_Process_Form : public TForm {
   void CreateControls();
   void CreateProgressControls();
   void ConnectHandlers();
-  void Log(const QString& line);
-  void SetSettingsEnabled(bool enabled);
+  // The settings and the project as Start finds them.
+  RunSettings Snapshot() const;
+  RunObserver Reports();
   void ShowStart(bool start);
-  void ResetBars();
-  // Starts a new step of the run and returns the address it reports to.
-  HWND NewStep();
-  void StepReport(int run, TMessage& message);
-  TKR_MovieImage* ClipAt(int index) const;
-  double ClipLength(int index) const;
-  EncodeSetup Setup() const;
-  // Goes on with the next clip after the one in work was passed over.
-  void PassOverClip();
-  // The title file of a clip in the authoring description.
-  QString TitleFileOf(const TKR_MovieImage& clip) const;
-  void BeginRun();
-  void SkipStalledClip();
-  void ShowProgress(double position);
 
-  bool running_ = false;
-  bool menuStillPending_ = false;
-  bool authoring_ = false;
-  int runNumber_ = 0;
-  std::unique_ptr<StepMailbox> mailbox_;
+  RunView view_;
+  std::unique_ptr<ConvertRun> run_;
   TsuiImageButton* defaultButton_ = nullptr;
 };
 

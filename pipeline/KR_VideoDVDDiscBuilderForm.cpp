@@ -212,7 +212,7 @@ bool TKR_Video_DVD_Disc_Builder_Form::CheckWorkingFolder(bool quiet) {
       MessageDlg("Exceeding the disc media limite size.\nDo you want to continue?",
                  TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
     return false;
-  if (RoomForRun(needed, freeMB)) return true;
+  if (RoomForRun(needed, freeMB, 2.1)) return true;
   if (quiet) return false;
   return MessageDlg("No enough free hard disk space to work.\nDo you want to continue?",
                     TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;

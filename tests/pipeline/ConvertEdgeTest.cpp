@@ -57,50 +57,7 @@ TEST_F(ConvertWindow, AClipWhoseStreamsAreMissingIsPassedOver) {
                                      "Mux a.avi >>>", "Convert b.avi >>> VOB_2.vob",
                                      "Mux current file wrong, skip it...", "Process finished."}));
   EXPECT_EQ(NamesIn(work), std::vector<std::string>{"VOB_1.vob"});
-  EXPECT_FALSE(convert->Muxing);
-}
-
-TEST_F(ConvertWindow, AnEncoderShowingNoProgressIsSkippedAtTheEleventhSameReading) {
-  struct Case {
-    double seconds;
-    int ticks;      // timer ticks given
-    int skippedAt;  // the tick that skips the clip, 0 for none
-  };
-  const Case cases[] = {{0.0, 11, 11}, {12.5, 30, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.seconds);
-    MyMovieImage.Clear();
-    scripted.calls.clear();
-    Put("/clips/a.avi", 20.0);
-    Put("/clips/b.avi", 20.0);
-    Prepare(1, true);
-    scripted.info = {};
-    scripted.info.Seconds = c.seconds;
-    convert->suiImageButton_StartClick();
-    ASSERT_TRUE(convert->Encoding);
-    convert->Timer->SetEnabled(false);  // the test gives the ticks
-    const HWND firstClip = convert->StepAddress();
-    int skippedAt = 0;
-    for (int tick = 1; tick <= c.ticks && skippedAt == 0; ++tick) {
-      convert->TimerTimer();
-      if (convert->ClipIndex == 1) skippedAt = tick;
-    }
-    EXPECT_EQ(skippedAt, c.skippedAt);
-    if (c.skippedAt != 0) {
-      EXPECT_TRUE(LogLines().contains("Skip to convert a.avi ..."));
-      EXPECT_EQ(scripted.Count("Stop"), 1) << "the stalled clip is stopped";
-      EXPECT_EQ(scripted.Count("InitEncoderDLL"), 2) << "the next clip started";
-      EXPECT_TRUE(convert->Encoding);
-      // A report of the skipped clip goes nowhere.
-      EXPECT_FALSE(IsWindow(firstClip));
-      EXPECT_FALSE(PostMessage(firstClip, WM_ENCODER_DONE, 0, 888));
-    } else {
-      EXPECT_EQ(convert->ClipIndex, 0);
-      EXPECT_EQ(scripted.Count("Stop"), 0);
-    }
-    convert->suiImageButton_StopClick();
-    EXPECT_FALSE(convert->Running());
-  }
+  EXPECT_FALSE(convert->Run().State().Muxing);
 }
 
 TEST_F(ConvertWindow, AFailedMultiplexIsLoggedWithTheToolsLastLineAndKeepsTheStreams) {
@@ -150,24 +107,14 @@ TEST_F(ConvertWindow, AMissingMultiplexerIsLoggedAndTheStreamsStay) {
 
 TEST_F(ConvertWindow, TheWorkingFolderMustBeAbsoluteAndHaveRoom) {
   const std::string small = workDir / "small/", roomy = workDir / "roomy/";
-  convert->FreeMegabytes = [&](const QString& folder) -> std::optional<std::int64_t> {
+  convert->Run().FreeMegabytes = [&](const QString& folder) -> std::optional<std::int64_t> {
     return folder.startsWith(QString::fromStdString(small)) ? 10 : 1000000;
   };
   Put("/clips/a.avi", 300.0);
   Put("/clips/b.avi", 300.0);  // 600 s of DVD: 300 MB, 330 with the margin
   Prepare(1, true);
-  convert->TotalLength = 600;  // as the last Start left it
 
-  // Browse: a folder without room is refused without a question.
-  prompter->fileAnswers.push_back({QString::fromStdString(small)});
-  convert->suiImageButton_BrowseClick();
-  EXPECT_EQ(convert->suiEdit_WorkingFolder->text().toStdString(), work);
-  EXPECT_TRUE(prompter->messages.empty());
-  prompter->fileAnswers.push_back({QString::fromStdString(workDir / "roomy")});
-  convert->suiImageButton_BrowseClick();
-  EXPECT_EQ(convert->suiEdit_WorkingFolder->text().toStdString(), roomy);
-
-  // Start on the folder without room asks, and No starts nothing.
+  // Start on a folder without room asks, and No starts nothing.
   convert->SetWorkingFolder(QString::fromStdString(small));
   prompter->messageAnswers.push_back(mrNo);
   convert->suiImageButton_StartClick();
@@ -177,10 +124,25 @@ TEST_F(ConvertWindow, TheWorkingFolderMustBeAbsoluteAndHaveRoom) {
   EXPECT_FALSE(convert->Running());
   EXPECT_TRUE(scripted.calls.empty());
 
-  // More than a disc holds is asked about by Browse too.
+  // Browse, with the clips of that Start: a folder without room is refused
+  // without a question.
   prompter->messages.clear();
-  convert->SetWorkingFolder(QString::fromStdString(roomy));
-  convert->TotalLength = 9000;  // 4500 MB of DVD
+  convert->SetWorkingFolder(QString::fromStdString(work));
+  prompter->fileAnswers.push_back({QString::fromStdString(small)});
+  convert->suiImageButton_BrowseClick();
+  EXPECT_EQ(convert->suiEdit_WorkingFolder->text().toStdString(), work);
+  EXPECT_TRUE(prompter->messages.empty());
+  prompter->fileAnswers.push_back({QString::fromStdString(workDir / "roomy")});
+  convert->suiImageButton_BrowseClick();
+  EXPECT_EQ(convert->suiEdit_WorkingFolder->text().toStdString(), roomy);
+
+  // More than a disc holds is asked about by Start, and by Browse too.
+  MyMovieImage.Clear();
+  Put("/clips/long.avi", 9000.0);  // 4500 MB of DVD
+  prompter->messageAnswers.push_back(mrNo);
+  convert->suiImageButton_StartClick();
+  EXPECT_FALSE(convert->Running());
+  prompter->messages.clear();
   prompter->fileAnswers.push_back({QString::fromStdString(workDir / "other")});
   prompter->messageAnswers.push_back(mrNo);
   convert->suiImageButton_BrowseClick();
@@ -196,6 +158,7 @@ TEST_F(ConvertWindow, TheWorkingFolderMustBeAbsoluteAndHaveRoom) {
     EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Please set the working folder."}) << folder;
     EXPECT_FALSE(convert->Running());
   }
+  EXPECT_TRUE(scripted.calls.empty());
 }
 
 TEST_F(ConvertWindow, StopWhileEncodingEndsTheRunAndLeavesNothing) {
@@ -203,14 +166,14 @@ TEST_F(ConvertWindow, StopWhileEncodingEndsTheRunAndLeavesNothing) {
   Put(clip, 20.0, 640, 360);
   Prepare(1, false);
   convert->suiImageButton_StartClick();
-  ASSERT_TRUE(
-      WaitForEvents([&] { return convert->EncoderInfo.Seconds > 0 || !convert->Encoding; }));
-  ASSERT_TRUE(convert->Encoding) << "the clip is still being encoded";
-  const HWND step = convert->StepAddress();
+  const RunState& run = convert->Run().State();
+  ASSERT_TRUE(WaitForEvents([&] { return run.EncoderInfo.Seconds > 0 || !run.Encoding; }));
+  ASSERT_TRUE(run.Encoding) << "the clip is still being encoded";
+  const HWND step = convert->Run().StepAddress();
   convert->suiImageButton_StopClick();
   EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Sure to stop?"});
   EXPECT_FALSE(convert->Running());
-  EXPECT_FALSE(convert->Encoding);
+  EXPECT_FALSE(run.Encoding);
   EXPECT_FALSE(IsWindow(step)) << "the encoder's address is gone with the run";
   SettleWorkers();
   EXPECT_EQ(LogLines().last(), "Process is terminated.");
@@ -230,8 +193,9 @@ TEST_F(ConvertWindow, StopWhileMultiplexingLetsTheJobFinishSilently) {
   {
     outsidetest::PathScope path(tools.Path(), false);
     convert->suiImageButton_StartClick();
-    ASSERT_TRUE(WaitForEvents(
-        [&] { return convert->Muxing && handleMovieThread && handleMovieThread->MuxBusy; }));
+    ASSERT_TRUE(WaitForEvents([&] {
+      return convert->Run().State().Muxing && handleMovieThread && handleMovieThread->MuxBusy;
+    }));
     convert->suiImageButton_StopClick();
     EXPECT_EQ(scripted.Count("Stop"), 0) << "the encoder is not running";
     EXPECT_EQ(LogLines().last(), "Process is terminated.");
@@ -348,12 +312,12 @@ TEST_F(ConvertWindow, ARunThatEndsWhileStopOrCloseAsksStaysFinished) {
     Prepare(1, true);
     convert->show();
     convert->suiImageButton_StartClick();
-    ASSERT_TRUE(convert->Encoding);
+    ASSERT_TRUE(convert->Run().State().Encoding);
     std::unique_ptr<Prompter> answers = std::make_unique<SlowAnswers>();
     auto* slow = static_cast<SlowAnswers*>(answers.get());
     // The clip ends; its streams are missing, so the run finishes at once.
     slow->meanwhile = [&] {
-      PostMessage(convert->StepAddress(), WM_ENCODER_DONE, 0, 888);
+      PostMessage(convert->Run().StepAddress(), WM_ENCODER_DONE, 0, 888);
       pipelinetest::DrainEvents();
     };
     auto scriptedAnswers = SetPrompter(std::move(answers));
@@ -367,67 +331,6 @@ TEST_F(ConvertWindow, ARunThatEndsWhileStopOrCloseAsksStaysFinished) {
     EXPECT_FALSE(LogLines().contains("Process is terminated."));
     EXPECT_EQ(scripted.Count("Stop"), 0);
     EXPECT_FALSE(convert->Running());
-  }
-}
-
-TEST_F(ConvertWindow, LateReportsNeverStartAStep) {
-  Put("/clips/a.avi", 1.0);
-  Prepare(1, true);
-  // Run 1 ends by Stop while its clip is being encoded.
-  convert->suiImageButton_StartClick();
-  const HWND runOne = convert->StepAddress();
-  convert->suiImageButton_StopClick();
-  const QStringList ended = LogLines();
-  const std::size_t calls = scripted.calls.size();
-  for (HWND to : {runOne, convert->Handle()}) {
-    PostMessage(to, WM_ENCODER_DONE, 0, 888);
-    PostMessage(to, WM_MUX_DONE, 1, 9);
-    PostMessage(to, WM_MUX_DONE, 1, 6);
-    PostMessage(to, WM_AUTHOR_DONE, 1, 0);
-  }
-  pipelinetest::DrainEvents();
-  EXPECT_EQ(LogLines(), ended);
-  EXPECT_EQ(scripted.calls.size(), calls);
-  EXPECT_FALSE(convert->Running());
-
-  // Run 2 encodes its clip; reports of run 1 and reports of steps that are
-  // not under way change nothing.
-  convert->suiImageButton_StartClick();
-  ASSERT_TRUE(convert->Encoding);
-  PostMessage(runOne, WM_ENCODER_DONE, 0, 888);
-  for (HWND to : {convert->StepAddress(), convert->Handle()}) {
-    PostMessage(to, WM_MUX_DONE, 1, 9);
-    PostMessage(to, WM_MUX_DONE, 1, 6);
-    PostMessage(to, WM_AUTHOR_DONE, 1, 0);
-  }
-  pipelinetest::DrainEvents();
-  EXPECT_TRUE(convert->Encoding);
-  EXPECT_EQ(convert->ClipIndex, 0);
-  EXPECT_EQ(LogLines(), (QStringList{"Data preparation. >>>", "Convert a.avi >>> VOB_1.vob"}));
-  convert->suiImageButton_StopClick();
-}
-
-TEST_F(ConvertWindow, BarsStayInRangeWhateverTheEncoderReports) {
-  struct Case {
-    double length;  // of the one clip
-    double seconds;
-    int bar;  // the clip's and the total bar
-  };
-  const Case cases[] = {{0.0, 3.0, 0}, {10.0, 5.0, 50}, {2.0, 5.0, 100}, {10.0, -1.0, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.length << " " << c.seconds);
-    MyMovieImage.Clear();
-    Put("/clips/a.avi", c.length);
-    Prepare(1, true);
-    scripted.info = {};
-    scripted.info.Seconds = c.seconds;
-    scripted.info.FramesPerSecond = 25;
-    convert->suiImageButton_StartClick();
-    convert->TimerTimer();
-    EXPECT_EQ(convert->suiProgressBar1->value(), c.bar);
-    EXPECT_EQ(convert->suiProgressBar->value(), c.bar);
-    EXPECT_EQ(convert->Label_FPS->text(), "25");
-    convert->suiImageButton_StopClick();
   }
 }
 

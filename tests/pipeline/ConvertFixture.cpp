@@ -1,29 +1,11 @@
 #include "tests/pipeline/ConvertFixture.h"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "platform/win32/FileSystem.h"
-#include "platform/win32/Messages.h"
 
 namespace converttest {
 
-int ScriptedEncoder::Count(const std::string& call) const {
-  return static_cast<int>(std::count(calls.begin(), calls.end(), call));
-}
-
-std::function<void(const EncoderParams&, HWND)> WriteStreams(const outsidetest::Streams& streams,
-                                                             LPARAM done) {
-  return [streams, done](const EncoderParams& params, HWND window) {
-    namespace fs = std::filesystem;
-    fs::copy_file(streams.video, params.VideoPath, fs::copy_options::overwrite_existing);
-    fs::copy_file(streams.audio, params.AudioPath, fs::copy_options::overwrite_existing);
-    PostMessage(window, WM_ENCODER_DONE, 0, done);
-  };
-}
-
 void ConvertWindow::TearDown() {
-  convert->Encoder = &LinkedEncoder();
+  convert->Run().Encoder = &LinkedEncoder();
   handleMovieThread.JoinAll();
   ClipWindow::TearDown();
 }
@@ -38,7 +20,7 @@ void ConvertWindow::Prepare(int discType, bool scriptedEncoder) {
   convert->SetWorkingFolder(QString::fromStdString(work));
   convert->VobInput = false;
   convert->ShowEngineChoice(true);
-  if (scriptedEncoder) convert->Encoder = &scripted;
+  if (scriptedEncoder) convert->Run().Encoder = &scripted;
 }
 
 bool ConvertWindow::RunToEnd() {

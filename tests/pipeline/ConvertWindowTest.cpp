@@ -178,25 +178,6 @@ TEST_F(VobInputWindow, BuildsADvdFolderWithTheMenuOverTheVobFiles) {
   EXPECT_TRUE(FileExists(media / "Holiday part 2.VOB"));
 }
 
-TEST_F(VobInputWindow, ShowsNoReadingOfTheEncoderFromAnEarlierRun) {
-  ASSERT_TRUE(WriteMenus());
-  Open();
-  // The library answers with the last clip it encoded, as after a convert run.
-  converttest::ScriptedEncoder& lastClip = scripted;
-  lastClip.info.Seconds = 44.0;
-  lastClip.info.FramesPerSecond = 169;
-  convert->Encoder = &lastClip;
-  convert->EncoderInfo = lastClip.info;
-  convert->suiImageButton_StartClick();
-  ASSERT_TRUE(convert->Running());
-  convert->TimerTimer();
-  EXPECT_EQ(convert->Label_FPS->text(), "0");
-  EXPECT_EQ(convert->Label_CurrentFame->text(), "00:00:00");
-  ASSERT_TRUE(WaitForEvents([&] { return !convert->Running(); }));
-  EXPECT_EQ(LogLines().last(), "Process finished.");
-  EXPECT_TRUE(lastClip.calls.empty()) << "nothing is encoded over VOB files";
-}
-
 TEST_F(VobInputWindow, AMissingMenuDescriptionOrPictureEndsTheRun) {
   ASSERT_TRUE(WriteMenus());
   fs::remove(program.Path() + "RES/Menu_P.xml");

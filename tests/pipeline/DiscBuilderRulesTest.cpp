@@ -18,10 +18,22 @@ TEST(DiscBuilderRulesTest, NeededMegabytesAndRoomAreSixtyFourBit) {
   EXPECT_EQ(NeededMegabytes(30, std::nan("")), 0);
   EXPECT_EQ(NeededMegabytes(30, 1e9), 500000000LL);  // far past 32 bits of bytes
 
-  EXPECT_TRUE(RoomForRun(1000, 2100));
-  EXPECT_FALSE(RoomForRun(1000, 2099));
-  EXPECT_TRUE(RoomForRun(0, 0));
-  EXPECT_TRUE(RoomForRun(3000000000LL, 6300000000LL));
+  // The disc builder wants 2.1 times the clips' size, the convert window 1.1.
+  struct Case {
+    std::int64_t needed, free;
+    double factor;
+    bool room;
+  };
+  const Case cases[] = {{1000, 2100, 2.1, true},
+                        {1000, 2099, 2.1, false},
+                        {0, 0, 2.1, true},
+                        {3000000000LL, 6300000000LL, 2.1, true},
+                        {1000, 1100, 1.1, true},
+                        {1000, 1099, 1.1, false},
+                        {3000000000LL, 3299999999LL, 1.1, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RoomForRun(c.needed, c.free, c.factor), c.room)
+        << c.needed << " " << c.free << " " << c.factor;
 }
 
 TEST(DiscBuilderRulesTest, FreeSpaceOfAFolderStillToBeMadeIsThatOfItsParent) {

@@ -1,0 +1,215 @@
+#include "pipeline/PipelineRun.h"
+
+#include <QDir>
+#include <algorithm>
+#include <utility>
+
+#include "core/Burnpubfunction.h"
+#include "core/DiscFiles.h"
+#include "pipeline/DiscBuilderRules.h"
+#include "pipeline/HandleMovieThread.h"
+#include "pipeline/MenuStills.h"
+#include "platform/win32/FileSystem.h"
+#include "platform/win32/Numeric.h"
+
+void ReadProject(RunSettings& settings) {
+  settings.clips.clear();
+  for (int i = 0; i < MyMovieImage.Count(); ++i) {
+    if (const TKR_MovieImage* clip = MyMovieImage[i])
+      settings.clips.emplace_back(static_cast<const MovieClipData&>(*clip));
+    else
+      settings.clips.emplace_back(std::nullopt);
+  }
+  settings.chapterPages.clear();
+  for (const DVDChapter& page : MyDVDChapter) settings.chapterPages.push_back(page.Times);
+  settings.languageCodes = LanguageCode;
+  settings.characterSets = CharacterSet;
+}
+
+PipelineRun::PipelineRun(RunObserver observer, FolderRule rule,
+                         std::function<void(TMessage& message)> receiver)
+    : Encoder(&LinkedEncoder()),
+      FreeMegabytes(FreeMegabytesFor),
+      guard_(std::move(receiver)),
+      observer_(std::move(observer)),
+      rule_(std::move(rule)) {}
+
+PipelineRun::~PipelineRun() = default;
+
+void PipelineRun::Log(const QString& line) const { observer_.log(line); }
+
+void PipelineRun::Show(const RunDisplay& display) const { observer_.show(display); }
+
+void PipelineRun::Inform(const QString& text, TMsgDlgType type) const {
+  observer_.ask({text, QString(), type, mbOK});
+}
+
+bool PipelineRun::Confirm(const QString& text, TMsgDlgType type) const {
+  return observer_.ask({text, QString(), type, mbYes | mbNo});
+}
+
+bool PipelineRun::CheckWorkingFolder(const QString& folder, DiscType disc, bool quiet) {
+  // A POSIX path stands where a drive letter would: it must be absolute.
+  if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
+    Inform(rule_.notSetText, TMsgDlgType::mtInformation);
+    return false;
+  }
+  const std::int64_t freeMB = FreeMegabytes(folder).value_or(0);
+  const DiscTypeValues& values = DiscValues(disc);
+  const std::int64_t needed = NeededMegabytes(values.MegabytesPerMinute, state_.TotalLength);
+  if (needed > values.CapacityMB &&
+      !Confirm("Exceeding the disc media limite size.\nDo you want to continue?",
+               TMsgDlgType::mtConfirmation))
+    return false;
+  if (RoomForRun(needed, freeMB, rule_.roomFactor)) return true;
+  if (quiet) return false;
+  return Confirm("No enough free hard disk space to work.\nDo you want to continue?",
+                 TMsgDlgType::mtConfirmation);
+}
+
+bool PipelineRun::NoJobStillEnding(bool ending) {
+  // A job that an ended run left to finish still reads and writes files
+  // under the names a new run would give its own.
+  if (!ending) return true;
+  Inform("The last job is still ending. Please start again in a moment.",
+         TMsgDlgType::mtInformation);
+  return false;
+}
+
+void PipelineRun::TakeSettings(const RunSettings& settings) {
+  settings_ = settings;
+  state_.TotalLength = 0;
+  state_.DoneLength = 0;
+  state_.ClipCount = static_cast<int>(settings_.clips.size());
+  for (int i = 0; i < state_.ClipCount; ++i) state_.TotalLength += ClipLength(i);
+}
+
+void PipelineRun::SettleWorkFolder() {
+  work_ = settings_.workFolder;
+  if (!work_.endsWith('/')) work_ += '/';
+  s_WorkFolderPath = work_;
+  Show({.workFolder = work_});
+}
+
+bool PipelineRun::CreateFolder(const QString& folder, const QString& failureText) const {
+  if (ForceDirectories(folder.toStdString())) return true;
+  Inform(failureText, TMsgDlgType::mtError);
+  return false;
+}
+
+void PipelineRun::NameOutputFiles(const QString& prefix) {
+  AssignOutputNames(prefix, settings_.disc);
+  for (std::size_t i = 0; i < settings_.clips.size(); ++i)
+    if (settings_.clips[i])
+      settings_.clips[i]->OutputName = ClipOutputName(prefix, static_cast<int>(i), settings_.disc);
+}
+
+void PipelineRun::BeginRun(const RunDisplay& display) {
+  guard_.Begin();
+  state_.ClipIndex = 0;
+  state_.TimerTicks = 0;
+  state_.Encoding = state_.Muxing = false;
+  state_.ConvertingClips = true;
+  // The encoder's last reading belongs to an earlier run.
+  state_.EncoderInfo = {};
+  Show(display);
+  observer_.started();
+}
+
+void PipelineRun::EndRun(bool ok) {
+  guard_.End();
+  observer_.finished(ok);
+  Log(ok ? "Process finished." : "Process is terminated.");
+}
+
+const MovieClipData* PipelineRun::ClipAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(settings_.clips.size())) return nullptr;
+  const auto& clip = settings_.clips[static_cast<std::size_t>(index)];
+  return clip ? &*clip : nullptr;
+}
+
+double PipelineRun::ClipLength(int index) const {
+  const MovieClipData* clip = ClipAt(index);
+  return clip != nullptr ? std::max(clip->AudioLength, clip->VideoLength) : 0.0;
+}
+
+bool PipelineRun::SetUpEncoder(const MovieClipData& clip) {
+  const EncodeSetup setup{settings_.disc, settings_.pal, settings_.engineIndex, work_};
+  if (!SetUpClipEncoder(*Encoder, guard_.Await(RunGuard::Awaiting::Encoder), clip, setup,
+                        state_.EncoderParams, state_.EncoderAdvSettings)) {
+    guard_.Step();
+    return false;
+  }
+  state_.Encoding = true;
+  SetClipRange(*Encoder, clip);
+  Log("Convert " + clip.ClipName + " >>> " + clip.OutputName);
+  Show({.fileName =
+            "Source File : " + clip.ClipName + " --> Destination File : " + clip.OutputName});
+  return true;
+}
+
+std::optional<bool> PipelineRun::TakeEncoderEnd(const TMessage& message) {
+  if (!state_.Encoding || !guard_.Take(RunGuard::Awaiting::Encoder)) return std::nullopt;
+  state_.Encoding = false;
+  return message.LParam == ENCODER_DONE_WHOLE || message.LParam == ENCODER_DONE_RANGE;
+}
+
+bool PipelineRun::StartMux(const MovieClipData& clip) {
+  state_.DoneLength += std::max(clip.AudioLength, clip.VideoLength);
+  const ClipFiles files = ClipFileNames(work_, clip.OutputName, settings_.disc);
+  if (!FileExists(files.Video.toStdString()) || !FileExists(files.Audio.toStdString())) {
+    Log("Mux current file wrong, skip it...");
+    return false;
+  }
+  state_.Muxing = true;
+  Log("Mux " + clip.ClipName + " >>>");
+  handleMovieThread.StartNew(guard_.Await(RunGuard::Awaiting::Mux),
+                             MuxJob{settings_.disc, files.Output, files.Video, files.Audio});
+  return true;
+}
+
+std::optional<PipelineRun::MuxEnd> PipelineRun::TakeMuxEnd(const TMessage& message) {
+  const bool menuStill = message.WParam == MUX_DONE_RAN && message.LParam == MUX_DONE_MENU_STILL;
+  if (!guard_.Take(menuStill ? RunGuard::Awaiting::MenuStill : RunGuard::Awaiting::Mux))
+    return std::nullopt;
+  const QString reason = handleMovieThread ? handleMovieThread->FailureReason() : QString();
+  handleMovieThread.EndHeld();
+  Show({.muxingBar = 0});
+  if (menuStill) return MuxEnd::MenuStill;
+  const MovieClipData* clip = ClipAt(state_.ClipIndex);
+  if (clip != nullptr && LogMuxEnd(message, reason, *clip)) return MuxEnd::ClipMade;
+  return MuxEnd::ClipFailed;
+}
+
+bool PipelineRun::LogMuxEnd(const TMessage& message, const QString& reason,
+                            const MovieClipData& clip) const {
+  if (message.WParam == MUX_DONE_NOT_RUN) {
+    Log("Loading vedivud.dll wrong.");
+    if (message.LParam == MUX_ARGC_DVD) Log("Can not mux " + clip.ClipName + "!");
+    return false;
+  }
+  if (NonEmptyFile(ClipFileNames(work_, clip.OutputName, settings_.disc).Output)) return true;
+  // The streams stay in the working folder for another try.
+  Log("Can not mux " + clip.ClipName + "!");
+  if (!reason.isEmpty()) Log(reason);
+  return false;
+}
+
+void PipelineRun::ReadEncoder() {
+  if (state_.Encoding && state_.ConvertingClips && !state_.Muxing)
+    Encoder->GetInfo(&state_.EncoderInfo);
+}
+
+std::optional<PipelineRun::AuthorEnd> PipelineRun::TakeAuthorEnd(const TMessage& message) {
+  if (!guard_.Take(RunGuard::Awaiting::Author)) return std::nullopt;
+  AuthorEnd end{message.WParam == AUTHOR_DONE_BUILT,
+                handleMovieThread ? handleMovieThread->FailureReason() : QString()};
+  handleMovieThread.EndHeld();
+  return end;
+}
+
+void PipelineRun::StopClipJobs() {
+  if (state_.Encoding) Encoder->Stop();
+  state_.Encoding = false;
+  handleMovieThread.EndHeld(true);
+}

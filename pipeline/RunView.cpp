@@ -1,0 +1,36 @@
+#include "pipeline/RunView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+#include "core/Kr_pubfunction.h"
+
+void RunView::Show(const RunDisplay& d) const {
+  if (d.fileName) fileName->setText(*d.fileName);
+  const std::pair<const std::optional<int>&, QLabel*> times[] = {
+      {d.totalSeconds, totalTime}, {d.currentSeconds, currentTime}, {d.usedSeconds, usedTime}};
+  for (const auto& [seconds, label] : times)
+    if (seconds) label->setText(SecondsToTimeText(*seconds));
+  if (d.fps) fps->setText(QString::number(*d.fps));
+  const std::pair<const std::optional<int>&, QProgressBar*> bars[] = {
+      {d.convertingBar, convertingBar}, {d.muxingBar, muxingBar}, {d.totalBar, lastBar}};
+  for (const auto& [value, bar] : bars)
+    if (value) bar->setValue(*value);
+  if (d.workFolder) workFolder->setText(*d.workFolder);
+  if (d.volume && volume != nullptr) volume->setText(*d.volume);
+}
+
+void RunView::Log(const QString& line) const { log->appendPlainText(line); }
+
+void RunView::Clear() const {
+  for (QLabel* label : {usedTime, totalTime, currentTime}) label->setText(SecondsToTimeText(0));
+  fps->setText("0");
+  for (QProgressBar* bar : {convertingBar, muxingBar, lastBar}) bar->setValue(0);
+  log->clear();
+}
+
+void RunView::LockSettings(bool locked) const {
+  for (QWidget* control : settings) control->setEnabled(!locked);
+}

@@ -1,0 +1,36 @@
+// The widgets in which both pipeline windows show a run: what the run tells
+// them to show goes there the same way in each window.
+#pragma once
+
+#include <QList>
+
+#include "pipeline/PipelineRun.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QWidget;
+
+struct RunView {
+  QLabel* fileName = nullptr;
+  QLabel* totalTime = nullptr;
+  QLabel* currentTime = nullptr;
+  QLabel* usedTime = nullptr;
+  QLabel* fps = nullptr;
+  QProgressBar* convertingBar = nullptr;
+  QProgressBar* muxingBar = nullptr;
+  QProgressBar* lastBar = nullptr;  // "Total Process" or "Burning Process"
+  QLineEdit* workFolder = nullptr;
+  QLineEdit* volume = nullptr;  // none in the convert window
+  QPlainTextEdit* log = nullptr;
+  // Locked while a run is on.
+  QList<QWidget*> settings;
+
+  // Every field of the display that is set.
+  void Show(const RunDisplay& display) const;
+  void Log(const QString& line) const;
+  // The times, the speed and the bars at their start, the log emptied.
+  void Clear() const;
+  void LockSettings(bool locked) const;
+};
