@@ -9,7 +9,9 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -77,7 +79,6 @@ class TKR_MovieImage : public QWidget, public MovieClipData {
   ~TKR_MovieImage() override;
 
   QString ImagePath;  // folder of the arrow glyphs
-  bool Pressed = false;
   bool Selected = false;
   bool MenuButton = false;  // hover shows the arrows
   bool MouseInside = false;
@@ -205,14 +206,15 @@ class MovieImageList {
 // A new chapter page background: 468 x 352, black.
 QImage BlankChapterPage();
 
-// The chapter page of one clip for the DVD menu. Destroying it frees its
-// arrays only; the labels, images and the background belong to the menu
-// designer.
+// The chapter page of one clip for the DVD menu, as plain data: page i
+// belongs to clip i of MyMovieImage. Per chapter, in the same order: its
+// start, its button's place on the 468 x 352 menu canvas, the place of the
+// time shown under the button, and the frame the button shows. The menu
+// designer shows and edits the pages; the pipeline reads the times.
 struct DVDChapter {
-  TKR_MovieImage* Clip = nullptr;  // not owned
-  std::vector<QLabel*> Labels;
-  QImage Background = BlankChapterPage();
-  std::vector<double> Times;  // chapter starts in the source, seconds; at most 12
-  std::vector<TKR_Image*> Images;
+  QImage Background = BlankChapterPage();  // at its own size
+  std::vector<double> Times;               // chapter starts in the source, seconds; at most 12
+  std::vector<QRect> Places;
+  std::vector<QPoint> CaptionPlaces;
   std::vector<QImage> Bitmaps;
 };

@@ -1,7 +1,10 @@
 #include "menu/KR_VideoDVDSetupDVDMenuForm.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QThread>
 #include <cmath>
 
 #include "core/Burnpubfunction.h"
@@ -9,6 +12,11 @@
 #include "core/KR_LoadFileThread.h"
 #include "core/Kr_pubfunction.h"
 #include "core/PreviewGraph.h"
+#include "menu/ChapterRules.h"
+#include "menu/KR_VideoDVDClipPropertyForm.h"
+#include "menu/KR_VideoDVDSetupChapterForm.h"
+#include "menu/KR_VideoDVDTextPropertyForm.h"
+#include "menu/MenuFiles.h"
 #include "pipeline/HandleMovieThread.h"
 #include "pipeline/KR_VideoDVDConvertProcessForm.h"
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
@@ -23,24 +31,57 @@ namespace {
 
 constexpr int kWidth = 809;
 constexpr int kHeight = 627;
-constexpr double kMegabytesPerSecond = 0.5;
-constexpr float kDvdMegabytes = 4300;
+constexpr int kThumbsShown = 4;
+// How long a chapter's frame may take to arrive.
+constexpr int kFrameWaitMilliseconds = 10000;
 
 void Inform(const QString& text) { MessageDlg(text, TMsgDlgType::mtInformation, mbOK); }
+
+QPoint ScreenPoint(const QMouseEvent* event) { return event->globalPosition().toPoint(); }
+
+// A frame saved by a graph, or a null picture; the file of an earlier save
+// never stands in for it.
+QImage SaveFrame(GraphGroup& graph, const QString& path) {
+  QFile::remove(path);
+  graph.SaveFrameAsBitmap(path);
+  return LoadBitmapFile(path);
+}
+
+// A gallery thumbnail: a picture that reports a click.
+class Thumbnail : public QLabel {
+ public:
+  Thumbnail(QWidget* parent, std::function<void(QLabel*)> onClick)
+      : QLabel(parent), onClick_(std::move(onClick)) {
+    setScaledContents(true);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+      onClick_(this);
+  }
+
+ private:
+  std::function<void(QLabel*)> onClick_;
+};
 
 }  // namespace
 
 TKR_Video_DVD_Setup_DVD_Menu_Form::TKR_Video_DVD_Setup_DVD_Menu_Form(QWidget* owner)
-    : TForm(owner) {
+    : TForm(owner),
+      model_(MyDVDChapter, LoadMenuGallery(ProgramFolderPath()),
+             LoadBackButtonArt(ProgramFolderPath() + "BMP/"),
+             LoadBitmapFile(ProgramFolderPath() + "BMP/VideoP.bmp")) {
   setObjectName("KR_Video_DVD_Setup_DVD_Menu_Form");
   setWindowTitle("Setup DVD Menu");
   SetClientSize(kWidth, kHeight);
   CreateControls();
   ConnectHandlers();
-  // The back button's strip at the bottom of the canvas stays clear of the
-  // buttons and the title.
-  backArt_ = LoadBackButtonArt(ProgramFolderPath() + "BMP/");
-  BackPngHeight = backArt_.Shape.height();
+  canvas_ = std::make_unique<MenuCanvasView>(
+      MenuCanvasView::Controls{suiImagePanel_Preview, Image, Label_Title, Label_BackGround}, model_,
+      [this](TKR_Image* button) { WireChapterButton(button); });
+  canvas_->ShowPage();
   BackgroundCount = LoadBackgroundList();
   Panel_Progress->move(255, 267);
   FormCreate();
@@ -55,8 +96,6 @@ TKR_Video_DVD_Setup_DVD_Menu_Form::~TKR_Video_DVD_Setup_DVD_Menu_Form() {
 void TKR_Video_DVD_Setup_DVD_Menu_Form::CreateControls() {
   suiSkinForm1 = new TsuiSkinForm(this, "MenuForm.png");
   suiSkinForm1->SetCaption("Setup DVD Menu");
-  pageStore_ = new QWidget(this);
-  pageStore_->hide();
   CreateCanvas();
   CreateGallery();
   CreateButtons();
@@ -91,14 +130,20 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::CreateCanvas() {
       Placed(new QLabel("My Title", suiImagePanel_Preview), "Label_Title", QRect(112, 24, 0, 0));
   Label_Title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label_Title->setAttribute(Qt::WA_TranslucentBackground);
-  QFont font("Liberation Sans");
-  font.setPointSize(14);
-  font.setBold(true);
-  ApplyFont(Label_Title, TFont{font, Qt::white});
-  Label_Title->adjustSize();
   Label_Title->setCursor(Qt::SizeAllCursor);
   Label_Title->installEventFilter(this);
   Label_BackGround = MakeLabel(this, "Label_BackGround", "", QRect(216, 470, 300, 16));
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::CreateGallery() {
+  suiImagePanel_Background =
+      Placed(new TsuiImagePanel(this), "suiImagePanel_Background", QRect(567, 68, 106, 502));
+  suiImagePanel_Background->setAttribute(Qt::WA_StyledBackground);
+  suiImagePanel_Background->setStyleSheet("#suiImagePanel_Background { background: #24303f; }");
+  suiTrackBar_Image = Placed(new TsuiTrackBar(this), "suiTrackBar_Image", QRect(676, 81, 18, 469));
+  suiTrackBar_Image->setOrientation(Qt::Vertical);
+  suiTrackBar_Image->setInvertedAppearance(true);
+  suiTrackBar_Image->setRange(0, 0);
 }
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::CreateButtons() {
@@ -172,28 +217,6 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::FormCreate() {
 
 // --- set-up -----------------------------------------------------------------
 
-QLabel* TKR_Video_DVD_Setup_DVD_Menu_Form::NewCaption(const QString& text) {
-  auto* caption = new QLabel(text, suiImagePanel_Preview);
-  caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  caption->setAttribute(Qt::WA_TranslucentBackground);
-  QFont font("Liberation Sans");
-  font.setPointSize(10);
-  font.setBold(true);
-  ApplyCaptionFont(caption, TFont{font, Qt::white});
-  caption->show();
-  return caption;
-}
-
-void TKR_Video_DVD_Setup_DVD_Menu_Form::ApplyCaptionFont(QLabel* caption, const TFont& font) {
-  ApplyFont(caption, font);
-  caption->adjustSize();
-}
-
-void TKR_Video_DVD_Setup_DVD_Menu_Form::FreeCaptions() {
-  for (QLabel* caption : ButtonCaption) delete caption;
-  ButtonCaption.clear();
-}
-
 void TKR_Video_DVD_Setup_DVD_Menu_Form::WireClipButton(TKR_MovieImage* clip) {
   clip->setParent(suiImagePanel_Preview);
   clip->OnClick = [this](TKR_MovieImage* c) { ClipButtonClick(c); };
@@ -206,10 +229,17 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::WireClipButton(TKR_MovieImage* clip) {
   clip->show();
 }
 
+void TKR_Video_DVD_Setup_DVD_Menu_Form::WireChapterButton(TKR_Image* button) {
+  button->OnMouseDown = [this](TKR_Image* b, QMouseEvent* e) { ChapterButtonMouseDown(b, e); };
+  button->OnMouseMove = [this](TKR_Image* b, QMouseEvent* e) { ChapterButtonMouseMove(b, e); };
+  button->OnMouseUp = [this](TKR_Image* b, QMouseEvent* e) { ChapterButtonMouseUp(b, e); };
+  button->OnDblClick = [this](TKR_Image* b) { ChapterButtonDblClick(b); };
+}
+
 bool TKR_Video_DVD_Setup_DVD_Menu_Form::InitMenu(bool WithClipList) {
   suiImageButton_AddVOB->setVisible(!WithClipList);
   suiImageButton_DeleteVOB->setVisible(!WithClipList);
-  FreeCaptions();
+  model_.ClearButtons();
   suiImageButton_Next->disconnect(this);
   suiImageButton_Back->disconnect(this);
   if (WithClipList) {
@@ -219,13 +249,13 @@ bool TKR_Video_DVD_Setup_DVD_Menu_Form::InitMenu(bool WithClipList) {
       if (clip == nullptr) continue;
       WireClipButton(clip);
       clip->ListIndex = i;
-      ButtonCaption.push_back(NewCaption(QFileInfo(clip->ClipName).completeBaseName()));
+      model_.AddButton(QFileInfo(clip->ClipName).completeBaseName(), clip->Frame);
     }
     SetButtonModalResult(this, suiImageButton_Back, kMenuResultBack);
     connect(suiImageButton_Next, &QAbstractButton::clicked, this, [this] { NextToBurnClick(); });
     // Without a gallery the clips would keep their places in the clip list.
     if (BackgroundCount > 0)
-      PlaceClipButtons(MyMovieImage.Count(), MyBackground[0].Points);
+      PlaceClipButtons(model_.Gallery().Entries[0].Points);
     else
       PlaceClipButtonsDefault();
   } else {
@@ -237,12 +267,8 @@ bool TKR_Video_DVD_Setup_DVD_Menu_Form::InitMenu(bool WithClipList) {
     connect(suiImageButton_Next, &QAbstractButton::clicked, this, [this] { NextToConvertClick(); });
     suiProgressBar->setValue(0);
   }
-  for (int page = 0; page < static_cast<int>(MyDVDChapter.size()); ++page) ClearChapterPage(page);
-  if (BackgroundCount > 0) {
-    Label_BackGround->clear();
-    ApplyBackground(0);
-  }
-  MyDVDChapter.clear();
+  model_.RemoveChapterPages();
+  model_.StartMainPage();
   suiImageButton_PreviousChapter->setEnabled(false);
   suiImageButton_NextChapter->setEnabled(false);
   // A worker left from an earlier run is asked to end, not waited for.
@@ -251,9 +277,8 @@ bool TKR_Video_DVD_Setup_DVD_Menu_Form::InitMenu(bool WithClipList) {
     const QSignalBlocker quiet(suiComboBox_Language);
     suiComboBox_Language->setCurrentIndex(g_i_LanguageIndex);
   }
-  CurrentPage = -1;
-  ShowMenuPage(-1);
-  Label_Title->setText("My Title");
+  model_.ShowPage(-1);
+  canvas_->ShowPage();
   return true;
 }
 
@@ -265,8 +290,8 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::FormShow() {
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::EnableControls() {
   EnableControlTree(true, this);
-  suiImageButton_PreviousChapter->setEnabled(!MyDVDChapter.empty());
-  suiImageButton_NextChapter->setEnabled(!MyDVDChapter.empty());
+  suiImageButton_PreviousChapter->setEnabled(!model_.Chapters.empty());
+  suiImageButton_NextChapter->setEnabled(!model_.Chapters.empty());
 }
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::FormClose() {
@@ -292,6 +317,10 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::keyPressEvent(QKeyEvent* event) {
 
 // --- Next -----------------------------------------------------------------------
 
+bool TKR_Video_DVD_Setup_DVD_Menu_Form::WriteMenuFilesToRes() {
+  return WriteMenuFiles(ResFolder(), model_);
+}
+
 void TKR_Video_DVD_Setup_DVD_Menu_Form::NextToBurnClick() {
   if (routeBusy_) return;
   RouteGuard guard(routeBusy_);
@@ -301,12 +330,7 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::NextToBurnClick() {
     return;
   }
   suiImageButton_StopClick();
-  WriteMenuBackground();
-  WriteMenuSubpictures();
-  if (!MyDVDChapter.empty()) {
-    WriteChapterBackgrounds();
-    WriteChapterSubpictures();
-  }
+  WriteMenuFilesToRes();
   builder->MenuLanguage = suiComboBox_Language->currentIndex();
   builder->ShowModal();
 }
@@ -320,8 +344,7 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::NextToConvertClick() {
     return;
   }
   suiImageButton_StopClick();
-  WriteMenuBackground();
-  WriteMenuSubpictures();
+  WriteMenuFilesToRes();
   convert->VobInput = true;
   convert->MenuLanguage = suiComboBox_Language->currentIndex();
   convert->ShowEngineChoice(false);
@@ -390,9 +413,10 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::AddLoadedVOB() {
   WireClipButton(clip);
   clip->ListIndex = last;
   clip->OutputName = clip->ClipName;
-  ButtonCaption.push_back(NewCaption(clip->ClipName.left(clip->ClipName.size() - 4)));
+  model_.AddButton(clip->ClipName.left(clip->ClipName.size() - 4), clip->Frame);
   if (::OldMovieImage == nullptr) ClipButtonClick(MyMovieImage[0]);
-  LayOutVobButtons();
+  model_.PlaceButtonsOnBackground();
+  canvas_->ShowButtons();
   CheckDVDSize(true);
 }
 
@@ -408,21 +432,12 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::AbandonLoading() {
   EnableControls();
 }
 
-void TKR_Video_DVD_Setup_DVD_Menu_Form::LayOutVobButtons() {
-  if (BackgroundIndex < 0 || BackgroundIndex >= static_cast<int>(MyBackground.size()))
-    PlaceClipButtonsDefault();
-  else
-    PlaceClipButtons(MyMovieImage.Count(),
-                     MyBackground[static_cast<size_t>(BackgroundIndex)].Points);
-}
-
 void TKR_Video_DVD_Setup_DVD_Menu_Form::suiImageButton_DeleteVOBClick() {
   if (MyMovieImage.Empty() || ::OldMovieImage == nullptr) return;
   suiImageButton_StopClick();
   const int index = std::clamp(CurrentClipIndex, 0, MyMovieImage.Count() - 1);
   MyMovieImage.RemoveAt(index);
-  delete ButtonCaption[static_cast<size_t>(index)];
-  ButtonCaption.erase(ButtonCaption.begin() + index);
+  model_.RemoveButton(index);
   for (int i = 0; i < MyMovieImage.Count(); ++i)
     if (TKR_MovieImage* clip = MyMovieImage[i]) clip->ListIndex = i;
   ::OldMovieImage = nullptr;
@@ -430,22 +445,20 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::suiImageButton_DeleteVOBClick() {
     ClipButtonClick(MyMovieImage[std::min(index, MyMovieImage.Count() - 1)]);
   else
     ClipButtonClick(nullptr);
-  LayOutVobButtons();
+  model_.PlaceButtonsOnBackground();
+  canvas_->ShowButtons();
   CheckDVDSize(false);
 }
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::CheckDVDSize(bool Quiet) {
-  double seconds = 0;
+  std::vector<double> lengths;
   for (int i = 0; i < MyMovieImage.Count(); ++i)
     if (const TKR_MovieImage* clip = MyMovieImage[i])
-      seconds = std::trunc(seconds + std::max(clip->AudioLength, clip->VideoLength));
-  const float megabytes = static_cast<float>(seconds * kMegabytesPerSecond);
-  if (megabytes > kDvdMegabytes) {
-    if (!Quiet) Inform("Exceeding the DVD media limite size, can not burn to one disc!");
-    suiProgressBar->setValue(100);
-  } else {
-    suiProgressBar->setValue(static_cast<int>(megabytes / 43));
-  }
+      lengths.push_back(std::max(clip->AudioLength, clip->VideoLength));
+  const VobDiscUsage usage = VobListUsage(lengths);
+  if (usage.TooLarge && !Quiet)
+    Inform("Exceeding the DVD media limite size, can not burn to one disc!");
+  suiProgressBar->setValue(usage.Percent);
 }
 
 // --- messages -------------------------------------------------------------------
@@ -466,4 +479,436 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::Dispatch(TMessage& message) {
     default:
       TForm::Dispatch(message);
   }
+}
+
+// --- the gallery ----------------------------------------------------------------
+
+int TKR_Video_DVD_Setup_DVD_Menu_Form::LoadBackgroundList() {
+  const MenuGallery& gallery = model_.Gallery();
+  for (const QString& line : gallery.Log) qWarning("%s", qPrintable(line));
+  if (gallery.Announced < 0) return -1;
+  if (gallery.Announced < 1) return 0;
+  for (const QImage& picture : gallery.Thumbs) {
+    auto* thumb = new Thumbnail(suiImagePanel_Background,
+                                [this](QLabel* clicked) { BackgroundThumbClick(clicked); });
+    thumb->setGeometry(3, 30, kThumbnailWidth, kThumbnailHeight);
+    thumb->setPixmap(QPixmap::fromImage(picture));
+    BackgroundThumb.push_back(thumb);
+  }
+  const int count = static_cast<int>(BackgroundThumb.size());
+  suiTrackBar_Image->setMaximum(count > kThumbsShown ? count - kThumbsShown : 0);
+  LayoutBackgroundThumbs();
+  ApplyBackground(0);
+  if (count == 0)
+    MessageDlg("Can not load background picture.\nPlease reinstall software to fix it!",
+               TMsgDlgType::mtInformation, mbOK);
+  return count;
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::LayoutBackgroundThumbs() {
+  const int first = suiTrackBar_Image->value();
+  for (int i = 0; i < static_cast<int>(BackgroundThumb.size()); ++i)
+    BackgroundThumb[static_cast<size_t>(i)]->move(3, i < first ? 510 : 30 + 120 * (i - first));
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::BackgroundThumbClick(QLabel* thumb) {
+  const auto found = std::find(BackgroundThumb.begin(), BackgroundThumb.end(), thumb);
+  if (found == BackgroundThumb.end()) return;
+  model_.ChooseBackground(static_cast<int>(found - BackgroundThumb.begin()));
+  canvas_->ShowButtons();
+  canvas_->ShowPicture();
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ApplyBackground(int Index) {
+  if (model_.ApplyBackground(Index)) canvas_->ShowPicture();
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::suiImageButton_LoadImageClick() {
+  OpenDialog.Filter =
+      "Image File|*.jpg;*.bmp|Bitmap File (*.bmp,*.BMP)|*.bmp|Jpeg File (*.jpg,*.JPG)|*.jpg";
+  OpenDialog.FileName.clear();
+  if (!OpenDialog.Execute() || OpenDialog.FileName.isEmpty()) return;
+  const QString path = OpenDialog.FileName;
+  const QImage picture = LoadMenuPicture(path);
+  if (picture.isNull()) {
+    Inform("Can not load this bitmap file.Please reinstall...");
+    return;
+  }
+  model_.UsePicture(picture, path);
+  canvas_->ShowPicture();
+}
+
+// --- drags on the canvas --------------------------------------------------------------
+
+bool TKR_Video_DVD_Setup_DVD_Menu_Form::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != Label_Title) return TForm::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      Label_TitleMouseDown(static_cast<QMouseEvent*>(event));
+      return true;
+    case QEvent::MouseMove:
+      Label_TitleMouseMove(static_cast<QMouseEvent*>(event));
+      return true;
+    case QEvent::MouseButtonRelease:
+      Label_TitleMouseUp(static_cast<QMouseEvent*>(event));
+      return true;
+    case QEvent::MouseButtonDblClick:
+      Label_TitleDblClick();
+      return true;
+    default:
+      return TForm::eventFilter(watched, event);
+  }
+}
+
+bool TKR_Video_DVD_Setup_DVD_Menu_Form::StartDrag(CanvasItem item, QWidget* control,
+                                                  QMouseEvent* event) {
+  if (IgnoreMouseDown) {
+    IgnoreMouseDown = false;
+    return false;
+  }
+  if (item.Kind != CanvasItemKind::Title) control->raise();
+  model_.StartDrag(item, event->position().toPoint());
+  LastCursor = ScreenPoint(event);
+  return true;
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ContinueDrag(QMouseEvent* event) {
+  if (!model_.Drag()) return;
+  const QPoint cursor = ScreenPoint(event);
+  model_.DragBy(cursor - LastCursor);
+  LastCursor = cursor;
+  ShowItem(model_.Drag()->Item);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ShowItem(CanvasItem item) {
+  switch (item.Kind) {
+    case CanvasItemKind::Title:
+      canvas_->ShowTitle();
+      return;
+    case CanvasItemKind::Button:
+      canvas_->ShowButton(item.Index);
+      return;
+    case CanvasItemKind::Chapter:
+      canvas_->ShowChapter(item.Index);
+      return;
+  }
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::FollowCursorShape(QWidget* button, QPoint inside) {
+  const DragEdge edge = EdgeAt(inside, button->size());
+  if (edge == DragEdge::None)
+    button->setCursor(Qt::PointingHandCursor);
+  else
+    button->setCursor(IsVertical(edge) ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+}
+
+// --- the title -------------------------------------------------------------------
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::Label_TitleMouseDown(QMouseEvent* event) {
+  StartDrag({CanvasItemKind::Title, 0}, Label_Title, event);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::Label_TitleMouseMove(QMouseEvent* event) {
+  if (model_.Dragging({CanvasItemKind::Title, 0})) ContinueDrag(event);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::Label_TitleMouseUp(QMouseEvent*) {
+  model_.Drop({CanvasItemKind::Title, 0});
+  canvas_->ShowTitle();
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::Label_TitleDblClick() {
+  auto* dialog = KR_Video_DVD_Text_Property_Form;
+  dialog->SetTextFont(model_.Main.Title.Font, model_.Main.Title.Text);
+  if (dialog->ShowModal() == mrOk) {
+    TFont font;
+    QString text;
+    dialog->GetTextFont(font, text);
+    model_.SetTitle(text, font);
+    canvas_->ShowTitle();
+  }
+  IgnoreMouseDown = true;
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::suiComboBox_LanguageChange() {
+  model_.FitTitleWidth();
+  canvas_->ShowTitle();
+}
+
+// --- the clip buttons ----------------------------------------------------------------
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ClipButtonClick(TKR_MovieImage* button) {
+  if (button != nullptr && button == ::OldMovieImage) return;
+  if (::OldMovieImage != nullptr) ::OldMovieImage->SetSelected(false);
+  ::OldMovieImage = button;
+  if (button == nullptr) {
+    CurrentClipIndex = -1;
+    return;
+  }
+  button->SetSelected(true);
+  CurrentClipIndex = button->ListIndex;
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ClipButtonMouseDown(TKR_MovieImage* button,
+                                                            QMouseEvent* event) {
+  StartDrag({CanvasItemKind::Button, button->ListIndex}, button, event);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ClipButtonMouseMove(TKR_MovieImage* button,
+                                                            QMouseEvent* event) {
+  if (model_.Dragging({CanvasItemKind::Button, button->ListIndex}))
+    ContinueDrag(event);
+  else
+    FollowCursorShape(button, event->position().toPoint());
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ClipButtonMouseUp(TKR_MovieImage* button, QMouseEvent*) {
+  if (const auto dropped = model_.Drop({CanvasItemKind::Button, button->ListIndex}))
+    canvas_->ShowButton(dropped->Index);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ClipButtonDblClick(TKR_MovieImage* button) {
+  const int index = button->ListIndex;
+  auto* dialog = KR_Video_DVD_Clip_Property_Form;
+  if (!dialog->OpenPreview(index)) return;
+  const MenuButton shown = model_.Main.Buttons.at(static_cast<size_t>(index));
+  dialog->SetTextFont(shown.CaptionFont, shown.Caption);
+  dialog->ShowFontControls(true);
+  if (dialog->ShowModal() == mrOk) {
+    repaint();
+    TFont font = shown.CaptionFont;
+    QString text;
+    dialog->GetTextFont(font, text);
+    model_.SetCaption(index, text, font);
+    canvas_->ShowButton(index);
+    if (GRAPH != nullptr) {
+      const QString snapshot = SnapshotFolder() + "t-1.bmp";
+      GRAPH->SaveFrameAsBitmap(snapshot);
+      const QImage frame = LoadBitmapFile(snapshot);
+      if (frame.isNull()) {
+        dialog->ClosePreview();
+        return;
+      }
+      model_.SetButtonFrame(index, frame);
+      canvas_->ShowButton(index);
+    }
+    dialog->ClosePreview();
+  }
+  IgnoreMouseDown = true;
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::PlaceClipButtons(const std::vector<QPoint>& points) {
+  model_.PlaceButtons(points);
+  canvas_->ShowButtons();
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::PlaceClipButtonsDefault() { PlaceClipButtons({}); }
+
+// --- the chapter pages -------------------------------------------------------------------
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::TimerTimer() {
+  Timer->SetEnabled(false);
+  if (MyMovieImage.Empty() || building_ || !Shown) return;
+  EnterBusyState();
+  BuildChapterMenus();
+  LeaveBusyState();
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::EnterBusyState() {
+  building_ = true;
+  EnableControlTree(false, this);
+  EnableControlTree(true, suiImagePanel_Preview);
+  EnableControlTree(true, Panel_Progress);
+  suiImageButton_Exit->setEnabled(true);
+  suiProgressBar1->setValue(0);
+  Panel_Progress->show();
+  Panel_Progress->raise();
+  repaint();
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::LeaveBusyState() {
+  Panel_Progress->hide();
+  EnableControls();
+  building_ = false;
+}
+
+std::vector<double> TKR_Video_DVD_Setup_DVD_Menu_Form::ChapterTimesOf(int clip) const {
+  const TKR_MovieImage* c = MyMovieImage[clip];
+  if (c == nullptr) return {0.0};
+  return AutoChapterTimes(c->StartTime, c->EndTime, c->Seekable, ChapterInterval);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::BuildChapterMenus() {
+  const int pages = MyMovieImage.Count();
+  model_.SetPageCount(pages);
+  ChapterTotal = ChapterDone = 0;
+  std::vector<int> counts;
+  for (int i = 0; i < pages; ++i) {
+    counts.push_back(static_cast<int>(ChapterTimesOf(i).size()));
+    ChapterTotal += counts.back();
+  }
+  for (int page = 0; page < pages; ++page) {
+    model_.ClearChapterPage(page);
+    canvas_->ShowPage();
+    // A window closed meanwhile ends the build; its pages go with the next set-up.
+    if (Shown) BuildChapterPage(page, counts[static_cast<size_t>(page)]);
+  }
+  suiImageButton_PreviousChapter->setEnabled(true);
+  suiImageButton_NextChapter->setEnabled(true);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::BuildChapterPage(int Page, int Count) {
+  std::vector<double> times = ChapterTimesOf(Page);
+  times.resize(std::min(times.size(), static_cast<size_t>(std::max(Count, 0))));
+  model_.BuildChapterPage(Page, times);
+  canvas_->ShowPage();
+  GrabChapterFrames(Page);
+}
+
+QImage TKR_Video_DVD_Setup_DVD_Menu_Form::WaitForChapterFrame(GraphGroup& graph,
+                                                              const QString& path) {
+  QElapsedTimer clock;
+  clock.start();
+  while (Shown && graph.Grabbed().count == 0 && clock.elapsed() < kFrameWaitMilliseconds) {
+    ProcessMessages();
+    QThread::msleep(10);
+  }
+  return Shown ? SaveFrame(graph, path) : QImage();
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::GrabChapterFrames(int Page) {
+  const TKR_MovieImage* clip = MyMovieImage[Page];
+  if (clip == nullptr) return;
+  const QString snapshot = SnapshotFolder() + "s-chapter.bmp";
+  const auto chapters = [&] { return model_.Chapters[static_cast<size_t>(Page)].Times.size(); };
+  for (size_t j = 0; j < chapters() && Shown; ++j) {
+    // A graph of its own for each chapter: its grabber's first frame is the
+    // chapter's, never one left from the chapter before.
+    GraphGroup graph;
+    graph.GrabVideo = true;
+    graph.MuteAudio = true;
+    graph.BuildGraph();
+    graph.OpenFile(clip->WideFileName);
+    graph.SetVideoVisible(false);
+    const HRESULT window = graph.SetVideoWindow(ControlHandle(suiImagePanel_Preview), 0, 0, 0, 0);
+    graph.SetVideoVisible(false);
+    const double start = std::trunc(model_.Chapters[static_cast<size_t>(Page)].Times[j]);
+    const HRESULT seek =
+        clip->Seekable ? graph.Seek(static_cast<REFERENCE_TIME>(start * kUnitsPerSecond)) : window;
+    const HRESULT run = graph.Run();
+    if (SUCCEEDED(seek) && SUCCEEDED(run)) {
+      const QImage frame = WaitForChapterFrame(graph, snapshot);
+      if (!frame.isNull() && j < chapters())
+        model_.SetChapterFrame(Page, static_cast<int>(j), frame);
+      graph.Pause();
+      if (Page == model_.CurrentPage) canvas_->ShowChapter(static_cast<int>(j));
+      ++ChapterDone;
+      if (ChapterTotal > 0) suiProgressBar1->setValue(ChapterDone * 100 / ChapterTotal);
+    }
+    graph.Stop();
+    graph.ReleaseGraph();
+  }
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ShowMenuPage(int Page) {
+  if (model_.ShowPage(Page)) canvas_->ShowPage();
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::suiImageButton_NextChapterClick() {
+  if (::OldMovieImage != nullptr && model_.CurrentPage != ::OldMovieImage->ListIndex)
+    ShowMenuPage(::OldMovieImage->ListIndex);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::suiImageButton_PreviousChapterClick() {
+  if (::OldMovieImage != nullptr && model_.CurrentPage >= 0) ShowMenuPage(-1);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ChapterButtonMouseDown(TKR_Image* button,
+                                                               QMouseEvent* event) {
+  const int chapter = canvas_->ChapterIndexOf(button);
+  if (chapter >= 0) StartDrag({CanvasItemKind::Chapter, chapter}, button, event);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ChapterButtonMouseMove(TKR_Image* button,
+                                                               QMouseEvent* event) {
+  const std::optional<CanvasDrag>& drag = model_.Drag();
+  if (drag && drag->Item.Kind == CanvasItemKind::Chapter)
+    ContinueDrag(event);
+  else
+    FollowCursorShape(button, event->position().toPoint());
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ChapterButtonMouseUp(TKR_Image* button,
+                                                             QMouseEvent* event) {
+  const auto dropped = model_.Drop({CanvasItemKind::Chapter, canvas_->ChapterIndexOf(button)});
+  if (!dropped) return;
+  canvas_->ShowChapter(dropped->Index);
+  if (event->button() == Qt::RightButton) {
+    SelectedChapter = dropped->Index;
+    PopupMenu->popup(event->globalPosition().toPoint());
+  }
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::ChapterButtonDblClick(TKR_Image* button) {
+  const int page = model_.CurrentPage;
+  auto* dialog = KR_Video_DVD_Clip_Property_Form;
+  if (page < 0 || !dialog->OpenPreview(page)) return;
+  dialog->ShowFontControls(false);
+  if (dialog->ShowModal() == mrOk) {
+    repaint();
+    const int index = canvas_->ChapterIndexOf(button);
+    if (GRAPH != nullptr && index >= 0) {
+      const QImage frame = SaveFrame(*GRAPH, SnapshotFolder() + "t-1.bmp");
+      if (!frame.isNull()) {
+        model_.SetChapterFrame(page, index, frame);
+        // The first chapter always starts where the clip does.
+        if (index != 0) model_.SetChapterTime(page, index, dialog->ChosenTime);
+        canvas_->ShowChapter(index);
+      }
+    }
+    dialog->ClosePreview();
+  }
+  IgnoreMouseDown = true;
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::DeleteChapter1Click() {
+  if (MessageDlg("Delete operation can not get back.\nSure to delete?", TMsgDlgType::mtWarning,
+                 mbYes | mbNo) != mrYes)
+    return;
+  switch (model_.DeleteChapter(SelectedChapter)) {
+    case ChapterDeletion::FirstChapter:
+      Inform("Can not delete the first chapter!");
+      return;
+    case ChapterDeletion::LastChapter:
+      Inform("The menu must has one chapter at least!");
+      return;
+    case ChapterDeletion::Deleted:
+      canvas_->ShowChapters();
+      return;
+  }
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::CreateChpaterbyManual1Click() {
+  const int p = model_.CurrentPage;
+  if (p < 0 || p >= static_cast<int>(model_.Chapters.size())) return;
+  const TKR_MovieImage* clip = MyMovieImage[p];
+  if (clip == nullptr || !clip->Seekable) {
+    Inform("Can not create DVD chapter because this clip can't support seek!");
+    return;
+  }
+  auto* editor = KR_Video_DVD_Setup_Chapter_Form;
+  editor->InitChapterEditor(p);
+  if (editor->ShowModal() != mrOk) return;
+  const int count = std::clamp(editor->ChapterCount, 1, kMaxChapterCount);
+  std::vector<double> times;
+  for (int j = 0; j < count; ++j)
+    times.push_back(editor->ChapterCount > 0 ? editor->ChapterTimes[static_cast<size_t>(j)]
+                                             : std::trunc(clip->StartTime));
+  model_.ReplaceChapters(p, times);
+  EnterBusyState();
+  canvas_->ShowPage();
+  ChapterDone = 0;
+  ChapterTotal = count;
+  GrabChapterFrames(p);
+  LeaveBusyState();
 }

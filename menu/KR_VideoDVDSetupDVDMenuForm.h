@@ -4,25 +4,23 @@
 // clip; Next writes the menu files into "RES/" and opens the disc builder
 // (the project's clips) or the convert window (VOB files added here).
 //
-// The window's parts live in units beside this one: the gallery
-// (KR_VideoDVDSetupDVDMenuGallery), the canvas with the title and the clip
-// buttons (...Canvas), the chapter pages (...Chapters) and the menu files
-// (...Output); the rules they follow are in BackgroundIni, MenuCanvasRules,
-// ChapterRules and MenuFiles.
+// The window is a view of the menu model (MenuModel): it turns the user's
+// clicks and drags into the model's operations and shows the model through
+// the canvas view (MenuCanvasView); Next hands the model to the menu file
+// writers (MenuFiles). Frames of the clips are taken here, from the
+// preview graphs.
 #pragma once
 
 #include <QAction>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPoint>
-#include <QRect>
 #include <memory>
 #include <vector>
 
 #include "core/KR_MovieImage.h"
-#include "menu/BackgroundIni.h"
-#include "menu/MenuCanvasRules.h"
-#include "menu/MenuFiles.h"
+#include "menu/MenuCanvasView.h"
+#include "menu/MenuModel.h"
 #include "platform/skin/Skin.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -48,28 +46,24 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   bool InitMenu(bool WithClipList);
 
   // --- state --------------------------------------------------------------
-  QPoint LastCursor;  // screen position at the previous event of a drag
-  bool TitleDragging = false;
-  std::vector<QLabel*> ButtonCaption;  // one per clip, same index
-  std::vector<BackgroundProperty> MyBackground;
-  std::vector<QLabel*> BackgroundThumb;
-  int BackgroundIndex = 0;  // -1 after the user's own picture
-  int BackgroundCount = 0;  // entries of the gallery; -1 when Background.ini cannot be read
+  QPoint LastCursor;                     // screen position at the previous event of a drag
+  std::vector<QLabel*> BackgroundThumb;  // the gallery's entries, same index
+  // The entries of the gallery; -1 when Background.ini cannot be read.
+  int BackgroundCount = 0;
+  // Set after the title, button and chapter dialogs: the next press on the
+  // canvas is swallowed.
   bool IgnoreMouseDown = false;
   std::unique_ptr<TKR_LoadFile> LoadThread;
-  QImage MenuBackground;  // the main page's picture at its own size
   bool Shown = false;
-  int CurrentPage = -1;  // -1 the main page, else the clip whose chapter page is shown
-  TKR_Image* DragChapter = nullptr;
-  bool DragMove = false;
   int ChapterTotal = 0;
   int ChapterDone = 0;
   int SelectedChapter = 0;
-  bool HasBackButton = false;
-  QRect BackButtonRect;
-  int BackPngHeight = 20;
   int CurrentClipIndex = -1;
   double ChapterInterval = 600;  // seconds
+
+  // The menu as designed so far.
+  const MenuModel& Model() const { return model_; }
+  const MenuCanvasView& Canvas() const { return *canvas_; }
 
   // --- components -----------------------------------------------------------
   TsuiSkinForm* suiSkinForm1;
@@ -102,7 +96,7 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   QAction* N1;
   QAction* DeleteChapter1;
 
-  // --- the window (KR_VideoDVDSetupDVDMenuForm) -------------------------------
+  // --- handlers and steps ---------------------------------------------------------
   void FormCreate();
   void FormShow();
   void FormClose();
@@ -117,18 +111,15 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   void CheckDVDSize(bool Quiet);
   void Dispatch(TMessage& message) override;
 
-  // --- the gallery (...Gallery) ----------------------------------------------
+  // The gallery.
   int LoadBackgroundList();
   void LayoutBackgroundThumbs();
   void suiTrackBar_ImageChange() { LayoutBackgroundThumbs(); }
   void BackgroundThumbClick(QLabel* thumb);
   void ApplyBackground(int Index);
   void suiImageButton_LoadImageClick();
-  // The canvas shows the picture stretched to 468 x 352 (a null picture
-  // clears it).
-  void ShowOnCanvas(const QImage& picture);
 
-  // --- the canvas (...Canvas) -------------------------------------------------
+  // The title and the clip buttons.
   void Label_TitleMouseDown(QMouseEvent* event);
   void Label_TitleMouseMove(QMouseEvent* event);
   void Label_TitleMouseUp(QMouseEvent* event);
@@ -139,18 +130,15 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   void ClipButtonMouseMove(TKR_MovieImage* button, QMouseEvent* event);
   void ClipButtonMouseUp(TKR_MovieImage* button, QMouseEvent* event);
   void ClipButtonDblClick(TKR_MovieImage* button);
-  void PlaceClipButtons(int Count, const std::vector<QPoint>& points);
+  // The buttons on the points of a background, or on the default grid.
+  void PlaceClipButtons(const std::vector<QPoint>& points);
   void PlaceClipButtonsDefault();
-  void PlaceButtonCaption(int Index);
-  void ClampSelectedButton();
 
-  // --- the chapter pages (...Chapters) ----------------------------------------
+  // The chapter pages.
   void TimerTimer();
   void BuildChapterMenus();
   void BuildChapterPage(int Page, int Count);
   void GrabChapterFrames(int Page);
-  void RenderChapterThumb(int Page, int Chapter);
-  void ClearChapterPage(int Page);
   void ShowMenuPage(int Page);
   void suiImageButton_NextChapterClick();
   void suiImageButton_PreviousChapterClick();
@@ -158,15 +146,8 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   void ChapterButtonMouseMove(TKR_Image* button, QMouseEvent* event);
   void ChapterButtonMouseUp(TKR_Image* button, QMouseEvent* event);
   void ChapterButtonDblClick(TKR_Image* button);
-  void ClampChapterButton();
   void DeleteChapter1Click();
   void CreateChpaterbyManual1Click();
-
-  // --- the menu files (...Output) ----------------------------------------------
-  bool WriteMenuBackground();
-  bool WriteMenuSubpictures();
-  bool WriteChapterBackgrounds();
-  bool WriteChapterSubpictures();
 
  protected:
   void DoShow() override { FormShow(); }
@@ -186,51 +167,32 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   void EnableControls();
   // Gives a clip the designer's events and puts it on the canvas.
   void WireClipButton(TKR_MovieImage* clip);
-  // A caption label for a clip.
-  QLabel* NewCaption(const QString& text);
-  void FreeCaptions();
+  void WireChapterButton(TKR_Image* button);
   // The VOB list: the probe's result taken, or an abandoned probe.
   void TakeLoadResult(TMessage& message, bool withClip);
   void AddLoadedVOB();
   void AbandonLoading();
-  void LayOutVobButtons();
   bool IsCurrentReport(const TMessage& message) const;
-  // The canvas: a drag of a button or a chapter button.
-  void StartDrag(QWidget* button, QMouseEvent* event);
-  void ContinueDrag(QWidget* button, QMouseEvent* event);
-  // The button's geometry after the drop: clamped, or back where it was
-  // when it would meet another button of the page.
-  void SettleDrop(QWidget* button, const std::vector<QRect>& others);
+  // The canvas: a press on an item starts its drag, a move drags it, a
+  // release drops it; each shows the model again.
+  bool StartDrag(CanvasItem item, QWidget* control, QMouseEvent* event);
+  void ContinueDrag(QMouseEvent* event);
+  void ShowItem(CanvasItem item);
   void FollowCursorShape(QWidget* button, QPoint inside);
-  std::vector<QRect> ClipButtonPlaces(const TKR_MovieImage* except) const;
-  std::vector<QRect> ChapterButtonPlaces(int page, const TKR_Image* except) const;
-  // The chapter pages: busy state, one chapter's controls.
+  // The chapter pages: busy state, the frame shown in a dialog's preview.
   void EnterBusyState();
   void LeaveBusyState();
-  void MakeChapter(int page, int chapter, double start);
-  QString ChapterCaption(double start) const;
-  void SetChapterTime(int page, int chapter, double start);
-  int ChapterIndexOnShownPage(const TKR_Image* button) const;
+  std::vector<double> ChapterTimesOf(int clip) const;
   // The first frame a new graph's grabber receives, saved as the file; null
   // when none comes within a few seconds or the window closes meanwhile.
   // Window messages are processed while it waits.
   QImage WaitForChapterFrame(class GraphGroup& graph, const QString& path);
-  // Parks a control off the canvas (the page it belongs to is not shown).
-  void Park(QWidget* control);
-  void ShowOnCurrentPage(QWidget* control);
-  void ApplyCaptionFont(QLabel* caption, const TFont& font);
-  // A new chapter page's picture: gallery entry 1 when there are more than
-  // two, else entry 0; black without a gallery.
-  QImage ChapterPageBackground() const;
-  MenuPage MainMenuPage() const;
-  MenuPage ChapterMenuPage(int page) const;
+  // Writes the menu files of the model into "RES/".
+  bool WriteMenuFilesToRes();
 
-  QWidget* pageStore_ = nullptr;  // holds the controls of the pages not shown
+  MenuModel model_;
+  std::unique_ptr<MenuCanvasView> canvas_;
   TsuiImageButton* defaultButton_ = nullptr;
-  BackButtonArt backArt_;
-  // A drag: the edge pressed (None moves) and the geometry before it.
-  DragEdge dragEdge_ = DragEdge::None;
-  QRect dragStart_;
   bool routeBusy_ = false;
   bool building_ = false;
   int loadToken_ = 0;

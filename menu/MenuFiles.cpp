@@ -1,42 +1,23 @@
 #include "menu/MenuFiles.h"
 
 #include <QPainter>
-#include <QPolygonF>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "core/KR_MovieImage.h"
+#include "core/Kr_pubfunction.h"
 #include "core/XmlEscape.h"
 #include "menu/MenuCanvasRules.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/win32/FileSystem.h"
+#include "platform/win32/Numeric.h"
 #include "platform/win32/WholeFile.h"
 
 namespace {
 
 constexpr int kFrameOutside = 3;  // the 5-pixel frame lies 3 pixels out, 2 in
 constexpr int kFrameInside = 2;
-
-// A plain arrow pointing left on the key colour, as the shipped pictures draw it.
-QImage DrawnArrow(int width, int height) {
-  QImage picture(width, height, QImage::Format_RGB32);
-  picture.fill(QColor(255, 0, 255));
-  QPainter painter(&picture);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0xf0, 0xf0, 0xf0));
-  const double h = height;
-  painter.drawPolygon(QPolygonF{{1, h / 2},
-                                {h / 2, 1},
-                                {h / 2, h / 3},
-                                {width - 1.0, h / 3},
-                                {width - 1.0, h * 2 / 3},
-                                {h / 2, h * 2 / 3},
-                                {h / 2, h - 1}});
-  return picture;
-}
-
-QImage LoadOr(const QString& path, int width, int height) {
-  const QImage picture = LoadBitmapFile(path);
-  return picture.width() > 1 && picture.height() > 1 ? picture : DrawnArrow(width, height);
-}
 
 // Copies every pixel of the picture that differs from its pixel (0, 0).
 void DrawKeyed(QImage& target, const QImage& picture, QPoint at, std::optional<QRgb> colour) {
@@ -57,16 +38,101 @@ void FillClipped(QImage& picture, const QRect& area, QRgb colour) {
   }
 }
 
-void DrawText(QPainter& painter, const MenuText& text, QPoint at) {
-  if (text.Text.isEmpty()) return;
-  painter.setFont(text.Font.Font);
-  painter.setPen(text.Font.Color);
+void DrawText(QPainter& painter, const QString& text, const TFont& font, QPoint at) {
+  if (text.isEmpty()) return;
+  painter.setFont(font.Font);
+  painter.setPen(font.Color);
   painter.drawText(QRect(at, QSize(kMenuPictureWidth * 4, kPalLines * 4)),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text.Text);
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
 }
 
 QPoint ScalePoint(QPoint canvas, int lines) {
   return QPoint(ScaleX(canvas.x()), ScaleY(canvas.y(), lines));
+}
+
+TFont ChapterTimeFont() {
+  QFont font("Liberation Sans");
+  font.setPointSize(10);
+  return TFont{font, Qt::black};
+}
+
+// A page's background stretched over a 720 x 576 picture.
+QImage PagePicture(const QImage& background) {
+  QImage picture(kMenuPictureWidth, kPalLines, QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  if (!background.isNull()) {
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, StretchPlain(background, kMenuPictureWidth, kPalLines));
+  }
+  return picture;
+}
+
+// The frame fitted into the scaled button; returns the button's scaled place.
+QRect DrawButton(QPainter& painter, const QRect& canvas, const QImage& frame) {
+  const QRect place = ScaleRect(canvas, kPalLines);
+  painter.drawImage(place.topLeft(), FitFrame(frame, place.width(), place.height()));
+  return place;
+}
+
+void DrawBackButton(QImage& picture, const MenuModel& model) {
+  const QImage& back = model.Back().OnBackground;
+  if (model.HasBackButton() && back.width() > 0)
+    DrawKeyed(picture, back, QPoint(5, kPalLines - back.height() - 5), std::nullopt);
+}
+
+std::vector<QRect> MainButtonPlaces(const MenuModel& model) {
+  std::vector<QRect> places;
+  for (const MenuButton& button : model.Main.Buttons) places.push_back(button.Place);
+  return places;
+}
+
+// One file of the menu: where it goes, and how it is written there.
+struct MenuFile {
+  QString Path;
+  std::function<bool(const QString&)> Write;
+};
+
+void AddSubpictures(std::vector<MenuFile>& files, const QString& res, const SubpictureNames& names,
+                    const std::vector<QRect>& buttons, const BackButtonArt* back) {
+  const QImage* shape = back != nullptr ? &back->Shape : nullptr;
+  for (const SubpicturePass& pass : {kHighlightPass, kSelectPass})
+    for (const bool pal : {false, true})
+      files.push_back({res + names.Image(pass.Name, pal), [=](const QString& path) {
+                         const QImage canvas = DrawSubpicture(buttons, shape, pass);
+                         const int lines = pal ? kPalLines : kNtscLines;
+                         return SavePngFile(StretchPlain(canvas, kMenuPictureWidth, lines), path,
+                                            kSubpictureTransparent);
+                       }});
+  const QRect backPlace = back != nullptr ? BackButtonPlace(back->Shape.size()) : QRect();
+  for (const bool pal : {true, false})
+    files.push_back(
+        {res + names.Description(pal), [=](const QString& path) {
+           return WriteWholeFile(
+               path, SubpictureDescription(res, names, pal, buttons, back ? &backPlace : nullptr));
+         }});
+}
+
+// Every file of the menu in the order it is written.
+std::vector<MenuFile> MenuFileList(const QString& res, const MenuModel& model) {
+  std::vector<MenuFile> files;
+  const BackButtonArt* back = model.HasBackButton() ? &model.Back() : nullptr;
+  files.push_back({MainMenuPicturePath(res, true), [&model](const QString& path) {
+                     return SaveBitmapFile(MainMenuPicture(model), path);
+                   }});
+  files.push_back({MainMenuPicturePath(res, false), [&model](const QString& path) {
+                     return SaveBitmapFile(
+                         StretchPlain(MainMenuPicture(model), kMenuPictureWidth, kNtscLines), path);
+                   }});
+  AddSubpictures(files, res, SubpictureNames::MainMenu(), MainButtonPlaces(model), back);
+  const int pages = static_cast<int>(model.Chapters.size());
+  for (int n = 0; n < pages; ++n)
+    files.push_back({ChapterPicturePath(res, n), [&model, n](const QString& path) {
+                       return SaveBitmapFile(ChapterMenuPicture(model, n), path);
+                     }});
+  for (int n = 0; n < pages; ++n)
+    AddSubpictures(files, res, SubpictureNames::ChapterPage(n),
+                   model.Chapters[static_cast<size_t>(n)].Places, back);
+  return files;
 }
 
 }  // namespace
@@ -93,43 +159,37 @@ QRect SubpictureButton(const QRect& canvas, int lines) {
   return QRect(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 }
 
-BackButtonArt LoadBackButtonArt(const QString& bmpFolder) {
-  return BackButtonArt{LoadOr(bmpFolder + "BackPic.bmp", 62, 32),
-                       LoadOr(bmpFolder + "BackPng.bmp", 40, 20)};
-}
-
-QRect BackButtonRect(const BackButtonArt& art) { return BackButtonPlace(art.Shape.size()); }
-
-QImage ComposeMenuPicture(const MenuPage& page, const QImage* backButton) {
-  QImage picture(kMenuPictureWidth, kPalLines, QImage::Format_RGB32);
-  picture.fill(Qt::black);
-  if (!page.Background.isNull()) {
-    QPainter painter(&picture);
-    painter.drawImage(0, 0, StretchPlain(page.Background, kMenuPictureWidth, kPalLines));
-  }
+QImage MainMenuPicture(const MenuModel& model) {
+  const MainMenuPage& page = model.Main;
+  QImage picture = PagePicture(page.Background);
   QPainter painter(&picture);
-  DrawText(painter, page.Title, ScalePoint(page.Title.Place, kPalLines));
-  for (const MenuButtonArt& button : page.Buttons) {
-    const QRect place = ScaleRect(button.Place, kPalLines);
-    painter.drawImage(place.topLeft(), FitFrame(button.Frame, place.width(), place.height()));
-    const QPoint caption = button.CaptionBelow ? QPoint(place.x(), place.y() + place.height() + 5)
-                                               : ScalePoint(button.Caption.Place, kPalLines);
-    DrawText(painter, button.Caption, caption);
+  DrawText(painter, page.Title.Text, page.Title.Font,
+           ScalePoint(page.Title.Place.topLeft(), kPalLines));
+  for (const MenuButton& button : page.Buttons) {
+    DrawButton(painter, button.Place, button.Frame);
+    DrawText(painter, button.Caption, button.CaptionFont,
+             ScalePoint(button.CaptionPlace.topLeft(), kPalLines));
   }
   painter.end();
-  if (backButton != nullptr && backButton->width() > 0)
-    DrawKeyed(picture, *backButton, QPoint(5, kPalLines - backButton->height() - 5), std::nullopt);
+  DrawBackButton(picture, model);
   return picture;
 }
 
-bool WriteMenuBackgroundFiles(const QString& resFolder, const QImage& palPicture) {
-  return SaveBitmapFile(palPicture, MainMenuPicturePath(resFolder, true)) &&
-         SaveBitmapFile(StretchPlain(palPicture, kMenuPictureWidth, kNtscLines),
-                        MainMenuPicturePath(resFolder, false));
-}
-
-bool WriteChapterBackgroundFile(const QString& resFolder, int page, const QImage& palPicture) {
-  return SaveBitmapFile(palPicture, ChapterPicturePath(resFolder, page));
+QImage ChapterMenuPicture(const MenuModel& model, int page) {
+  const DVDChapter& chapters = model.Chapters.at(static_cast<size_t>(page));
+  QImage picture = PagePicture(chapters.Background);
+  QPainter painter(&picture);
+  for (size_t c = 0; c < chapters.Places.size(); ++c) {
+    const QRect place = DrawButton(painter, chapters.Places[c],
+                                   c < chapters.Bitmaps.size() ? chapters.Bitmaps[c] : QImage());
+    // The first chapter is where the title starts, whatever its time says.
+    const double start = c < chapters.Times.size() ? chapters.Times[c] : 0;
+    const QString time = c == 0 ? "00:00:00" : SecondsToTimeText(ClampToInt(std::trunc(start)));
+    DrawText(painter, time, ChapterTimeFont(), QPoint(place.x(), place.y() + place.height() + 5));
+  }
+  painter.end();
+  DrawBackButton(picture, model);
+  return picture;
 }
 
 QImage DrawSubpicture(const std::vector<QRect>& buttons, const QImage* backShape,
@@ -181,22 +241,15 @@ QByteArray SubpictureDescription(const QString& resFolder, const SubpictureNames
   return CrlfText(text);
 }
 
-bool WriteSubpictureFiles(const QString& resFolder, const SubpictureNames& names,
-                          const std::vector<QRect>& buttons, const BackButtonArt* back) {
-  const QImage* shape = back != nullptr ? &back->Shape : nullptr;
-  const QRect backPlace = back != nullptr ? BackButtonRect(*back) : QRect();
-  for (const SubpicturePass& pass : {kHighlightPass, kSelectPass}) {
-    const QImage canvas = DrawSubpicture(buttons, shape, pass);
-    for (const bool pal : {false, true}) {
-      const QImage image = StretchPlain(canvas, kMenuPictureWidth, pal ? kPalLines : kNtscLines);
-      if (!SavePngFile(image, resFolder + names.Image(pass.Name, pal), kSubpictureTransparent))
-        return false;
-    }
+bool WriteMenuFiles(const QString& resFolder, const MenuModel& model, QString* failed) {
+  if (!ForceDirectories(resFolder.toStdString())) {
+    if (failed != nullptr) *failed = resFolder;
+    return false;
   }
-  for (const bool pal : {true, false}) {
-    const QByteArray text =
-        SubpictureDescription(resFolder, names, pal, buttons, back ? &backPlace : nullptr);
-    if (!WriteWholeFile(resFolder + names.Description(pal), text)) return false;
+  for (const MenuFile& file : MenuFileList(resFolder, model)) {
+    if (file.Write(file.Path)) continue;
+    if (failed != nullptr) *failed = file.Path;
+    return false;
   }
   return true;
 }

@@ -11,14 +11,14 @@
 // description always agree on the buttons.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
-#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <vector>
 
 #include "core/DiscFiles.h"
-#include "platform/vcl/Font.h"
+#include "menu/MenuModel.h"
 
 inline constexpr int kPalLines = 576;
 inline constexpr int kNtscLines = 480;
@@ -40,53 +40,15 @@ QRect ScaleRect(const QRect& canvas, int lines);
 // (the subpicture tool shows buttons whole lines of both fields).
 QRect SubpictureButton(const QRect& canvas, int lines);
 
-// The back button's two pictures: as drawn on the 720 x 576 backgrounds,
-// and at canvas size, whose shape marks it in the subpictures. Pixels of
-// the colour of pixel (0, 0) are not drawn.
-struct BackButtonArt {
-  QImage OnBackground;
-  QImage Shape;
-};
-// "BackPic.bmp" and "BackPng.bmp" of the folder; a picture that cannot be
-// loaded is replaced by a plain drawn arrow of the usual size, so that the
-// back button exists whenever a page needs one.
-BackButtonArt LoadBackButtonArt(const QString& bmpFolder);
-// The back button's place on the canvas.
-QRect BackButtonRect(const BackButtonArt& art);
-
-// A text drawn on a page picture, unscaled, its top-left at the scaled place.
-struct MenuText {
-  QString Text;
-  TFont Font;
-  QPoint Place;  // canvas
-};
-
-// One button of a page picture: its frame letterboxed on black at the
-// scaled size, and its caption.
-struct MenuButtonArt {
-  QRect Place;  // canvas
-  QImage Frame;
-  MenuText Caption;
-  // A chapter's time goes 5 pixels below the scaled button, at its left
-  // edge, instead of at the caption's own scaled place.
-  bool CaptionBelow = false;
-};
-
-struct MenuPage {
-  QImage Background;  // at its own size; stretched over the picture
-  MenuText Title;     // empty text: no title
-  std::vector<MenuButtonArt> Buttons;
-};
-
-// The 720 x 576 picture of a page; with a back button, it is drawn 5
-// pixels from the left and bottom edges.
-QImage ComposeMenuPicture(const MenuPage& page, const QImage* backButton);
-
-// The main menu's "backbitmap_P.bmp" (720 x 576) and "backbitmap_N.bmp"
-// (the same stretched to 720 x 480). False when a file cannot be written.
-bool WriteMenuBackgroundFiles(const QString& resFolder, const QImage& palPicture);
-// "Chapter_" n "_backbitmap.bmp", 720 x 576.
-bool WriteChapterBackgroundFile(const QString& resFolder, int page, const QImage& palPicture);
+// The 720 x 576 picture of the main page: its background stretched over
+// it, the title and each button's caption in their fonts, unscaled, at
+// their scaled places, each button's frame fitted into the scaled button,
+// and the back button 5 pixels from the left and bottom edges when the
+// menus have one.
+QImage MainMenuPicture(const MenuModel& model);
+// The same for a chapter page: its chapters' frames, each with its start
+// 5 pixels below it ("00:00:00" for the first, where the title starts).
+QImage ChapterMenuPicture(const MenuModel& model, int page);
 
 // The two passes of a page's subpictures: the button frames' colour and
 // the width of the black border around the picture.
@@ -110,9 +72,14 @@ QImage DrawSubpicture(const std::vector<QRect>& buttons, const QImage* backShape
 QByteArray SubpictureDescription(const QString& resFolder, const SubpictureNames& names, bool pal,
                                  const std::vector<QRect>& buttons, const QRect* backButton);
 
-// Writes a page's four images ("highlight_N", "highlight_P", "select_N",
-// "select_P") and its two descriptions ("_P.xml", then "_N.xml"). The back
-// button, when given, is the first button of the page. False at the first
-// file that cannot be written.
-bool WriteSubpictureFiles(const QString& resFolder, const SubpictureNames& names,
-                          const std::vector<QRect>& buttons, const BackButtonArt* back);
+// Writes every menu file of the model into the folder (made when missing),
+// in this order: the main page's pictures ("backbitmap_P.bmp", then
+// "backbitmap_N.bmp" stretched to 720 x 480), its four subpicture images
+// ("highlight_N", "highlight_P", "select_N", "select_P") and its two
+// descriptions ("Menu_P.xml", "Menu_N.xml"); with chapter pages, each
+// page's picture ("Chapter_" n "_backbitmap.bmp", PAL only), then each
+// page's four images and two descriptions. Each file goes under a
+// temporary name and is renamed into place once whole. False at the first
+// file that cannot be written, with that file (or the folder, when it
+// cannot be made) in failed.
+bool WriteMenuFiles(const QString& resFolder, const MenuModel& model, QString* failed = nullptr);

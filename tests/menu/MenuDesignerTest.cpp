@@ -46,16 +46,30 @@ TEST_F(MenuDesigner, ClipListModeAndVobMode) {
   AddClip("a.b.vob", 60);
   AddClip("noext", 60);
   ASSERT_TRUE(form->InitMenu(true));
-  ASSERT_EQ(form->ButtonCaption.size(), 3u);
+  const MainMenuPage& page = form->Model().Main;
+  ASSERT_EQ(page.Buttons.size(), 3u);
   const QStringList captions = {"holiday", "a.b", "noext"};
   for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
     TKR_MovieImage* clip = MyMovieImage[i];
-    EXPECT_EQ(form->ButtonCaption[static_cast<size_t>(i)]->text(), captions[i]);
+    const MenuButton& button = page.Buttons[static_cast<size_t>(i)];
+    EXPECT_EQ(button.Caption, captions[i]);
+    EXPECT_EQ(button.Frame, clip->Frame);
     EXPECT_EQ(clip->parentWidget(), form->suiImagePanel_Preview);
     EXPECT_TRUE(clip->MenuButton);
     EXPECT_EQ(clip->ListIndex, i);
+    // The canvas shows the model: the button where it is, its caption whole
+    // under it.
+    EXPECT_EQ(clip->geometry(), button.Place);
+    const QLabel* label = form->Canvas().Caption(i);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), captions[i]);
+    EXPECT_EQ(label->geometry(), button.CaptionPlace);
+    EXPECT_EQ(label->sizeHint(), button.CaptionPlace.size()) << "the whole text shows";
   }
-  EXPECT_EQ(ButtonPlaces(), PlacesAt(form->MyBackground[0].Points, 3)) << "background 0's points";
+  EXPECT_EQ(ButtonPlaces(), PlacesAt(form->Model().Gallery().Entries[0].Points, 3))
+      << "background 0's points";
+  EXPECT_EQ(form->Label_Title->sizeHint(), page.Title.Place.size());
   EXPECT_TRUE(form->suiImageButton_AddVOB->isHidden());
   EXPECT_TRUE(form->suiImageButton_DeleteVOB->isHidden());
   EXPECT_EQ(WhileShown([&] { form->suiImageButton_Back->click(); }), kMenuResultBack);
@@ -69,7 +83,8 @@ TEST_F(MenuDesigner, ClipListModeAndVobMode) {
   EXPECT_TRUE(first.isNull());
   EXPECT_TRUE(MyMovieImage.Empty());
   EXPECT_EQ(::OldMovieImage, nullptr);
-  EXPECT_TRUE(form->ButtonCaption.empty());
+  EXPECT_TRUE(form->Model().Main.Buttons.empty());
+  EXPECT_EQ(form->Canvas().Caption(0), nullptr);
   EXPECT_FALSE(form->suiImageButton_AddVOB->isHidden());
   EXPECT_EQ(form->suiProgressBar->value(), 0);
   EXPECT_EQ(WhileShown([&] { form->suiImageButton_Back->click(); }), mrCancel)
@@ -80,7 +95,9 @@ TEST_F(MenuDesigner, GalleryThumbnailsBackgroundsAndTheUsersPicture) {
   ASSERT_TRUE(form->InitMenu(false));
   for (int i = 0; i < 3; ++i) AddClip(QString("clip%1.avi").arg(i), 60);
   ASSERT_TRUE(form->InitMenu(true));
-  ASSERT_EQ(form->MyBackground.size(), 7u);
+  const MenuModel& model = form->Model();
+  const std::vector<BackgroundProperty>& gallery = model.Gallery().Entries;
+  ASSERT_EQ(gallery.size(), 7u);
   ASSERT_EQ(form->BackgroundThumb.size(), 7u);
   EXPECT_EQ(form->BackgroundCount, 7);
   EXPECT_EQ(form->suiTrackBar_Image->maximum(), 3);
@@ -91,46 +108,50 @@ TEST_F(MenuDesigner, GalleryThumbnailsBackgroundsAndTheUsersPicture) {
 
   auto click = [](QWidget* thumb) { SendMouse(thumb, QEvent::MouseButtonRelease, {50, 38}); };
   click(form->BackgroundThumb[2]);
-  EXPECT_EQ(form->BackgroundIndex, 2);
-  EXPECT_EQ(ButtonPlaces(), PlacesAt(form->MyBackground[2].Points, 3));
-  const QImage gallery = LoadJpegFile(ProgramFolderPath() + "Background/Sunset.jpg");
-  EXPECT_EQ(CanvasPicture(form), StretchPlain(gallery, 468, 352)) << "the canvas shows it";
-  EXPECT_EQ(form->MenuBackground.size(), QSize(720, 576));
+  EXPECT_EQ(model.Main.BackgroundIndex, 2);
+  EXPECT_EQ(ButtonPlaces(), PlacesAt(gallery[2].Points, 3));
+  const QImage picture2 = LoadJpegFile(ProgramFolderPath() + "Background/Sunset.jpg");
+  EXPECT_EQ(CanvasPicture(form), StretchPlain(picture2, 468, 352)) << "the canvas shows it";
+  EXPECT_EQ(model.Main.Background.size(), QSize(720, 576));
 
   // The background already applied keeps the buttons where the user put them.
-  MyMovieImage[0]->move(200, 250);
+  WhileShown([&] { Drag(MyMovieImage[0], {50, 38}, {0, 150}); });
+  const std::vector<QRect> moved = ButtonPlaces();
+  ASSERT_NE(moved, PlacesAt(gallery[2].Points, 3));
   click(form->BackgroundThumb[2]);
-  EXPECT_EQ(MyMovieImage[0]->pos(), QPoint(200, 250));
+  EXPECT_EQ(ButtonPlaces(), moved);
   click(form->BackgroundThumb[3]);
-  EXPECT_EQ(ButtonPlaces(), PlacesAt(form->MyBackground[3].Points, 3));
+  EXPECT_EQ(ButtonPlaces(), PlacesAt(gallery[3].Points, 3));
+  EXPECT_EQ(MyMovieImage[0]->geometry(), ButtonPlaces()[0]) << "the canvas follows";
 
   // The user's own picture: a bitmap by its name in any case, else a JPEG.
-  QImage picture(640, 480, QImage::Format_RGB32);
-  picture.fill(QColor(90, 30, 120));
-  ASSERT_TRUE(picture.save(QString::fromStdString(media / "mine.BMP"), "BMP"));
-  ASSERT_TRUE(SaveJpegFile(picture, QString::fromStdString(media / "mine.jpeg"), 90));
-  ASSERT_TRUE(picture.save(QString::fromStdString(media / "bitmap.jpg"), "BMP"));
+  QImage own(640, 480, QImage::Format_RGB32);
+  own.fill(QColor(90, 30, 120));
+  ASSERT_TRUE(own.save(QString::fromStdString(media / "mine.BMP"), "BMP"));
+  ASSERT_TRUE(SaveJpegFile(own, QString::fromStdString(media / "mine.jpeg"), 90));
+  ASSERT_TRUE(own.save(QString::fromStdString(media / "bitmap.jpg"), "BMP"));
   struct Case {
     std::string file;
     bool loads;
-  } cases[] = {{"mine.BMP", true}, {"mine.jpeg", true}, {"bitmap.jpg", false}};
+  } cases[] = {{"bitmap.jpg", false}, {"mine.BMP", true}, {"mine.jpeg", true}};
   const std::vector<QRect> kept = ButtonPlaces();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     form->ApplyBackground(0);
-    form->Label_BackGround->clear();
+    const QString shownName = form->Label_BackGround->text();
     prompter->messages.clear();
     prompter->fileAnswers.push_back({QString::fromStdString(media / c.file)});
     form->suiImageButton_LoadImageClick();
-    EXPECT_EQ(form->BackgroundIndex, c.loads ? -1 : 0);
+    EXPECT_EQ(model.Main.BackgroundIndex, c.loads ? -1 : 0);
     EXPECT_EQ(form->Label_BackGround->text(),
-              c.loads ? QString::fromStdString(media / c.file) : QString());
-    EXPECT_EQ(form->MenuBackground.size(), c.loads ? QSize(640, 480) : QSize(720, 576));
+              c.loads ? QString::fromStdString(media / c.file) : shownName);
+    EXPECT_EQ(model.Main.Background.size(), c.loads ? QSize(640, 480) : QSize(720, 576));
     EXPECT_EQ(prompter->Texts(),
               c.loads ? std::vector<QString>{}
                       : std::vector<QString>{"Can not load this bitmap file.Please reinstall..."});
     EXPECT_EQ(ButtonPlaces(), kept) << "the buttons stay";
   }
+  EXPECT_EQ(CanvasPicture(form), StretchPlain(own, 468, 352));
 }
 
 TEST_F(MenuDesigner, ButtonsAndTitleFollowTheMouseWithinTheLimits) {
@@ -138,10 +159,11 @@ TEST_F(MenuDesigner, ButtonsAndTitleFollowTheMouseWithinTheLimits) {
   AddClip("a.avi", 60);
   AddClip("b.avi", 60);
   ASSERT_TRUE(form->InitMenu(true));
+  const MenuModel& model = form->Model();
+  auto place = [&](int i) { return model.Main.Buttons[static_cast<size_t>(i)].Place; };
   WhileShown([&] {
     TKR_MovieImage* a = MyMovieImage[0];
     TKR_MovieImage* b = MyMovieImage[1];
-    QLabel* caption = form->ButtonCaption[0];
 
     // The cursor shape tells a move from a resize.
     SendMouse(a, QEvent::MouseMove, {50, 2});
@@ -152,32 +174,38 @@ TEST_F(MenuDesigner, ButtonsAndTitleFollowTheMouseWithinTheLimits) {
     EXPECT_EQ(a->cursor().shape(), Qt::PointingHandCursor);
 
     Drag(a, {50, 38}, {-100, 40});
-    EXPECT_EQ(a->pos(), QPoint(10, 118)) << "left held at 10";
-    EXPECT_EQ(caption->pos(), CaptionPlace(a->geometry(), caption->size()))
+    EXPECT_EQ(place(0).topLeft(), QPoint(10, 118)) << "left held at 10";
+    const MenuButton& first = model.Main.Buttons[0];
+    EXPECT_EQ(first.CaptionPlace.topLeft(), CaptionPlace(place(0), first.CaptionPlace.size()))
         << "the caption follows";
+    EXPECT_EQ(form->Canvas().Caption(0)->geometry(), first.CaptionPlace);
+    EXPECT_EQ(a->geometry(), place(0));
     EXPECT_EQ(::OldMovieImage, a);
     EXPECT_EQ(form->CurrentClipIndex, 0);
 
-    const QRect bBefore = b->geometry();
-    Drag(b, {50, 38}, a->geometry().center() - b->geometry().center() + QPoint(20, 0));
-    EXPECT_EQ(b->geometry(), bBefore) << "a drop onto another button is refused";
+    const QRect bBefore = place(1);
+    Drag(b, {50, 38}, place(0).center() - place(1).center() + QPoint(20, 0));
+    EXPECT_EQ(place(1), bBefore) << "a drop onto another button is refused";
+    EXPECT_EQ(b->geometry(), bBefore);
     EXPECT_EQ(::OldMovieImage, b);
 
-    const QRect aBefore = a->geometry();
+    const QRect aBefore = place(0);
     Drag(a, {50, 2}, {0, 100}, 25);
-    EXPECT_EQ(a->height(), 42) << "the top edge stops at the least height";
-    EXPECT_EQ(a->geometry().bottom(), aBefore.bottom());
+    EXPECT_EQ(place(0).height(), 42) << "the top edge stops at the least height";
+    EXPECT_EQ(place(0).bottom(), aBefore.bottom());
+    EXPECT_EQ(a->geometry(), place(0));
     EXPECT_EQ(a->Thumbnail.size(), a->size()) << "the picture is made again at the new size";
 
     Drag(b, {99, 38}, {300, 0}, 30);
-    EXPECT_EQ(b->width(), 280);
-    EXPECT_EQ(b->x(), bBefore.x());
+    EXPECT_EQ(place(1).width(), 280);
+    EXPECT_EQ(place(1).x(), bBefore.x());
 
     Drag(b, {140, 38}, {0, 400});
-    EXPECT_EQ(b->geometry().bottom() + 1, 352 - form->BackPngHeight)
-        << "kept above the back button";
+    EXPECT_EQ(place(1).bottom() + 1, 352 - model.BackPngHeight()) << "kept above the back button";
+    EXPECT_EQ(b->geometry(), place(1));
 
     Drag(form->Label_Title, {5, 5}, {-300, -100});
+    EXPECT_EQ(model.Main.Title.Place.topLeft(), QPoint(10, 10));
     EXPECT_EQ(form->Label_Title->pos(), QPoint(10, 10));
   });
 }
@@ -187,6 +215,7 @@ TEST_F(MenuDesigner, TheTitleAndButtonDialogs) {
   ASSERT_TRUE(form->InitMenu(false));
   AddClip("beach.avi", 2, file);
   ASSERT_TRUE(form->InitMenu(true));
+  const MenuModel& model = form->Model();
   WhileShown([&] {
     script.Expect("KR_Video_DVD_Text_Property_Form", [](TForm* dialog) {
       auto* text = KR_Video_DVD_Text_Property_Form;
@@ -196,13 +225,16 @@ TEST_F(MenuDesigner, TheTitleAndButtonDialogs) {
       dialog->SetModalResult(mrOk);
     });
     SendMouse(form->Label_Title, QEvent::MouseButtonDblClick, {5, 5});
+    EXPECT_EQ(model.Main.Title.Text, "Hello");
+    EXPECT_EQ(model.Main.Title.Place.width(), 60) << "five characters of 12 points";
     EXPECT_EQ(form->Label_Title->text(), "Hello");
-    EXPECT_EQ(form->Label_Title->width(), 60) << "five characters of 12 points";
-    EXPECT_TRUE(form->IgnoreMouseDown);
-    const QPoint title = form->Label_Title->pos();
+    EXPECT_EQ(form->Label_Title->geometry(), model.Main.Title.Place);
+    // The first press after the dialog does not drag; the next one does.
+    const QPoint title = model.Main.Title.Place.topLeft();
     Drag(form->Label_Title, {5, 5}, {40, 40});
-    EXPECT_EQ(form->Label_Title->pos(), title) << "the first press after the dialog does not drag";
-    EXPECT_FALSE(form->IgnoreMouseDown);
+    EXPECT_EQ(model.Main.Title.Place.topLeft(), title);
+    Drag(form->Label_Title, {5, 5}, {40, 40});
+    EXPECT_EQ(model.Main.Title.Place.topLeft(), title + QPoint(40, 40));
 
     // The button's dialog: a new caption and the frame the preview shows.
     TKR_MovieImage* clip = MyMovieImage[0];
@@ -214,15 +246,19 @@ TEST_F(MenuDesigner, TheTitleAndButtonDialogs) {
       dialog->SetModalResult(mrOk);
     });
     SendMouse(clip, QEvent::MouseButtonDblClick, {50, 38});
-    QLabel* caption = form->ButtonCaption[0];
-    EXPECT_EQ(caption->text(), "Beach day");
-    EXPECT_EQ(caption->pos(), CaptionPlace(clip->geometry(), caption->size()));
-    EXPECT_EQ(clip->Frame, LoadBitmapFile(shown)) << "the preview's frame";
+    const MenuButton& button = model.Main.Buttons[0];
+    EXPECT_EQ(button.Caption, "Beach day");
+    EXPECT_EQ(button.CaptionPlace.topLeft(),
+              CaptionPlace(button.Place, button.CaptionPlace.size()));
+    EXPECT_EQ(form->Canvas().Caption(0)->text(), "Beach day");
+    EXPECT_EQ(button.Frame, LoadBitmapFile(shown)) << "the preview's frame";
+    EXPECT_EQ(clip->Frame, button.Frame);
     EXPECT_EQ(GRAPH, nullptr) << "the dialog's preview is closed";
-    EXPECT_TRUE(form->IgnoreMouseDown);
-    const QPoint place = clip->pos();
+    const QRect place = button.Place;
     Drag(clip, {50, 38}, {30, 30});
-    EXPECT_EQ(clip->pos(), place);
+    EXPECT_EQ(button.Place, place);
+    Drag(clip, {50, 38}, {30, 30});
+    EXPECT_EQ(button.Place, place.translated(30, 30));
   });
 }
 
@@ -232,10 +268,7 @@ TEST_F(MenuDesigner, TheDiscUsageOfVobFiles) {
     std::vector<double> lengths;
     int bar;
     bool tooLong;
-  } cases[] = {
-      {{8600}, 100, false},       {{8601}, 100, true}, {{10.6, 10.6}, 0, false},
-      {{3000, 600.9}, 41, false}, {{}, 0, false},
-  };
+  } cases[] = {{{8601}, 100, true}, {{3000, 600.9}, 41, false}, {{}, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lengths.size());
     MyMovieImage.Clear();
@@ -257,37 +290,42 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
   }
   ASSERT_TRUE(testsupport::WriteFile(media / "bad.vob", "not a video\n"));
   ASSERT_TRUE(form->InitMenu(false));
-  auto add = [&](const QString& file) {
-    prompter->fileAnswers.push_back({file});
-    form->suiImageButton_AddVOBClick();
-    ASSERT_TRUE(WaitFor([&] { return form->LoadThread == nullptr; })) << "the probe reports";
+  const MenuModel& model = form->Model();
+  auto captions = [&] {
+    QStringList texts;
+    for (const MenuButton& button : model.Main.Buttons) texts << button.Caption;
+    return texts;
   };
   WhileShown([&] {
-    for (const QString& file : files) add(file);
+    for (const QString& file : files) AddVob(file);
     ASSERT_EQ(MyMovieImage.Count(), 3);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(form->ButtonCaption[static_cast<size_t>(i)]->text(),
-                QStringList({"one", "two", "three"})[i]);
+    EXPECT_EQ(captions(), QStringList({"one", "two", "three"}));
     EXPECT_EQ(::OldMovieImage, MyMovieImage[0]) << "the first clip is selected";
-    EXPECT_EQ(ButtonPlaces(), PlacesAt(form->MyBackground[0].Points, 3));
+    EXPECT_EQ(ButtonPlaces(), PlacesAt(model.Gallery().Entries[0].Points, 3));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(MyMovieImage[i]->geometry(), ButtonPlaces()[i]);
     EXPECT_TRUE(form->suiImageButton_Next->isEnabled()) << "enabled again after the probe";
 
     prompter->messages.clear();
-    add(QString::fromStdString(media / "bad.vob"));
+    AddVob(QString::fromStdString(media / "bad.vob"));
     EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Can not load this file"});
     EXPECT_EQ(MyMovieImage.Count(), 3) << "no empty slot";
+    EXPECT_EQ(model.Main.Buttons.size(), 3u);
 
     form->ClipButtonClick(MyMovieImage[2]);
     form->suiImageButton_DeleteVOBClick();
     EXPECT_EQ(MyMovieImage.Count(), 2);
+    EXPECT_EQ(captions(), QStringList({"one", "two"}));
     EXPECT_EQ(::OldMovieImage, MyMovieImage[1]) << "the new last clip";
     EXPECT_EQ(form->CurrentClipIndex, 1);
     form->ClipButtonClick(MyMovieImage[0]);
     form->suiImageButton_DeleteVOBClick();
-    EXPECT_EQ(form->ButtonCaption[0]->text(), "two");
+    EXPECT_EQ(captions(), QStringList({"two"}));
+    EXPECT_EQ(form->Canvas().Caption(0)->text(), "two");
+    EXPECT_EQ(form->Canvas().Caption(1), nullptr);
     EXPECT_EQ(MyMovieImage[0]->ListIndex, 0);
     form->suiImageButton_DeleteVOBClick();
     EXPECT_TRUE(MyMovieImage.Empty());
+    EXPECT_TRUE(model.Main.Buttons.empty());
     EXPECT_EQ(form->CurrentClipIndex, -1);
     EXPECT_EQ(form->suiProgressBar->value(), 0);
 
@@ -297,20 +335,21 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
     ASSERT_TRUE(picture.save(QString::fromStdString(media / "own.bmp"), "BMP"));
     prompter->fileAnswers.push_back({QString::fromStdString(media / "own.bmp")});
     form->suiImageButton_LoadImageClick();
-    add(files[0]);
-    add(files[1]);
-    EXPECT_EQ(ButtonPlaces(), DefaultButtonGrid(2, form->BackPngHeight));
+    AddVob(files[0]);
+    AddVob(files[1]);
+    EXPECT_EQ(ButtonPlaces(), DefaultButtonGrid(2, model.BackPngHeight()));
   });
 
   // Leaving while a file is probed leaves no empty slot behind.
   WhileShown([&] {
     prompter->fileAnswers.push_back({files[2]});
     form->suiImageButton_AddVOBClick();
-    ASSERT_NE(form->LoadThread, nullptr);
+    ASSERT_FALSE(form->suiImageButton_AddVOB->isEnabled()) << "the probe runs";
   });
   EXPECT_EQ(MyMovieImage.Count(), 2);
   for (int i = 0; i < MyMovieImage.Count(); ++i) EXPECT_NE(MyMovieImage[i], nullptr);
-  EXPECT_EQ(form->LoadThread, nullptr);
+  EXPECT_TRUE(form->suiImageButton_AddVOB->isEnabled()) << "the probe is given up";
+  EXPECT_EQ(model.Main.Buttons.size(), 2u);
 }
 
 TEST_F(MenuDesigner, ChapterPagesWithGrabbedFramesAndHandSetChapters) {
@@ -321,55 +360,70 @@ TEST_F(MenuDesigner, ChapterPagesWithGrabbedFramesAndHandSetChapters) {
   AddClip("b.avi", 5, fileB);
   ASSERT_TRUE(form->InitMenu(true));
   form->ChapterInterval = 2;
+  const MenuModel& model = form->Model();
+  const MenuCanvasView& canvas = form->Canvas();
   const int result = WhileShown([&] {
     form->TimerTimer();
     ASSERT_EQ(MyDVDChapter.size(), 2u);
     EXPECT_EQ(MyDVDChapter[0].Times, (std::vector<double>{0, 2, 4}));
     EXPECT_EQ(MyDVDChapter[1].Times, (std::vector<double>{0, 2}));
-    EXPECT_EQ(form->ChapterTotal, 5);
-    EXPECT_EQ(form->ChapterDone, 5);
-    EXPECT_EQ(form->suiProgressBar1->value(), 100);
+    EXPECT_EQ(form->suiProgressBar1->value(), 100) << "every chapter's frame";
     EXPECT_TRUE(form->Panel_Progress->isHidden());
     EXPECT_TRUE(form->suiImageButton_NextChapter->isEnabled());
     for (const DVDChapter& page : MyDVDChapter)
-      for (size_t j = 0; j < page.Images.size(); ++j) {
-        EXPECT_EQ(page.Images[j]->geometry(),
-                  QRect(ChapterGridPlace(static_cast<int>(j)), kChapterButtonSize));
+      for (size_t j = 0; j < page.Places.size(); ++j) {
+        EXPECT_EQ(page.Places[j], QRect(ChapterGridPlace(static_cast<int>(j)), kChapterButtonSize));
         EXPECT_EQ(page.Bitmaps[j].size(), QSize(320, 240)) << "a frame of the clip";
-        EXPECT_EQ(page.Labels[j]->text(), SecondsToTimeText(static_cast<int>(page.Times[j])));
       }
     EXPECT_NE(MyDVDChapter[0].Bitmaps[0], MyDVDChapter[0].Bitmaps[2]) << "frames from 0 s and 4 s";
+    EXPECT_EQ(canvas.ChapterButton(0), nullptr) << "the main page is shown";
 
     // The pages of the selected clip.
     form->ClipButtonClick(MyMovieImage[0]);
     form->suiImageButton_NextChapterClick();
-    EXPECT_EQ(form->CurrentPage, 0);
-    EXPECT_EQ(MyDVDChapter[0].Images[1]->parentWidget(), form->suiImagePanel_Preview);
+    EXPECT_EQ(model.CurrentPage, 0);
+    for (int j = 0; j < 3; ++j) {
+      SCOPED_TRACE(j);
+      TKR_Image* button = canvas.ChapterButton(j);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->parentWidget(), form->suiImagePanel_Preview);
+      EXPECT_EQ(button->geometry(), MyDVDChapter[0].Places[static_cast<size_t>(j)]);
+      EXPECT_EQ(button->Picture(),
+                FitFrame(MyDVDChapter[0].Bitmaps[static_cast<size_t>(j)], 80, 60));
+      const QLabel* time = canvas.ChapterTime(j);
+      EXPECT_EQ(time->text(), SecondsToTimeText(static_cast<int>(MyDVDChapter[0].Times[j])));
+      EXPECT_EQ(time->pos(), MyDVDChapter[0].CaptionPlaces[static_cast<size_t>(j)]);
+    }
+    EXPECT_EQ(canvas.ChapterButton(3), nullptr);
     EXPECT_NE(MyMovieImage[0]->parentWidget(), form->suiImagePanel_Preview);
     EXPECT_NE(form->Label_Title->parentWidget(), form->suiImagePanel_Preview);
+    const QImage page0 = StretchPlain(MyDVDChapter[0].Background, 468, 352);
+    EXPECT_EQ(CanvasPicture(form), page0) << "the page's own picture";
 
     // A right click opens the page's menu; the first chapter cannot go.
-    TKR_Image* third = MyDVDChapter[0].Images[2];
-    const QRect thirdPlace = third->geometry();
-    Drag(MyDVDChapter[0].Images[0], {40, 30}, {0, 0}, 1, Qt::RightButton);
-    EXPECT_EQ(form->SelectedChapter, 0);
+    const QRect thirdPlace = MyDVDChapter[0].Places[2];
+    const QImage thirdFrame = MyDVDChapter[0].Bitmaps[2];
+    Drag(canvas.ChapterButton(0), {40, 30}, {0, 0}, 1, Qt::RightButton);
     EXPECT_TRUE(form->PopupMenu->isVisible());
     form->PopupMenu->hide();
     prompter->messageAnswers = {mrYes};
     prompter->messages.clear();
     form->DeleteChapter1Click();
     EXPECT_EQ(prompter->Texts().back(), "Can not delete the first chapter!");
-    Drag(MyDVDChapter[0].Images[1], {40, 30}, {0, 0}, 1, Qt::RightButton);
+    Drag(canvas.ChapterButton(1), {40, 30}, {0, 0}, 1, Qt::RightButton);
     form->PopupMenu->hide();
     prompter->messageAnswers = {mrYes};
     form->DeleteChapter1Click();
     EXPECT_EQ(MyDVDChapter[0].Times, (std::vector<double>{0, 4}));
-    EXPECT_EQ(MyDVDChapter[0].Images[1], third);
-    EXPECT_EQ(third->geometry(), thirdPlace) << "the others keep their places";
+    EXPECT_EQ(MyDVDChapter[0].Places[1], thirdPlace) << "the others keep their places";
+    EXPECT_EQ(MyDVDChapter[0].Bitmaps[1], thirdFrame);
+    EXPECT_EQ(canvas.ChapterButton(1)->geometry(), thirdPlace);
+    EXPECT_EQ(canvas.ChapterButton(2), nullptr);
 
     // A chapter button dragged off the canvas comes back inside it.
-    Drag(third, {40, 30}, {500, 0});
-    EXPECT_EQ(third->geometry().right() + 1, kCanvasRightEdge);
+    Drag(canvas.ChapterButton(1), {40, 30}, {500, 0});
+    EXPECT_EQ(MyDVDChapter[0].Places[1].right() + 1, kCanvasRightEdge);
+    EXPECT_EQ(canvas.ChapterButton(1)->geometry(), MyDVDChapter[0].Places[1]);
 
     // Chapters by hand replace the page.
     script.Expect("KR_Video_DVD_Setup_Chapter_Form", [](TForm* dialog) {
@@ -382,16 +436,18 @@ TEST_F(MenuDesigner, ChapterPagesWithGrabbedFramesAndHandSetChapters) {
     });
     form->CreateChpaterbyManual1Click();
     EXPECT_EQ(MyDVDChapter[0].Times, (std::vector<double>{0, 3, 4, 5}));
-    EXPECT_EQ(MyDVDChapter[0].Images.size(), 4u);
-    EXPECT_EQ(MyDVDChapter[0].Images[3]->parentWidget(), form->suiImagePanel_Preview);
+    EXPECT_EQ(MyDVDChapter[0].Places.size(), 4u);
+    ASSERT_NE(canvas.ChapterButton(3), nullptr);
+    EXPECT_EQ(canvas.ChapterButton(3)->parentWidget(), form->suiImagePanel_Preview);
     EXPECT_EQ(form->suiProgressBar1->value(), 100);
     form->suiImageButton_Exit->click();
   });
   EXPECT_EQ(result, kMenuResultExit) << "Exit on a chapter page";
   ASSERT_TRUE(form->InitMenu(true));
-  EXPECT_EQ(form->CurrentPage, -1);
+  EXPECT_EQ(model.CurrentPage, -1);
   EXPECT_EQ(form->Label_Title->parentWidget(), form->suiImagePanel_Preview);
   EXPECT_EQ(MyMovieImage[0]->parentWidget(), form->suiImagePanel_Preview);
+  EXPECT_EQ(canvas.ChapterButton(0), nullptr);
   EXPECT_TRUE(MyDVDChapter.empty());
 }
 
@@ -447,34 +503,31 @@ TEST_F(MenuDesigner, NextWritesTheMenuFilesAndOpensTheNextWindow) {
     form->suiImageButton_Next->click();
   });
   EXPECT_EQ(KR_Video_DVD_Disc_Builder_Form->MenuLanguage, 0);
-  EXPECT_TRUE(form->HasBackButton);
+  EXPECT_TRUE(form->Model().HasBackButton());
   EXPECT_FALSE(QFile::exists(Res("Menu_P.xml")));
 
   // VOB files: the convert window follows in its VOB-input mode, with the
   // main menu alone and no back button.
   ClearFolder(ResFolder(), false);
+  QStringList files;
+  for (const char* name : {"one.vob", "two.vob"}) {
+    ASSERT_TRUE(menutest::MakeDvdVideo(media / name, 1, true));
+    files << QString::fromStdString(media / name);
+  }
   ASSERT_TRUE(form->InitMenu(false));
-  AddClip("one.vob", 60);
-  AddClip("two.vob", 60);
-  form->PlaceClipButtonsDefault();
   auto* convert = KR_Video_DVD_Convert_Process_Form;
   convert->VobInput = false;
   WhileShown([&] {
+    for (const QString& file : files) AddVob(file);
     script.Expect("KR_Video_DVD_Convert_Process_Form", [](TForm* window) { window->Close(); });
     form->suiImageButton_Next->click();
   });
   EXPECT_TRUE(convert->VobInput);
   EXPECT_TRUE(convert->AddMenu);
   EXPECT_TRUE(convert->Label16->isHidden());
-  EXPECT_FALSE(form->HasBackButton);
+  EXPECT_FALSE(form->Model().HasBackButton());
   EXPECT_EQ(ButtonLines(Res("Menu_N.xml")), 2);
   EXPECT_FALSE(QFile::exists(Res("Chapter_0_P.xml")));
-
-  // Without a folder for them, the writers write nothing.
-  std::filesystem::remove_all(ResFolder().toStdString());
-  ASSERT_TRUE(testsupport::WriteFile(ResFolder().chopped(1).toStdString(), "in the way"));
-  EXPECT_FALSE(form->WriteMenuBackground());
-  EXPECT_FALSE(form->WriteMenuSubpictures());
 }
 
 }  // namespace

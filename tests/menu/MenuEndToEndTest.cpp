@@ -8,6 +8,7 @@
 #include "app/TKR_VideoDVDSelectForm.h"
 #include "clips/KR_VideoDVDSetupSourceClipsForm.h"
 #include "core/Kr_pubfunction.h"
+#include "menu/MenuFiles.h"
 #include "pipeline/KR_VideoDVDConvertProcessForm.h"
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
 #include "platform/vcl/Graphics.h"
@@ -66,11 +67,7 @@ TEST_F(MenuDesigner, TheMenuCreatorTaskOverTwoVobFilesBuildsTheDvdWithTheDesigne
   std::vector<QRect> designed;
   QImage written;
   script.Expect("KR_Video_DVD_Setup_DVD_Menu_Form", [&](TForm*) {
-    for (const QString& file : files) {
-      prompter->fileAnswers.push_back({file});
-      form->suiImageButton_AddVOBClick();
-      ASSERT_TRUE(WaitFor([&] { return form->LoadThread == nullptr; }));
-    }
+    for (const QString& file : files) AddVob(file);
     ASSERT_EQ(MyMovieImage.Count(), 2);
     Drag(MyMovieImage[1], {50, 38}, {60, 90});
     Drag(form->Label_Title, {5, 5}, {40, 0});

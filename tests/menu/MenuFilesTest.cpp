@@ -1,7 +1,8 @@
-// The menu files from a fixed layout: the descriptions against golden
-// files, the subpicture images' colours and button areas, and then the real
-// thing: the stills encoded, real spumux on every description and real
-// dvdauthor building a VIDEO_TS with the main menu and two chapter menus.
+// The menu files written from a model of a fixed layout: the descriptions
+// against golden files, the subpicture images' colours and button areas,
+// the pictures decoded, a write that fails, and then the real thing: the stills encoded, real
+// spumux on every description and real dvdauthor building a VIDEO_TS with the main menu and two
+// chapter menus.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include "menu/ChapterRules.h"
 #include "menu/MenuCanvasRules.h"
 #include "menu/MenuFiles.h"
+#include "menu/MenuModel.h"
 #include "pipeline/MenuStills.h"
 #include "platform/vcl/Graphics.h"
 #include "tests/menu/DvdInspect.h"
@@ -32,17 +34,13 @@ QImage Solid(QColor colour, int width = 320, int height = 240) {
   return picture;
 }
 
-TFont Font(int points, QColor colour, bool bold = false) {
-  QFont font("Liberation Sans");
-  font.setPointSize(points);
-  font.setBold(bold);
-  return TFont{font, colour};
-}
-
-// The fixed layout: two clip buttons on the main page, chapter pages of
-// three and two chapters on the grid.
+// The fixed layout: two clip buttons on the main page over the first
+// gallery picture, chapter pages of three and two chapters on the grid over
+// the second.
 const std::vector<QRect> kMainButtons = {{10, 10, 101, 76}, {200, 120, 101, 76}};
 const std::vector<int> kChapterCounts = {3, 2};
+const QColor kButtonColours[] = {QColor(200, 40, 40), QColor(40, 160, 60)};
+const QColor kChapterColour(60, 60, 200);
 
 std::vector<QRect> ChapterButtons(int count) {
   std::vector<QRect> places;
@@ -50,47 +48,32 @@ std::vector<QRect> ChapterButtons(int count) {
   return places;
 }
 
-MenuPage MainPage(const QImage& background) {
-  MenuPage page;
-  page.Background = background;
-  page.Title = MenuText{"My Title", Font(14, Qt::white, true), QPoint(112, 24)};
-  const QColor colours[] = {QColor(200, 40, 40), QColor(40, 160, 60)};
-  for (size_t i = 0; i < kMainButtons.size(); ++i)
-    page.Buttons.push_back(
-        MenuButtonArt{kMainButtons[i], Solid(colours[i]),
-                      MenuText{QString("Clip %1").arg(i + 1), Font(10, Qt::white),
-                               CaptionPlace(kMainButtons[i], {40, 14})},
-                      false});
-  return page;
-}
-
-MenuPage ChapterPage(const QImage& background, int count) {
-  MenuPage page;
-  page.Background = background;
-  for (const QRect& place : ChapterButtons(count))
-    page.Buttons.push_back(MenuButtonArt{place, Solid(QColor(60, 60, 200), 160, 90),
-                                         MenuText{"00:00:00", Font(10, Qt::black), {}}, true});
-  return page;
-}
-
 QString BmpFolder() { return Q(testsupport::BuiltProgramFolder()) + "BMP/"; }
 
-// Writes every file of the fixed layout as Next does, in its order.
+struct Layout {
+  std::vector<DVDChapter> chapters;
+  MenuModel model{chapters, LoadMenuGallery(Q(testsupport::BuiltProgramFolder())),
+                  LoadBackButtonArt(BmpFolder()), Solid(kChapterColour, 160, 90)};
+
+  Layout() {
+    model.StartMainPage();
+    for (size_t i = 0; i < kMainButtons.size(); ++i) {
+      model.AddButton({}, Solid(kButtonColours[i]));
+      model.Main.Buttons[i].Place = kMainButtons[i];
+      model.SetCaption(static_cast<int>(i), QString("Clip %1").arg(i + 1), DefaultCaptionFont());
+    }
+    model.SetPageCount(2);
+    model.BuildChapterPage(0, {0, 2, 4});
+    model.BuildChapterPage(1, {0, 3});
+  }
+};
+
+// Writes every file of the fixed layout as Next does.
 void WriteLayout(const QString& res) {
-  const BackButtonArt back = LoadBackButtonArt(BmpFolder());
-  const QImage gallery =
-      LoadJpegFile(Q(testsupport::BuiltProgramFolder()) + "Background/Ocean.jpg");
-  ASSERT_FALSE(gallery.isNull());
-  ASSERT_TRUE(
-      WriteMenuBackgroundFiles(res, ComposeMenuPicture(MainPage(gallery), &back.OnBackground)));
-  ASSERT_TRUE(WriteSubpictureFiles(res, SubpictureNames::MainMenu(), kMainButtons, &back));
-  const QImage light = LoadJpegFile(Q(testsupport::BuiltProgramFolder()) + "Background/Spring.jpg");
-  for (int n = 0; n < 2; ++n)
-    ASSERT_TRUE(WriteChapterBackgroundFile(
-        res, n, ComposeMenuPicture(ChapterPage(light, kChapterCounts[n]), &back.OnBackground)));
-  for (int n = 0; n < 2; ++n)
-    ASSERT_TRUE(WriteSubpictureFiles(res, SubpictureNames::ChapterPage(n),
-                                     ChapterButtons(kChapterCounts[n]), &back));
+  const Layout layout;
+  ASSERT_FALSE(layout.model.Main.Background.isNull()) << "the gallery's first picture";
+  QString failed;
+  ASSERT_TRUE(WriteMenuFiles(res, layout.model, &failed)) << failed.toStdString();
 }
 
 // --- descriptions -------------------------------------------------------------
@@ -149,19 +132,22 @@ std::set<QRgb> Colours(const QImage& picture, const QRect& area) {
 
 TEST(MenuFiles, TheBackButtonStaysFirstWhenItsPicturesAreMissing) {
   TempDir dir;
-  const BackButtonArt art = LoadBackButtonArt(Q(dir / "no BMP folder/"));
+  std::vector<DVDChapter> chapters;
+  MenuModel model(chapters, MenuGallery{}, LoadBackButtonArt(Q(dir / "no BMP folder/")), QImage());
+  const BackButtonArt& art = model.Back();
   EXPECT_EQ(art.OnBackground.size(), QSize(62, 32)) << "a drawn arrow instead";
   EXPECT_EQ(art.Shape.size(), QSize(40, 20));
-  ASSERT_TRUE(WriteSubpictureFiles(Q(dir.Path()), SubpictureNames::ChapterPage(0),
-                                   ChapterButtons(2), &art));
+  model.SetPageCount(1);
+  model.BuildChapterPage(0, {0, 5});
+  ASSERT_TRUE(WriteMenuFiles(Q(dir.Path()), model));
   const std::string description = testsupport::ReadFile(dir / "Chapter_0_P.xml");
   EXPECT_NE(description.find("<button x0=\"7\" y0=\"536\" x1=\"69\" y1=\"566\"/>\r\n"
                              "    <button x0=\"76\""),
             std::string::npos)
       << description;
   const QImage highlight(Q(dir / "Chapter_0_highlight_P.png"));
-  EXPECT_EQ(Colours(highlight, SubpictureButton(BackButtonRect(art), 576)).count(kHighlightColour),
-            1u)
+  EXPECT_EQ(
+      Colours(highlight, SubpictureButton(model.BackButtonRect(), 576)).count(kHighlightColour), 1u)
       << "the back button is marked in the subpicture";
 }
 
@@ -211,6 +197,80 @@ TEST(MenuFiles, SubpicturesHoldThreeColoursAndAFrameInEveryButtonArea) {
       }
     }
   }
+}
+
+// --- pictures ---------------------------------------------------------------------
+
+// The places where two pictures of one size differ.
+QRect Differences(const QImage& a, const QImage& b) {
+  QRect found;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) found |= QRect(x, y, 1, 1);
+  return found;
+}
+
+TEST(MenuFiles, ThePicturesShowTheModel) {
+  TempDir dir;
+  const QString res = Q(dir.Path());
+  WriteLayout(res);
+  Layout layout;
+  MenuModel& model = layout.model;
+  const QImage main = LoadBitmapFile(res + "backbitmap_P.bmp");
+  ASSERT_EQ(main.size(), QSize(720, 576));
+  EXPECT_EQ(LoadBitmapFile(res + "backbitmap_N.bmp"), StretchPlain(main, 720, 480));
+  // Each button shows its frame in the scaled button.
+  for (size_t i = 0; i < kMainButtons.size(); ++i)
+    EXPECT_EQ(main.pixel(ScaleRect(kMainButtons[i], kPalLines).center()),
+              kButtonColours[i].lighter(160).rgb())
+        << i;
+  // The title is drawn from its scaled place on.
+  const QString title = model.Main.Title.Text;
+  model.Main.Title.Text.clear();
+  const QRect drawn = Differences(main, MainMenuPicture(model));
+  ASSERT_FALSE(drawn.isEmpty());
+  EXPECT_GE(drawn.left(), 172);
+  EXPECT_GE(drawn.top(), 39);
+  model.Main.Title.Text = title;
+  // The back button is drawn exactly when there are chapter pages, in the
+  // bottom left corner.
+  std::vector<DVDChapter> none;
+  MenuModel noChapters(none, MenuGallery{}, model.Back(), QImage());
+  noChapters.Main = model.Main;
+  const QSize back = model.Back().OnBackground.size();
+  const QRect backDrawn = Differences(main, MainMenuPicture(noChapters));
+  ASSERT_FALSE(backDrawn.isEmpty());
+  EXPECT_TRUE(QRect(5, 576 - back.height() - 5, back.width(), back.height()).contains(backDrawn));
+
+  // Each chapter shows the chapter's frame and, below it, its start in black.
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    const QImage page = LoadBitmapFile(res + QString("Chapter_%1_backbitmap.bmp").arg(n));
+    ASSERT_EQ(page.size(), QSize(720, 576));
+    for (const QRect& button : ChapterButtons(kChapterCounts[static_cast<size_t>(n)])) {
+      const QRect place = ScaleRect(button, kPalLines);
+      EXPECT_EQ(page.pixel(place.center()), kChapterColour.lighter(160).rgb());
+      int dark = 0;
+      for (int y = place.bottom() + 6; y < place.bottom() + 22; ++y)
+        for (int x = place.left(); x < place.left() + 60; ++x)
+          dark += qGray(page.pixel(x, y)) < 60 ? 1 : 0;
+      EXPECT_GT(dark, 10) << "the time under the chapter";
+    }
+  }
+}
+
+TEST(MenuFiles, AWriteThatFailsSaysWhichFile) {
+  TempDir dir;
+  const Layout layout;
+  ASSERT_TRUE(testsupport::WriteFile(dir / "RES", "in the way"));
+  QString failed;
+  EXPECT_FALSE(WriteMenuFiles(Q(dir / "RES/"), layout.model, &failed));
+  EXPECT_EQ(failed, Q(dir / "RES/")) << "no folder for the files";
+
+  const QString res = Q(dir / "menu/");
+  ASSERT_TRUE(QDir().mkpath(res + "select_P.png"));  // a folder in a file's place
+  EXPECT_FALSE(WriteMenuFiles(res, layout.model, &failed));
+  EXPECT_EQ(failed, res + "select_P.png");
 }
 
 // --- real spumux and dvdauthor ---------------------------------------------------

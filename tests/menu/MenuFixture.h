@@ -96,10 +96,20 @@ struct MenuDesigner : ::testing::Test {
     });
     return form->ShowModal();
   }
+  // The buttons' places in the menu as designed.
   std::vector<QRect> ButtonPlaces() const {
     std::vector<QRect> places;
-    for (int i = 0; i < MyMovieImage.Count(); ++i) places.push_back(MyMovieImage[i]->geometry());
+    for (const MenuButton& button : form->Model().Main.Buttons) places.push_back(button.Place);
     return places;
+  }
+  // Adds a VOB file as the user does, and waits for its probe: the window's
+  // controls are enabled again once the result is taken.
+  void AddVob(const QString& file) {
+    prompter->fileAnswers.push_back({file});
+    form->suiImageButton_AddVOBClick();
+    ASSERT_FALSE(form->suiImageButton_AddVOB->isEnabled()) << "the probe runs";
+    ASSERT_TRUE(WaitFor([&] { return form->suiImageButton_AddVOB->isEnabled(); }))
+        << "the probe reports";
   }
   QString Res(const QString& name) const { return ResFolder() + name; }
 };

@@ -1,0 +1,407 @@
+#include "menu/MenuModel.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+
+#include "menu/ChapterRules.h"
+#include "platform/vcl/Graphics.h"
+
+namespace {
+
+constexpr int kChapterCaptionGap = 5;  // the time lies 5 pixels below its button
+constexpr double kMegabytesPerSecond = 0.5;
+constexpr float kDvdMegabytes = 4300;
+
+// A plain arrow pointing left on the key colour, as the shipped pictures draw it.
+QImage DrawnArrow(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  picture.fill(QColor(255, 0, 255));
+  QPainter painter(&picture);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0xf0, 0xf0, 0xf0));
+  const double h = height;
+  painter.drawPolygon(QPolygonF{{1, h / 2},
+                                {h / 2, 1},
+                                {h / 2, h / 3},
+                                {width - 1.0, h / 3},
+                                {width - 1.0, h * 2 / 3},
+                                {h / 2, h * 2 / 3},
+                                {h / 2, h - 1}});
+  return picture;
+}
+
+QImage LoadOr(const QString& path, int width, int height) {
+  const QImage picture = LoadBitmapFile(path);
+  return picture.width() > 1 && picture.height() > 1 ? picture : DrawnArrow(width, height);
+}
+
+TFont BoldFont(int points) {
+  QFont font("Liberation Sans");
+  font.setPointSize(points);
+  font.setBold(true);
+  return TFont{font, Qt::white};
+}
+
+template <typename T>
+void EraseAt(std::vector<T>& items, size_t index) {
+  if (index < items.size()) items.erase(items.begin() + static_cast<long>(index));
+}
+
+}  // namespace
+
+BackButtonArt LoadBackButtonArt(const QString& bmpFolder) {
+  return BackButtonArt{LoadOr(bmpFolder + "BackPic.bmp", 62, 32),
+                       LoadOr(bmpFolder + "BackPng.bmp", 40, 20)};
+}
+
+QImage MenuGallery::Picture(int index) const {
+  if (index < 0 || index >= static_cast<int>(Entries.size())) return QImage();
+  return LoadJpegFile(Folder + Entries[static_cast<size_t>(index)].Name + ".jpg");
+}
+
+MenuGallery LoadMenuGallery(const QString& programFolder) {
+  const BackgroundList list = ReadBackgroundIni(programFolder + "Background.ini");
+  MenuGallery gallery;
+  gallery.Folder = programFolder + "Background/";
+  gallery.Announced = list.Announced;
+  gallery.Log = list.Log;
+  // An entry whose picture cannot be decoded is left out of the gallery.
+  for (const BackgroundProperty& entry : list.Entries) {
+    const QImage picture = LoadJpegFile(gallery.Folder + entry.Name + ".jpg");
+    if (picture.isNull()) {
+      gallery.Log
+          << QString("Background.ini: %1 left out: its picture cannot be read").arg(entry.Name);
+      continue;
+    }
+    gallery.Entries.push_back(entry);
+    gallery.Thumbs.push_back(StretchPlain(picture, kThumbnailWidth, kThumbnailHeight));
+  }
+  return gallery;
+}
+
+QImage LoadMenuPicture(const QString& path) {
+  return path.right(4).toUpper() == ".BMP" ? LoadBitmapFile(path) : LoadJpegFile(path);
+}
+
+QSize TextSize(const QString& text, const TFont& font) {
+  return QFontMetrics(font.Font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignTop, text).size();
+}
+
+TFont DefaultTitleFont() { return BoldFont(14); }
+
+TFont DefaultCaptionFont() { return BoldFont(10); }
+
+MenuModel::MenuModel(std::vector<DVDChapter>& chapters, MenuGallery gallery, BackButtonArt back,
+                     QImage chapterFrame)
+    : Chapters(chapters),
+      gallery_(std::move(gallery)),
+      back_(std::move(back)),
+      chapterFrame_(std::move(chapterFrame)) {
+  Main.Title.Text = kDefaultTitle;
+  Main.Title.Font = DefaultTitleFont();
+  Main.Title.Place = QRect(QPoint(112, 24), TextSize(kDefaultTitle, Main.Title.Font));
+}
+
+void MenuModel::StartMainPage() {
+  if (!gallery_.Entries.empty()) {
+    Main.PicturePath.clear();
+    ApplyBackground(0);
+  }
+  Main.Title.Text = kDefaultTitle;
+}
+
+// --- the background -------------------------------------------------------------
+
+bool MenuModel::ApplyBackground(int index) {
+  const QImage picture = gallery_.Picture(index);
+  if (picture.isNull()) return false;
+  Main.BackgroundIndex = index;
+  Main.Background = picture;
+  return true;
+}
+
+void MenuModel::ChooseBackground(int index) {
+  if (index < 0 || index >= static_cast<int>(gallery_.Entries.size())) return;
+  Main.PicturePath.clear();
+  if (CurrentPage < 0) {
+    if (index == Main.BackgroundIndex) return;
+    // The buttons move even when the picture cannot be decoded.
+    ApplyBackground(index);
+    PlaceButtons(gallery_.Entries[static_cast<size_t>(index)].Points);
+    return;
+  }
+  const QImage picture = gallery_.Picture(index);
+  if (!picture.isNull()) Chapters[static_cast<size_t>(CurrentPage)].Background = picture;
+}
+
+void MenuModel::UsePicture(const QImage& picture, const QString& path) {
+  if (CurrentPage < 0) {
+    Main.BackgroundIndex = -1;
+    Main.Background = picture;
+    Main.PicturePath = path;
+  } else {
+    Chapters[static_cast<size_t>(CurrentPage)].Background = picture;
+  }
+}
+
+QImage MenuModel::ShownBackground() const {
+  return CurrentPage < 0 ? Main.Background : Chapters[static_cast<size_t>(CurrentPage)].Background;
+}
+
+// --- the title ---------------------------------------------------------------------
+
+void MenuModel::SetTitle(const QString& text, const TFont& font) {
+  MenuTitle& title = Main.Title;
+  title.Text = text;
+  title.Font = font;
+  title.Place.setSize(QSize(font.Font.pointSize() * static_cast<int>(text.size()),
+                            std::max(title.Place.height(), TextSize(text, font).height())));
+}
+
+void MenuModel::FitTitleWidth() {
+  MenuTitle& title = Main.Title;
+  title.Place.setWidth(title.Font.Font.pointSize() * static_cast<int>(title.Text.size()));
+}
+
+// --- the buttons ---------------------------------------------------------------------
+
+void MenuModel::PlaceCaption(MenuButton& button) {
+  const QSize size = TextSize(button.Caption, button.CaptionFont);
+  button.CaptionPlace = QRect(CaptionPlace(button.Place, size), size);
+}
+
+void MenuModel::AddButton(const QString& caption, const QImage& frame) {
+  MenuButton button;
+  button.Place = QRect(QPoint(0, 0), kMenuButtonSize);
+  button.Caption = caption;
+  button.CaptionFont = DefaultCaptionFont();
+  button.Frame = frame;
+  PlaceCaption(button);
+  Main.Buttons.push_back(button);
+}
+
+void MenuModel::RemoveButton(int index) {
+  if (drag_ && drag_->Item.Kind == CanvasItemKind::Button) drag_.reset();
+  EraseAt(Main.Buttons, static_cast<size_t>(index));
+}
+
+void MenuModel::SetCaption(int index, const QString& text, const TFont& font) {
+  MenuButton& button = Main.Buttons.at(static_cast<size_t>(index));
+  button.Caption = text;
+  button.CaptionFont = font;
+  PlaceCaption(button);
+}
+
+void MenuModel::SetButtonFrame(int index, const QImage& frame) {
+  Main.Buttons.at(static_cast<size_t>(index)).Frame = frame;
+}
+
+void MenuModel::PlaceButtons(const std::vector<QPoint>& points) {
+  std::vector<QSize> sizes;
+  for (const MenuButton& button : Main.Buttons) sizes.push_back(button.Place.size());
+  const std::vector<QRect> places = PlaceOnPoints(sizes, points, BackPngHeight(), BackButtonRect());
+  for (size_t i = 0; i < Main.Buttons.size() && i < places.size(); ++i) {
+    Main.Buttons[i].Place = places[i];
+    PlaceCaption(Main.Buttons[i]);
+  }
+}
+
+void MenuModel::PlaceButtonsOnBackground() {
+  const int index = Main.BackgroundIndex;
+  if (index < 0 || index >= static_cast<int>(gallery_.Entries.size()))
+    PlaceButtons({});
+  else
+    PlaceButtons(gallery_.Entries[static_cast<size_t>(index)].Points);
+}
+
+// --- drags ---------------------------------------------------------------------------------
+
+QRect MenuModel::PlaceOf(CanvasItem item) const {
+  const auto at = static_cast<size_t>(item.Index);
+  switch (item.Kind) {
+    case CanvasItemKind::Button:
+      return Main.Buttons.at(at).Place;
+    case CanvasItemKind::Chapter:
+      return Chapters.at(static_cast<size_t>(CurrentPage)).Places.at(at);
+    case CanvasItemKind::Title:
+      break;
+  }
+  return Main.Title.Place;
+}
+
+void MenuModel::SetPlace(CanvasItem item, const QRect& place) {
+  const auto at = static_cast<size_t>(item.Index);
+  switch (item.Kind) {
+    case CanvasItemKind::Button:
+      Main.Buttons.at(at).Place = place;
+      return;
+    case CanvasItemKind::Chapter:
+      Chapters.at(static_cast<size_t>(CurrentPage)).Places.at(at) = place;
+      return;
+    case CanvasItemKind::Title:
+      Main.Title.Place = place;
+      return;
+  }
+}
+
+std::vector<QRect> MenuModel::OtherPlaces(CanvasItem item) const {
+  std::vector<QRect> places;
+  if (item.Kind == CanvasItemKind::Button) {
+    for (size_t i = 0; i < Main.Buttons.size(); ++i)
+      if (static_cast<int>(i) != item.Index) places.push_back(Main.Buttons[i].Place);
+  } else if (item.Kind == CanvasItemKind::Chapter) {
+    const std::vector<QRect>& chapters = Chapters.at(static_cast<size_t>(CurrentPage)).Places;
+    for (size_t j = 0; j < chapters.size(); ++j)
+      if (static_cast<int>(j) != item.Index) places.push_back(chapters[j]);
+  }
+  places.push_back(BackButtonRect());
+  return places;
+}
+
+bool MenuModel::Holds(CanvasItem item) const {
+  const size_t at = static_cast<size_t>(item.Index);
+  switch (item.Kind) {
+    case CanvasItemKind::Button:
+      return item.Index >= 0 && at < Main.Buttons.size();
+    case CanvasItemKind::Chapter:
+      return CurrentPage >= 0 && CurrentPage < static_cast<int>(Chapters.size()) &&
+             item.Index >= 0 && at < Chapters[static_cast<size_t>(CurrentPage)].Places.size();
+    case CanvasItemKind::Title:
+      break;
+  }
+  return true;
+}
+
+void MenuModel::StartDrag(CanvasItem item, QPoint inside) {
+  if (!Holds(item)) return;
+  const QRect place = PlaceOf(item);
+  const DragEdge edge =
+      item.Kind == CanvasItemKind::Title ? DragEdge::None : EdgeAt(inside, place.size());
+  drag_ = CanvasDrag{item, edge, place};
+}
+
+void MenuModel::DragBy(QPoint delta) {
+  if (!drag_) return;
+  const QRect place = PlaceOf(drag_->Item);
+  if (drag_->Edge != DragEdge::None) {
+    SetPlace(drag_->Item, ResizeFromEdge(place, drag_->Edge, delta));
+    return;
+  }
+  SetPlace(drag_->Item, place.translated(delta));
+  // A button's caption follows it at once; a chapter's time waits for the drop.
+  if (drag_->Item.Kind == CanvasItemKind::Button)
+    PlaceCaption(Main.Buttons[static_cast<size_t>(drag_->Item.Index)]);
+}
+
+std::optional<CanvasItem> MenuModel::Drop(CanvasItem released) {
+  if (released.Kind == CanvasItemKind::Title) {
+    if (drag_ && drag_->Item == released) drag_.reset();
+    Main.Title.Place = ClampToCanvas(Main.Title.Place, BackPngHeight());
+    return released;
+  }
+  if (!drag_ || drag_->Item.Kind != released.Kind) return std::nullopt;
+  const CanvasDrag drag = *drag_;
+  drag_.reset();
+  const QRect dropped = ClampToCanvas(PlaceOf(drag.Item), BackPngHeight());
+  // Buttons that meet cannot be told apart on a DVD menu: the drop is refused.
+  SetPlace(drag.Item, OverlapsAny(dropped, OtherPlaces(drag.Item)) ? drag.Start : dropped);
+  if (drag.Item.Kind == CanvasItemKind::Button)
+    PlaceCaption(Main.Buttons[static_cast<size_t>(drag.Item.Index)]);
+  else
+    PlaceChapterCaption(Chapters[static_cast<size_t>(CurrentPage)],
+                        static_cast<size_t>(drag.Item.Index));
+  return drag.Item;
+}
+
+// --- chapter pages ---------------------------------------------------------------------------
+
+void MenuModel::SetPageCount(int count) {
+  if (drag_ && drag_->Item.Kind == CanvasItemKind::Chapter) drag_.reset();
+  Chapters.resize(static_cast<size_t>(std::max(count, 0)));
+  if (CurrentPage >= static_cast<int>(Chapters.size())) CurrentPage = -1;
+}
+
+bool MenuModel::ShowPage(int page) {
+  if (page < -1 || page >= static_cast<int>(Chapters.size())) return false;
+  drag_.reset();
+  CurrentPage = page;
+  return true;
+}
+
+void MenuModel::ClearChapterPage(int page) {
+  if (page < 0 || page >= static_cast<int>(Chapters.size())) return;
+  if (drag_ && drag_->Item.Kind == CanvasItemKind::Chapter) drag_.reset();
+  Chapters[static_cast<size_t>(page)] = DVDChapter{};
+  CurrentPage = -1;
+}
+
+void MenuModel::RemoveChapterPages() {
+  for (int page = 0; page < static_cast<int>(Chapters.size()); ++page) ClearChapterPage(page);
+  Chapters.clear();
+}
+
+QImage MenuModel::ChapterPageBackground() const {
+  const QImage picture = gallery_.Picture(gallery_.Entries.size() > 2 ? 1 : 0);
+  return picture.isNull() ? BlankChapterPage() : picture;
+}
+
+void MenuModel::PlaceChapterCaption(DVDChapter& page, size_t chapter) {
+  const QRect& place = page.Places[chapter];
+  page.CaptionPlaces[chapter] = QPoint(place.x(), place.y() + place.height() + kChapterCaptionGap);
+}
+
+void MenuModel::BuildChapterPage(int page, const std::vector<double>& times) {
+  DVDChapter& p = Chapters.at(static_cast<size_t>(page));
+  p.Background = ChapterPageBackground();
+  for (const double start : times) {
+    const int j = static_cast<int>(p.Times.size());
+    p.Times.push_back(start);
+    p.Places.emplace_back(ChapterGridPlace(j), kChapterButtonSize);
+    p.CaptionPlaces.emplace_back();
+    p.Bitmaps.push_back(chapterFrame_);
+    PlaceChapterCaption(p, static_cast<size_t>(j));
+  }
+}
+
+void MenuModel::ReplaceChapters(int page, const std::vector<double>& times) {
+  ClearChapterPage(page);
+  CurrentPage = page;
+  BuildChapterPage(page, times);
+}
+
+void MenuModel::SetChapterFrame(int page, int chapter, const QImage& frame) {
+  DVDChapter& p = Chapters.at(static_cast<size_t>(page));
+  p.Bitmaps.at(static_cast<size_t>(chapter)) = frame;
+  PlaceChapterCaption(p, static_cast<size_t>(chapter));
+}
+
+void MenuModel::SetChapterTime(int page, int chapter, double start) {
+  Chapters.at(static_cast<size_t>(page)).Times.at(static_cast<size_t>(chapter)) = start;
+}
+
+ChapterDeletion MenuModel::DeleteChapter(int chapter) {
+  if (chapter == 0) return ChapterDeletion::FirstChapter;
+  if (CurrentPage < 0 || Chapters[static_cast<size_t>(CurrentPage)].Places.size() < 2)
+    return ChapterDeletion::LastChapter;
+  DVDChapter& page = Chapters[static_cast<size_t>(CurrentPage)];
+  drag_.reset();
+  const size_t index = std::min(static_cast<size_t>(chapter), page.Places.size() - 1);
+  EraseAt(page.Times, index);
+  EraseAt(page.Places, index);
+  EraseAt(page.CaptionPlaces, index);
+  EraseAt(page.Bitmaps, index);
+  return ChapterDeletion::Deleted;
+}
+
+// --- the VOB list ---------------------------------------------------------------------------
+
+VobDiscUsage VobListUsage(const std::vector<double>& lengths) {
+  double seconds = 0;
+  for (const double length : lengths) seconds = std::trunc(seconds + length);
+  const float megabytes = static_cast<float>(seconds * kMegabytesPerSecond);
+  if (megabytes > kDvdMegabytes) return VobDiscUsage{100, true};
+  return VobDiscUsage{static_cast<int>(megabytes / 43), false};
+}
