@@ -318,7 +318,10 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::keyPressEvent(QKeyEvent* event) {
 // --- Next -----------------------------------------------------------------------
 
 bool TKR_Video_DVD_Setup_DVD_Menu_Form::WriteMenuFilesToRes() {
-  return WriteMenuFiles(ResFolder(), model_);
+  QString failed;
+  if (WriteMenuFiles(ResFolder(), model_, &failed)) return true;
+  MessageDlg("Can not write the menu files:\n" + failed, TMsgDlgType::mtError, mbOK);
+  return false;
 }
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::NextToBurnClick() {
@@ -330,7 +333,9 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::NextToBurnClick() {
     return;
   }
   suiImageButton_StopClick();
-  WriteMenuFilesToRes();
+  // The builder takes the menu files it finds: it opens only over a menu
+  // written whole.
+  if (!WriteMenuFilesToRes()) return;
   builder->MenuLanguage = suiComboBox_Language->currentIndex();
   builder->ShowModal();
 }
@@ -344,7 +349,7 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::NextToConvertClick() {
     return;
   }
   suiImageButton_StopClick();
-  WriteMenuFilesToRes();
+  if (!WriteMenuFilesToRes()) return;
   convert->VobInput = true;
   convert->MenuLanguage = suiComboBox_Language->currentIndex();
   convert->ShowEngineChoice(false);

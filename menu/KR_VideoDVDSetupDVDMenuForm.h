@@ -187,7 +187,8 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   // when none comes within a few seconds or the window closes meanwhile.
   // Window messages are processed while it waits.
   QImage WaitForChapterFrame(class GraphGroup& graph, const QString& path);
-  // Writes the menu files of the model into "RES/".
+  // Writes the menu files of the model into "RES/"; false, after telling
+  // the user which file could not be written, when they are not all there.
   bool WriteMenuFilesToRes();
 
   MenuModel model_;

@@ -1,5 +1,6 @@
 #include "menu/MenuFiles.h"
 
+#include <QFile>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -242,14 +243,19 @@ QByteArray SubpictureDescription(const QString& resFolder, const SubpictureNames
 }
 
 bool WriteMenuFiles(const QString& resFolder, const MenuModel& model, QString* failed) {
-  if (!ForceDirectories(resFolder.toStdString())) {
-    if (failed != nullptr) *failed = resFolder;
+  const auto fail = [failed](const QString& what) {
+    if (failed != nullptr) *failed = what;
     return false;
-  }
-  for (const MenuFile& file : MenuFileList(resFolder, model)) {
-    if (file.Write(file.Path)) continue;
-    if (failed != nullptr) *failed = file.Path;
-    return false;
+  };
+  if (!ForceDirectories(resFolder.toStdString())) return fail(resFolder);
+  const std::vector<MenuFile> files = MenuFileList(resFolder, model);
+  // A file of an earlier menu left under one of these names would be taken
+  // for this menu's when a write fails.
+  for (const MenuFile& file : files) QFile::remove(file.Path);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].Write(files[i].Path)) continue;
+    for (size_t k = 0; k < i; ++k) QFile::remove(files[k].Path);
+    return fail(files[i].Path);
   }
   return true;
 }

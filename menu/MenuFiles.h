@@ -78,8 +78,13 @@ QByteArray SubpictureDescription(const QString& resFolder, const SubpictureNames
 // ("highlight_N", "highlight_P", "select_N", "select_P") and its two
 // descriptions ("Menu_P.xml", "Menu_N.xml"); with chapter pages, each
 // page's picture ("Chapter_" n "_backbitmap.bmp", PAL only), then each
-// page's four images and two descriptions. Each file goes under a
-// temporary name and is renamed into place once whole. False at the first
-// file that cannot be written, with that file (or the folder, when it
+// page's four images and two descriptions.
+//
+// The menu is written whole or not at all, so that the pipeline never
+// takes a file of an earlier menu, or a part of one, for this menu's:
+// files of these names are removed first, each file goes under a
+// temporary name and is renamed into place once whole, and when one cannot
+// be written the writing stops and the files written so far are removed
+// again. False then, with the file that failed (or the folder, when it
 // cannot be made) in failed.
 bool WriteMenuFiles(const QString& resFolder, const MenuModel& model, QString* failed = nullptr);

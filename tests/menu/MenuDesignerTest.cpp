@@ -1,6 +1,7 @@
 // The menu designer window driven through its handlers and real mouse
 // events: both modes, the gallery, the canvas, the dialogs, the VOB list
 // with the real probe, the chapter pages with real frames, and Next.
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "pipeline/KR_VideoDVDConvertProcessForm.h"
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/win32/FileSystem.h"
 #include "tests/menu/DvdInspect.h"
 #include "tests/menu/MenuFixture.h"
 
@@ -528,6 +530,51 @@ TEST_F(MenuDesigner, NextWritesTheMenuFilesAndOpensTheNextWindow) {
   EXPECT_FALSE(form->Model().HasBackButton());
   EXPECT_EQ(ButtonLines(Res("Menu_N.xml")), 2);
   EXPECT_FALSE(QFile::exists(Res("Chapter_0_P.xml")));
+}
+
+TEST_F(MenuDesigner, NextStaysWhenTheMenuCannotBeWrittenWhole) {
+  ASSERT_TRUE(form->InitMenu(false));
+  AddClip("a.avi", 60);
+  AddClip("b.avi", 60);
+  ASSERT_TRUE(form->InitMenu(true));
+  // An earlier run left its menu in RES, and a folder stands where this
+  // menu's select picture goes.
+  ASSERT_TRUE(ForceDirectories(ResFolder().toStdString()));
+  for (const char* name : {"Menu_P.xml", "Menu_N.xml", "backbitmap_P.bmp", "Chapter_0_P.xml"})
+    ASSERT_TRUE(testsupport::WriteFile(Res(name).toStdString(), "of an earlier run\r\n"));
+  ASSERT_TRUE(QDir().mkpath(Res("select_N.png")));
+  const QStringList menuFiles = {"backbitmap_P.bmp", "backbitmap_N.bmp", "highlight_N.png",
+                                 "highlight_P.png",  "select_P.png",     "Menu_P.xml",
+                                 "Menu_N.xml"};
+  WhileShown([&] {
+    prompter->messages.clear();
+    form->suiImageButton_Next->click();  // the builder does not open
+    EXPECT_EQ(prompter->Texts(),
+              std::vector<QString>{"Can not write the menu files:\n" + Res("select_N.png")});
+    EXPECT_TRUE(form->isVisible()) << "the designer stays";
+    for (const QString& name : menuFiles)
+      EXPECT_FALSE(QFile::exists(Res(name))) << name.toStdString() << ": of neither menu";
+
+    // With the way clear, Next writes the menu and the builder finds it.
+    ASSERT_TRUE(QDir(Res("select_N.png")).removeRecursively());
+    script.Expect("KR_Video_DVD_Disc_Builder_Form", [&](TForm* builder) {
+      for (const QString& name : menuFiles)
+        EXPECT_TRUE(QFile::exists(Res(name))) << name.toStdString();
+      EXPECT_EQ(ButtonLines(Res("Menu_P.xml")), 2) << "this menu's two clips";
+      builder->Close();
+    });
+    form->suiImageButton_Next->click();
+  });
+
+  // Without a RES folder that can be made, nothing is written and Next stays.
+  std::filesystem::remove_all(ResFolder().toStdString());
+  ASSERT_TRUE(testsupport::WriteFile(ResFolder().chopped(1).toStdString(), "in the way"));
+  WhileShown([&] {
+    prompter->messages.clear();
+    form->suiImageButton_Next->click();
+    EXPECT_EQ(prompter->Texts(),
+              std::vector<QString>{"Can not write the menu files:\n" + ResFolder()});
+  });
 }
 
 }  // namespace

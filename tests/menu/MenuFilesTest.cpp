@@ -259,7 +259,7 @@ TEST(MenuFiles, ThePicturesShowTheModel) {
   }
 }
 
-TEST(MenuFiles, AWriteThatFailsSaysWhichFile) {
+TEST(MenuFiles, AMenuIsWrittenWholeOrNotAtAll) {
   TempDir dir;
   const Layout layout;
   ASSERT_TRUE(testsupport::WriteFile(dir / "RES", "in the way"));
@@ -267,10 +267,20 @@ TEST(MenuFiles, AWriteThatFailsSaysWhichFile) {
   EXPECT_FALSE(WriteMenuFiles(Q(dir / "RES/"), layout.model, &failed));
   EXPECT_EQ(failed, Q(dir / "RES/")) << "no folder for the files";
 
+  // An earlier menu's files, and a folder where a chapter page's picture goes.
   const QString res = Q(dir / "menu/");
-  ASSERT_TRUE(QDir().mkpath(res + "select_P.png"));  // a folder in a file's place
+  ASSERT_TRUE(QDir().mkpath(res + "Chapter_1_select_P.png"));
+  for (const char* name : {"Menu_P.xml", "backbitmap_N.bmp", "Chapter_0_N.xml", "Chapter_1_P.xml"})
+    ASSERT_TRUE(testsupport::WriteFile(dir / (std::string("menu/") + name), "of an earlier menu"));
   EXPECT_FALSE(WriteMenuFiles(res, layout.model, &failed));
-  EXPECT_EQ(failed, res + "select_P.png");
+  EXPECT_EQ(failed, res + "Chapter_1_select_P.png");
+  EXPECT_EQ(QDir(res).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(),
+            "Chapter_1_select_P.png")
+      << "nothing of either menu is left";
+
+  ASSERT_TRUE(QDir(res + "Chapter_1_select_P.png").removeRecursively());
+  ASSERT_TRUE(WriteMenuFiles(res, layout.model, &failed)) << failed.toStdString();
+  EXPECT_EQ(QDir(res).entryList(QDir::Files).size(), 8u + 2 * 7u) << "every file of the menu";
 }
 
 // --- real spumux and dvdauthor ---------------------------------------------------
