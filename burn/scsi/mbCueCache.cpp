@@ -56,7 +56,6 @@ std::int64_t ReadAt(int fd, std::uint8_t* into, std::int64_t count, std::int64_t
 TCueCacheThread::TCueCacheThread(std::int64_t cacheSize, std::vector<TFilesQue> queue, std::int64_t,
                                  std::int64_t totalBytes, std::shared_ptr<TScsiSleeper> sleeper)
     : capacity_(int(std::max<std::int64_t>(2, cacheSize / kBlockBytes))),
-      cacheSize_(cacheSize),
       queue_(std::move(queue)),
       remaining_(totalBytes),
       sleeper_(std::move(sleeper)) {

@@ -67,7 +67,6 @@ class TCueCacheThread : public TThread {
   mutable std::mutex mutex_;
   std::deque<std::unique_ptr<TCacheBlock>> blocks_;
   int capacity_;
-  std::int64_t cacheSize_;
   std::vector<TFilesQue> queue_;
   std::atomic<std::int64_t> buffered_{0};
   std::atomic<std::int64_t> remaining_;
