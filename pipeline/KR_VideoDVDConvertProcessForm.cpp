@@ -168,39 +168,28 @@ bool TKR_Video_DVD_Convert_Process_Form::CheckWorkingFolder(bool quiet) {
 // --- the run ---------------------------------------------------------------
 
 RunSettings TKR_Video_DVD_Convert_Process_Form::Snapshot() const {
-  RunSettings settings;
-  settings.disc = Disc();
-  settings.pal = Label4->isChecked();
-  settings.engineIndex = suiComboBox_ConvertEngine->currentIndex();
-  settings.workFolder = suiEdit_WorkingFolder->text();
-  settings.addMenu = AddMenu;
-  settings.menuLanguage = MenuLanguage;
+  RunSettings settings =
+      ProjectSettings(Disc(), Label4->isChecked(), suiComboBox_ConvertEngine->currentIndex(),
+                      suiEdit_WorkingFolder->text(), AddMenu, MenuLanguage);
   settings.vobInput = VobInput;
-  ReadProject(settings);
   return settings;
 }
 
 RunObserver TKR_Video_DVD_Convert_Process_Form::Reports() {
-  RunObserver reports;
-  reports.started = [this] {
-    Timer->SetEnabled(true);
-    view_.LockSettings(true);
-    ShowStart(false);
-    Memo1->clear();
-    repaint();
+  const auto ask = [](const MessageRequest& question) {
+    return MessageDlg(question.text, question.type, question.buttons);
   };
-  reports.log = [this](const QString& line) { view_.Log(line); };
-  reports.show = [this](const RunDisplay& display) { view_.Show(display); };
-  reports.ask = [](const MessageRequest& question) {
-    const int yes = (question.buttons & mbYes) != 0 ? mrYes : mrOk;
-    return MessageDlg(question.text, question.type, question.buttons) == yes;
-  };
-  reports.finished = [this](bool) {
-    Timer->SetEnabled(false);
-    ShowStart(true);
-    view_.LockSettings(false);
-  };
-  return reports;
+  return view_.Observer(
+      [this] {
+        Timer->SetEnabled(true);
+        ShowStart(false);
+        repaint();
+      },
+      ask,
+      [this] {
+        Timer->SetEnabled(false);
+        ShowStart(true);
+      });
 }
 
 void TKR_Video_DVD_Convert_Process_Form::suiImageButton_StartClick() {

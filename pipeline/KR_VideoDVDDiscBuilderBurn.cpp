@@ -21,14 +21,14 @@ void TKR_Video_DVD_Disc_Builder_Form::CreateBurners() {
   controls.speed = suiComboBox_WriteSpeed;
   controls.log = Memo1;
   controls.bar = suiProgressBar;
-  controls.finishProcess = [this](bool ok) { FinishProcess(ok); };
+  controls.finishProcess = [this](bool ok) { run_->FinishProcess(ok); };
   DvdBurnWindow dvd;
   static_cast<BurnControls&>(dvd) = controls;
   dvd.volume = suiEdit_VolumeName;
   dvd.start = suiImageButton_Start;
   dvd.stop = suiImageButton_Stop;
   dvd.timer = Timer;
-  dvd.timerTicks = &TimerTicks;
+  dvd.timerTicks = &run_->State().TimerTicks;
   dvd.mediumWaitTicks = kMediumWaitTicks;
   dvd.maxSpeedLine = "Set Max. writing speed. ";
   dvd.autoSpeedLine = "Auto set writing speed. ";
@@ -64,36 +64,31 @@ bool TKR_Video_DVD_Disc_Builder_Form::CheckDiscInBurner() {
       *Burner, [this] { return CueBurnerDoburn->UnitReady(); }, this);
 }
 
-void TKR_Video_DVD_Disc_Builder_Form::StartDVDBurn() {
-  Log("Starting to burn...");
-  Log("Getting disc type...");
-  awaiting_ = Awaiting::Burn;
+void TKR_Video_DVD_Disc_Builder_Form::StartDVDBurn(const QString& dvdFolder) {
   Timer->SetEnabled(true);
-  const bool writing = Burner->StartDVDBurn([this]() -> std::optional<QString> {
-    const QString ifo = destination_ + "/VIDEO_TS/VIDEO_TS.IFO";
+  const bool writing = Burner->StartDVDBurn([this, dvdFolder]() -> std::optional<QString> {
+    const QString ifo = dvdFolder + "/VIDEO_TS/VIDEO_TS.IFO";
     QString refusal = "No DVD directory in working folder!\nPlease try again!";
     const std::optional<QString> folder =
         FileExists(ifo.toStdString()) ? DvdFolderOfIfo(ifo, &refusal) : std::nullopt;
     if (folder) return folder;
     MessageDlg(refusal, TMsgDlgType::mtError, mbOK);
-    FinishProcess(false);
+    run_->FinishProcess(false);
     return std::nullopt;
   });
   if (!writing) Timer->SetEnabled(false);
 }
 
-void TKR_Video_DVD_Disc_Builder_Form::BurnDiscImage() {
-  suiProgressBar1->setValue(100);
-  suiProgressBar2->setValue(0);
-  Converting = false;
-  awaiting_ = Awaiting::Burn;
+void TKR_Video_DVD_Disc_Builder_Form::BurnDiscImage(const QString& cue, const QString& bin) {
+  CueBurnerDoburn->CueFileName = cue;
+  CueBurnerDoburn->BinFileName = bin;
   CueBurnerDoburn->BurnDiscImage();
 }
 
 void TKR_Video_DVD_Disc_Builder_Form::BurnTimerTick() { CueBurnerDoburn->TimerTick(); }
 
-void TKR_Video_DVD_Disc_Builder_Form::CloseBurner() {
-  if (!Converting) Burner->AbortStep();
+void TKR_Video_DVD_Disc_Builder_Form::CloseBurner(bool abortWrite) {
+  if (abortWrite) Burner->AbortStep();
   // A CD burn is stopped and its end awaited before the window goes.
   CueBurnerDoburn->AbortAndWait();
   if (!Burner->TrayStep()) CueBurnerDoburn->LoadMedium(false);
@@ -110,7 +105,7 @@ bool TKR_Video_DVD_Disc_Builder_Form::DispatchBurnMessage(TMessage& message) {
     case WM_BURN_WRITE_STATUS:
     case WM_BURN_CLOSING:
     case WM_BURN_PROGRESS:
-      if (awaiting_ == Awaiting::Burn) Burner->Dispatch(message);
+      if (run_->Awaited() == RunGuard::Awaiting::Burn) Burner->Dispatch(message);
       return true;
     default:
       return false;

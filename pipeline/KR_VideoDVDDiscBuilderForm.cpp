@@ -1,19 +1,15 @@
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
 
-#include <QDir>
+#include <QFileInfo>
 
 #include "core/Burnpubfunction.h"
 #include "core/DiscFiles.h"
 #include "core/Kr_pubfunction.h"
 #include "core/fsChooseFolder.h"
-#include "pipeline/ClipEncoding.h"
-#include "pipeline/DiscBuilderRules.h"
+#include "pipeline/AuthorXml.h"
 #include "pipeline/HandleMovieThread.h"
-#include "pipeline/MenuStills.h"
 #include "platform/skin/FormControls.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/win32/FileSystem.h"
-#include "platform/win32/Numeric.h"
 
 TKR_Video_DVD_Disc_Builder_Form* KR_Video_DVD_Disc_Builder_Form = nullptr;
 
@@ -24,22 +20,20 @@ constexpr int kHeight = 550;
 
 }  // namespace
 
-TKR_Video_DVD_Disc_Builder_Form::TKR_Video_DVD_Disc_Builder_Form(QWidget* owner)
-    : TForm(owner), Encoder(&LinkedEncoder()), FreeMegabytes(FreeMegabytesFor) {
+TKR_Video_DVD_Disc_Builder_Form::TKR_Video_DVD_Disc_Builder_Form(QWidget* owner) : TForm(owner) {
   setObjectName("KR_Video_DVD_Disc_Builder_Form");
   setWindowTitle("Video DVD Disc Builder");
   SetClientSize(kWidth, kHeight);
   CreateControls();
+  run_ = std::make_unique<DiscBuilderRun>(Reports(), Burning());
   CreateBurners();
   ConnectHandlers();
   // Floating-point exceptions stay masked on this platform; nothing to do.
 }
 
-TKR_Video_DVD_Disc_Builder_Form::~TKR_Video_DVD_Disc_Builder_Form() {
-  // Jobs still running are ended and joined; their late reports go nowhere.
-  StopJobs();
-  endingSubtitleJobs_.clear();
-}
+// The run goes first: its jobs are ended and joined while the burners and
+// the widgets it reports to are still there.
+TKR_Video_DVD_Disc_Builder_Form::~TKR_Video_DVD_Disc_Builder_Form() { run_.reset(); }
 
 void TKR_Video_DVD_Disc_Builder_Form::CreateControls() {
   suiSkinForm1 = new TsuiSkinForm(this, "BuilderForm.png");
@@ -123,6 +117,18 @@ void TKR_Video_DVD_Disc_Builder_Form::CreateProgressControls() {
   Memo1 = Placed(new TsuiMemo(this), "Memo1", QRect(20, 428, 486, 106));
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view_ = {Label_FileName,
+           Label_TotalTime,
+           Label_CurrentFame,
+           Label_UsedTime,
+           Label_FPS,
+           suiProgressBar1,
+           suiProgressBar2,
+           suiProgressBar,
+           suiEdit_WorkingFolder,
+           suiEdit_VolumeName,
+           Memo1,
+           {suiComboBox_ConvertEngine, suiGroupBox2, suiGroupBox3, suiGroupBox4}};
 }
 
 void TKR_Video_DVD_Disc_Builder_Form::ConnectHandlers() {
@@ -141,10 +147,6 @@ void TKR_Video_DVD_Disc_Builder_Form::ConnectHandlers() {
   Timer->OnTimer = [this] { TimerTimer(); };
 }
 
-bool TKR_Video_DVD_Disc_Builder_Form::Pal() const { return Label4->isChecked(); }
-
-void TKR_Video_DVD_Disc_Builder_Form::Log(const QString& line) { Memo1->appendPlainText(line); }
-
 // The type's volume name, made unique against the folder's contents.
 void TKR_Video_DVD_Disc_Builder_Form::ShowDefaultVolume(const QString& folder) {
   DefaultVolumeName = DefaultVolumeOf(Disc());
@@ -159,23 +161,15 @@ bool TKR_Video_DVD_Disc_Builder_Form::InitDiscBuilder(int discType) {
   Label4->setChecked(ReadOutputSetup());
   suiEdit_WorkingFolder->setText(GetWorkingFolder());
   Label5->setChecked(!Label4->isChecked());
-  for (TsuiProgressBar* bar : {suiProgressBar1, suiProgressBar2, suiProgressBar}) bar->setValue(0);
-  TimerTicks = 0;
   suiComboBox_Drive->clear();
   suiComboBox_WriteSpeed->clear();
   suiImageButton_Start->setFocus();
   Timer->SetEnabled(false);
-  Encoding = false;
   CueBurnerDoburn->CDBurning = false;
   AddMenu = true;
-  for (QLabel* label : {Label_UsedTime, Label_TotalTime, Label_CurrentFame})
-    label->setText(SecondsToTimeText(0));
-  Label_FPS->setText("0");
-  Memo1->clear();
-  ClipIndex = 0;
+  view_.Clear();
   DiscType = discType;
   ShowDefaultVolume(s_WorkFolderPath);
-  SpumuxThread.reset();
   return InitBurner(discType);
 }
 
@@ -200,193 +194,83 @@ void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_BrowseClick() {
 void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_CheckClick() { CheckWorkingFolder(true); }
 
 bool TKR_Video_DVD_Disc_Builder_Form::CheckWorkingFolder(bool quiet) {
-  const QString folder = suiEdit_WorkingFolder->text();
-  if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
-    MessageDlg("Please input or select a valid path to work.", TMsgDlgType::mtInformation, mbOK);
-    return false;
-  }
-  const std::int64_t freeMB = FreeMegabytes(folder).value_or(0);
-  const DiscTypeValues& values = DiscValues(Disc());
-  const std::int64_t needed = NeededMegabytes(values.MegabytesPerMinute, TotalLength);
-  if (needed > values.CapacityMB &&
-      MessageDlg("Exceeding the disc media limite size.\nDo you want to continue?",
-                 TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
-    return false;
-  if (RoomForRun(needed, freeMB, 2.1)) return true;
-  if (quiet) return false;
-  return MessageDlg("No enough free hard disk space to work.\nDo you want to continue?",
-                    TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+  return run_->CheckWorkingFolder(suiEdit_WorkingFolder->text(), Disc(), quiet);
 }
 
-void TKR_Video_DVD_Disc_Builder_Form::FinishProcess(bool ok) {
-  Timer->SetEnabled(false);
-  suiImageButton_Start->show();
-  suiImageButton_Start->setFocus();
-  suiImageButton_Stop->hide();
-  for (QWidget* control : std::initializer_list<QWidget*>{suiComboBox_ConvertEngine, suiGroupBox2,
-                                                          suiGroupBox3, suiGroupBox4})
-    control->setEnabled(true);
-  suiEdit_VolumeName->setText(DefaultVolumeName);
-  Log(ok ? "Process finished." : "Process is terminated.");
-  awaiting_ = Awaiting::Nothing;
+// --- the run ---------------------------------------------------------------
+
+RunSettings TKR_Video_DVD_Disc_Builder_Form::Snapshot() const {
+  RunSettings settings =
+      ProjectSettings(Disc(), Label4->isChecked(), suiComboBox_ConvertEngine->currentIndex(),
+                      suiEdit_WorkingFolder->text(), AddMenu, MenuLanguage);
+  settings.volume = suiEdit_VolumeName->text();
+  settings.burnerSelected = suiComboBox_Drive->currentIndex() >= 0;
+  return settings;
 }
+
+RunObserver TKR_Video_DVD_Disc_Builder_Form::Reports() {
+  return view_.Observer(
+      [this] {
+        Timer->SetEnabled(true);
+        suiImageButton_Stop->show();
+        suiImageButton_Stop->setFocus();
+        suiImageButton_Start->hide();
+        repaint();
+      },
+      [](const MessageRequest& question) {
+        return MessageDlg(question.text, question.type, question.buttons);
+      },
+      [this] {
+        Timer->SetEnabled(false);
+        suiImageButton_Start->show();
+        suiImageButton_Start->setFocus();
+        suiImageButton_Stop->hide();
+        suiEdit_VolumeName->setText(DefaultVolumeName);
+      });
+}
+
+BuilderBurning TKR_Video_DVD_Disc_Builder_Form::Burning() {
+  BuilderBurning burning;
+  burning.checkDisc = [this] { return CheckDiscInBurner(); };
+  burning.burnFolder = [this](const QString& folder) { StartDVDBurn(folder); };
+  burning.burnImage = [this](const QString& cue, const QString& bin) { BurnDiscImage(cue, bin); };
+  burning.cdBurning = [this] { return CueBurnerDoburn->CDBurning; };
+  burning.burnTick = [this] { BurnTimerTick(); };
+  burning.close = [this](bool abortWrite) { CloseBurner(abortWrite); };
+  return burning;
+}
+
+void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_StartClick() {
+  if (!run_->On()) run_->Start(Snapshot());
+}
+
+void TKR_Video_DVD_Disc_Builder_Form::TimerTimer() { run_->TimerTimer(); }
 
 void TKR_Video_DVD_Disc_Builder_Form::Dispatch(TMessage& message) {
   if (DispatchBurnMessage(message)) return;
   switch (message.Msg) {
     case WM_AUTHOR_DONE:
-      OnAuthorDone(message);
-      return;
     case WM_MUX_DONE:
-      OnMuxDone(message);
-      return;
     case WM_SUBTITLE_DONE:
-      OnSubtitleDone(message);
-      return;
     case WM_ENCODER_DONE:
-      OnEncoderDone(message);
+      run_->Dispatch(message);
       return;
     default:
       TForm::Dispatch(message);
   }
 }
 
-bool TKR_Video_DVD_Disc_Builder_Form::JobsStillRunning() {
-  ReapEndedJobs();
-  return guiSteps_ > 0 || handleMovieThread.JobsRunning() || imageStep_.HasJobs() ||
-         !endingSubtitleJobs_.empty();
-}
-
-void TKR_Video_DVD_Disc_Builder_Form::ReapEndedJobs() {
-  // A subtitle job of an ended run finishes unseen; its output is not used.
-  std::erase_if(endingSubtitleJobs_, [](const std::unique_ptr<TKR_SpumuxThread>& job) {
-    if (!job->Finished()) return false;
-    job->WaitFor();
-    RemoveStaleFile(job->OutputFile);
-    return true;
-  });
-}
-
-bool TKR_Video_DVD_Disc_Builder_Form::StartChecks() {
-  if (suiComboBox_Drive->currentIndex() < 0) {
-    MessageDlg("Can not find burning device, process is terminated.", TMsgDlgType::mtWarning, mbOK);
-    return false;
-  }
-  if (JobsStillRunning()) {
-    MessageDlg("The last run is still ending one of its steps.\nPlease try again in a moment.",
-               TMsgDlgType::mtInformation, mbOK);
-    return false;
-  }
-  TotalLength = DoneLength = 0;
-  ClipCount = MyMovieImage.Count();
-  std::vector<const MovieClipData*> clips;
-  for (int i = 0; i < ClipCount; ++i)
-    if (const TKR_MovieImage* clip = MyMovieImage[i]) {
-      TotalLength += std::max(clip->AudioLength, clip->VideoLength);
-      clips.push_back(clip);
-    }
-  if (!CheckWorkingFolder(false)) return false;
-  if (const QString refusal = VolumeRefusal(suiEdit_VolumeName->text()); !refusal.isEmpty()) {
-    Timer->SetEnabled(false);
-    MessageDlg(refusal, TMsgDlgType::mtWarning, mbOK);
-    return false;
-  }
-  if (ClipCount == 0) {
-    Log("No file to convert.");
-    return false;
-  }
-  const bool dvdMenu = AddMenu && IsDvd(Disc());
-  const QString refusal = ClipListRefusal(Disc(), dvdMenu, dvdMenu && !MyDVDChapter.empty(), clips);
-  if (!refusal.isEmpty() || static_cast<int>(clips.size()) != ClipCount) {
-    MessageDlg(refusal.isEmpty() ? "A clip is still loading." : refusal, TMsgDlgType::mtWarning,
-               mbOK);
-    return false;
-  }
-  return CheckDiscInBurner();
-}
-
-bool TKR_Video_DVD_Disc_Builder_Form::PrepareFolders() {
-  QString work = suiEdit_WorkingFolder->text();
-  if (!work.endsWith('/')) work += '/';
-  suiEdit_WorkingFolder->setText(work);
-  s_WorkFolderPath = work;
-  if (!ForceDirectories(work.toStdString())) {
-    MessageDlg("Can not create working folder.", TMsgDlgType::mtError, mbOK);
-    return false;
-  }
-  const auto exists = [](const QString& path) { return QFileInfo::exists(path); };
-  const QString volume = suiEdit_VolumeName->text();
-  suiEdit_VolumeName->setText(FreeFolderName(work, volume, exists).value_or(volume));
-  AssignOutputNames(suiEdit_VolumeName->text(), Disc());
-  if (!ForceDirectories(ResFolder().toStdString())) {
-    MessageDlg("Can not create RES folder.", TMsgDlgType::mtError, mbOK);
-    return false;
-  }
-  return true;
-}
-
-void TKR_Video_DVD_Disc_Builder_Form::BeginRun() {
-  Label_TotalTime->setText(SecondsToTimeText(ClampToInt(TotalLength)));
-  SaveConvertSettings(suiEdit_WorkingFolder->text(), suiComboBox_ConvertEngine->currentIndex(),
-                      Pal() ? 1 : 0);
-  ClipIndex = 0;
-  TimerTicks = 0;
-  Timer->SetEnabled(true);
-  FixVobLogOnce = true;
-  for (TsuiProgressBar* bar : {suiProgressBar1, suiProgressBar2, suiProgressBar}) bar->setValue(0);
-  Converting = ConvertingClips = true;
-  suiImageButton_Stop->show();
-  suiImageButton_Stop->setFocus();
-  suiImageButton_Start->hide();
-  for (QWidget* control : std::initializer_list<QWidget*>{suiComboBox_ConvertEngine, suiGroupBox2,
-                                                          suiGroupBox3, suiGroupBox4})
-    control->setEnabled(false);
-  Memo1->clear();
-  repaint();
-  ++run_;
-  subtitled_.assign(static_cast<std::size_t>(ClipCount), false);
-  destination_.clear();
-  awaiting_ = Awaiting::Step;
-  ConvertNextClip();
-}
-
-void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_StartClick() {
-  if (RunOn()) return;
-  if (!StartChecks() || !PrepareFolders()) return;
-  BeginRun();
-}
-
-void TKR_Video_DVD_Disc_Builder_Form::StopJobs() {
-  if (Encoding) Encoder->Stop();
-  Encoding = false;
-  handleMovieThread.EndHeld(true);
-  if (SpumuxThread) {
-    SpumuxThread->Window = 0;
-    endingSubtitleJobs_.push_back(std::move(SpumuxThread));
-  }
-  imageStep_.Abandon();
-}
-
 void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_StopClick() {
   if (MessageDlg("Sure to stop?", TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return;
-  if (!RunOn()) return;
-  if (!Converting) {
-    MessageDlg("Can not stop burning process!", TMsgDlgType::mtInformation, mbOK);
-    return;
-  }
-  StopJobs();
-  FinishProcess(false);
+  run_->Stop();
 }
 
-// Ends the run for a closing window; false when the user keeps it open.
 bool TKR_Video_DVD_Disc_Builder_Form::CloseRun() {
   if (suiImageButton_Start->isHidden() &&
       MessageDlg("Sure to close?", TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
     return false;
   repaint();
-  if (Converting) StopJobs();
-  CloseBurner();
-  if (RunOn()) FinishProcess(false);
+  run_->Close();
   return true;
 }
 
@@ -402,42 +286,5 @@ bool TKR_Video_DVD_Disc_Builder_Form::DoCloseQuery() { return closing_ || CloseR
 void TKR_Video_DVD_Disc_Builder_Form::DoClose(TCloseAction& action) {
   (void)action;
   ReleaseBurner();
-  ClearFolder(ResFolder(), false);
-  if (RunOn()) FinishProcess(false);
-}
-
-void TKR_Video_DVD_Disc_Builder_Form::TimerTimer() {
-  ++TimerTicks;
-  Label_UsedTime->setText(SecondsToTimeText(TimerTicks / 2));
-  if (CueBurnerDoburn->CDBurning) {
-    BurnTimerTick();
-    return;
-  }
-  if (ConvertingClips && !Muxing) Encoder->GetInfo(&EncoderInfo);
-  Label_FPS->setText(QString::number(ClampToInt(EncoderInfo.FramesPerSecond)));
-  const double pos = Muxing ? 0.0 : EncoderInfo.Seconds;
-  const double now = std::min(pos + DoneLength, TotalLength);
-  Label_CurrentFame->setText(SecondsToTimeText(ClampToInt(now)));
-  if (ConvertingClips) {
-    suiProgressBar1->setValue(TotalLength > 0 ? ClampPercent(now / TotalLength * 100) : 0);
-    if (SpumuxThread) suiProgressBar2->setValue(ClampPercent(SpumuxThread->PercentDone()));
-    if (handleMovieThread)
-      if (const auto position = handleMovieThread->MuxPosition())
-        suiProgressBar2->setValue(ClampPercent(*position));
-    return;
-  }
-  if (handleMovieThread) {
-    const auto written = handleMovieThread->VobMegabytes();
-    if (!written) {
-      suiProgressBar1->setValue(100);
-      return;
-    }
-    suiProgressBar1->setValue(AuthoringPercent(*written, TotalMB));
-    if (suiProgressBar1->value() > 95 && FixVobLogOnce) {
-      FixVobLogOnce = false;
-      Log("Fix VOB file>>>");
-    }
-    return;
-  }
-  if (imageStep_.Building()) suiProgressBar1->setValue(ClampPercent(imageStep_.Progress()));
+  run_->Closed();
 }

@@ -9,21 +9,28 @@
 #include "pipeline/DiscBuilderRules.h"
 #include "pipeline/HandleMovieThread.h"
 #include "pipeline/MenuStills.h"
+#include "platform/vcl/Forms.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Numeric.h"
 
-void ReadProject(RunSettings& settings) {
-  settings.clips.clear();
+RunSettings ProjectSettings(DiscType disc, bool pal, int engineIndex, const QString& workFolder,
+                            bool addMenu, int menuLanguage) {
+  RunSettings settings{.disc = disc,
+                       .pal = pal,
+                       .engineIndex = engineIndex,
+                       .workFolder = workFolder,
+                       .addMenu = addMenu,
+                       .menuLanguage = menuLanguage};
   for (int i = 0; i < MyMovieImage.Count(); ++i) {
     if (const TKR_MovieImage* clip = MyMovieImage[i])
       settings.clips.emplace_back(static_cast<const MovieClipData&>(*clip));
     else
       settings.clips.emplace_back(std::nullopt);
   }
-  settings.chapterPages.clear();
   for (const DVDChapter& page : MyDVDChapter) settings.chapterPages.push_back(page.Times);
   settings.languageCodes = LanguageCode;
   settings.characterSets = CharacterSet;
+  return settings;
 }
 
 PipelineRun::PipelineRun(RunObserver observer, FolderRule rule,
@@ -45,7 +52,7 @@ void PipelineRun::Inform(const QString& text, TMsgDlgType type) const {
 }
 
 bool PipelineRun::Confirm(const QString& text, TMsgDlgType type) const {
-  return observer_.ask({text, QString(), type, mbYes | mbNo});
+  return observer_.ask({text, QString(), type, mbYes | mbNo}) == mrYes;
 }
 
 bool PipelineRun::CheckWorkingFolder(const QString& folder, DiscType disc, bool quiet) {

@@ -26,28 +26,30 @@
 struct RunSettings {
   DiscType disc = DiscType::Dvd;
   bool pal = true;
-  int engineIndex = 0;  // item of the "Convert Engine" box
-  QString workFolder;   // the working-folder box as it reads
+  int engineIndex = 0;   // item of the "Convert Engine" box
+  QString workFolder{};  // the working-folder box as it reads
   bool addMenu = false;
   int menuLanguage = 0;  // index into the region tables
   // The convert window's mode over existing VOB files.
   bool vobInput = false;
   // The disc builder's volume box, and whether its drive box has a drive
   // selected.
-  QString volume;
+  QString volume{};
   bool burnerSelected = false;
 
   // The project: MyMovieImage slot by slot (nothing for a slot still
   // loading), the chapter start times of each page of MyDVDChapter, and the
   // region tables.
-  std::vector<std::optional<MovieClipData>> clips;
-  std::vector<std::vector<double>> chapterPages;
-  QStringList languageCodes;
-  QStringList characterSets;
+  std::vector<std::optional<MovieClipData>> clips{};
+  std::vector<std::vector<double>> chapterPages{};
+  QStringList languageCodes{};
+  QStringList characterSets{};
 };
 
-// Fills the project's part of the settings from the project state.
-void ReadProject(RunSettings& settings);
+// The settings that both windows take from their controls at Start, with
+// the project's part read from the project state.
+RunSettings ProjectSettings(DiscType disc, bool pal, int engineIndex, const QString& workFolder,
+                            bool addMenu, int menuLanguage);
 
 // What a run shows in its window besides the log. A field that is set
 // replaces what the window shows there; one that is not leaves it alone.
@@ -70,9 +72,9 @@ struct RunObserver {
   std::function<void()> started;
   std::function<void(const QString& line)> log;
   std::function<void(const RunDisplay& display)> show;
-  // A message box. True when the user answered Yes, or OK where the box
-  // offers no choice.
-  std::function<bool(const MessageRequest& question)> ask;
+  // A message box; the modal result of the button chosen (mrYes, mrNo,
+  // mrOk ...).
+  std::function<int(const MessageRequest& question)> ask;
   // The run has ended: the window unlocks its settings and shows Start. The
   // run then logs how it ended.
   std::function<void(bool finished)> finished;

@@ -34,3 +34,22 @@ void RunView::Clear() const {
 void RunView::LockSettings(bool locked) const {
   for (QWidget* control : settings) control->setEnabled(!locked);
 }
+
+RunObserver RunView::Observer(std::function<void()> started,
+                              std::function<int(const MessageRequest&)> ask,
+                              std::function<void()> finished) const {
+  RunObserver observer;
+  observer.started = [this, started = std::move(started)] {
+    LockSettings(true);
+    log->clear();
+    started();
+  };
+  observer.log = [this](const QString& line) { Log(line); };
+  observer.show = [this](const RunDisplay& display) { Show(display); };
+  observer.ask = std::move(ask);
+  observer.finished = [this, finished = std::move(finished)](bool) {
+    finished();
+    LockSettings(false);
+  };
+  return observer;
+}

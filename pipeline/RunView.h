@@ -33,4 +33,11 @@ struct RunView {
   // The times, the speed and the bars at their start, the log emptied.
   void Clear() const;
   void LockSettings(bool locked) const;
+
+  // An observer that shows a run here: a run that starts locks the settings
+  // and empties the log, then the window does what `started` says; a run
+  // that ends unlocks them, after what `finished` says. `ask` shows the
+  // run's questions.
+  RunObserver Observer(std::function<void()> started, std::function<int(const MessageRequest&)> ask,
+                       std::function<void()> finished) const;
 };

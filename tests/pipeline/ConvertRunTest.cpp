@@ -20,10 +20,7 @@ namespace {
 
 class ConvertRunTest : public ::testing::Test {
  protected:
-  ConvertRunTest() {
-    run.Encoder = &encoder;
-    run.FreeMegabytes = [](const QString&) { return std::optional<std::int64_t>(1000000); };
-  }
+  ConvertRunTest() { ScriptRun(run, encoder); }
   ~ConvertRunTest() override { handleMovieThread.JoinAll(); }
 
   // The convert route's settings for clips of these lengths, named a.avi,

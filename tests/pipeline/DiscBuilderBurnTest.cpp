@@ -42,7 +42,7 @@ class DiscBuilderBurnTest : public DiscBuilderTest {
     ASSERT_TRUE(form_->RunOn()) << Log().join('\n').toStdString();
     EXPECT_EQ(fake_->Folder(), (Work() + "DVD_DISC").toStdString());
     EXPECT_EQ(fake_->Label(), "DVD_DISC");
-    EXPECT_FALSE(form_->Converting);
+    EXPECT_FALSE(form_->Run().Converting());
     EXPECT_TRUE(form_->suiImageButton_Start->isHidden());
   }
   void Fire(int event, int value) { burntest::FireAndHandle(*fake_, event, value); }

@@ -97,7 +97,7 @@ TEST_F(DiscBuilderTest, TooLittleRoomOrTooMuchForTheDiscIsTheUsersCall) {
   AddClip("A.mp4", 1.0);
   MyMovieImage[0]->VideoLength = 600;  // 300 MB at DVD rates
   Prepare(1, false);
-  form_->FreeMegabytes = [](const QString&) { return std::optional<std::int64_t>(0); };
+  form_->Run().FreeMegabytes = [](const QString&) { return std::optional<std::int64_t>(0); };
   prompter_->messageAnswers = {mrNo};
   form_->suiImageButton_StartClick();
   ASSERT_EQ(prompter_->messages.size(), 1u);
@@ -117,17 +117,25 @@ TEST_F(DiscBuilderTest, TooLittleRoomOrTooMuchForTheDiscIsTheUsersCall) {
   EXPECT_EQ(form_->suiEdit_WorkingFolder->text(), Work());
   EXPECT_EQ(form_->suiEdit_VolumeName->text(), "DVD_DISC_1");
 
-  form_->FreeMegabytes = [](const QString&) { return std::optional<std::int64_t>(1 << 30); };
+  form_->Run().FreeMegabytes = [](const QString&) { return std::optional<std::int64_t>(1 << 30); };
   prompter_->fileAnswers = {{other}};
   form_->suiImageButton_BrowseClick();
   EXPECT_EQ(form_->suiEdit_WorkingFolder->text(), other + "/");
 
-  // More than a DVD holds: asked even when Browse is quiet.
-  form_->TotalLength = 10 * 3600;
-  prompter_->messageAnswers = {mrNo};
-  EXPECT_FALSE(form_->CheckWorkingFolder(true));
-  EXPECT_EQ(prompter_->messages.back().text,
-            "Exceeding the disc media limite size.\nDo you want to continue?");
+  // More than a DVD holds: Start asks, and so does the quiet check of the
+  // working folder, with the clips of that Start.
+  MyMovieImage[0]->VideoLength = 10 * 3600;
+  for (const auto& check :
+       {std::function<void()>([this] { form_->suiImageButton_StartClick(); }),
+        std::function<void()>([this] { form_->suiImageButton_CheckClick(); })}) {
+    prompter_->messages.clear();
+    prompter_->messageAnswers = {mrNo};
+    check();
+    EXPECT_EQ(
+        prompter_->Texts(),
+        std::vector<QString>{"Exceeding the disc media limite size.\nDo you want to continue?"});
+    EXPECT_FALSE(form_->RunOn());
+  }
 }
 
 TEST_F(DiscBuilderTest, ReportsThatNoRunWaitsForChangeNothing) {

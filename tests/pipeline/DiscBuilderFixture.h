@@ -48,6 +48,8 @@ class DiscBuilderTest : public ::testing::Test {
   // passed; true when it held.
   bool WaitUntil(const std::function<bool()>& condition,
                  std::chrono::seconds bound = std::chrono::seconds(300));
+  // The run waits for this report of one of its jobs.
+  bool Awaits(RunGuard::Awaiting what) const { return form_->Run().Awaited() == what; }
   // The log, one line per entry.
   QStringList Log() const;
   // The log holds these lines in this order (others may lie between them).

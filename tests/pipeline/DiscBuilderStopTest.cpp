@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 const char kSubRip[] = "1\r\n00:00:00,200 --> 00:00:01,500\r\nHello\r\n\r\n";
 
+using Awaiting = RunGuard::Awaiting;
+
 bool Exists(const QString& path) { return QFileInfo::exists(path); }
 
 struct StopCase {
@@ -64,7 +66,7 @@ class DiscBuilderStopTest : public DiscBuilderTest {
     watch.start(1);
     ASSERT_TRUE(WaitUntil([&] { return ended; }));
     EXPECT_FALSE(form_->RunOn());
-    ASSERT_TRUE(WaitUntil([&] { return !form_->JobsStillRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !form_->Run().JobsStillRunning(); }));
     // Late reports have arrived and been dropped by now.
     WaitUntil([] { return false; }, std::chrono::seconds(1));
     const QStringList log = Log();
@@ -90,10 +92,10 @@ class DiscBuilderStopTest : public DiscBuilderTest {
 
 const std::vector<StopCase>& StopCases() {
   static const std::vector<StopCase> cases = {
-      {"encoding", 1, false, [](DiscBuilderTest& t) { return t.form_->Encoding; }},
+      {"encoding", 1, false, [](DiscBuilderTest& t) { return t.Awaits(Awaiting::Encoder); }},
       {"multiplexing", 1, false,
-       [](DiscBuilderTest& t) { return t.form_->Muxing && bool(handleMovieThread); }},
-      {"subtitle", 1, false, [](DiscBuilderTest& t) { return t.form_->SpumuxThread != nullptr; }},
+       [](DiscBuilderTest& t) { return t.Awaits(Awaiting::Mux) && bool(handleMovieThread); }},
+      {"subtitle", 1, false, [](DiscBuilderTest& t) { return t.Awaits(Awaiting::Subtitle); }},
       {"chapter stills", 1, true,
        [](DiscBuilderTest& t) { return Exists(ChapterStillPath(t.Work(), 0)); }},
       {"authoring", 1, false,

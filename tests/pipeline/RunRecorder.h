@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "pipeline/PipelineRun.h"
-#include "platform/vcl/Forms.h"
 #include "tests/support/ScriptedPrompter.h"
 
 namespace pipelinetest {
@@ -27,10 +26,7 @@ struct RunRecorder {
     observer.started = [this] { ++started; };
     observer.log = [this](const QString& line) { log << line; };
     observer.show = [this](const RunDisplay& display) { Keep(display); };
-    observer.ask = [this](const MessageRequest& question) {
-      const int answer = answers.Message(question);
-      return answer == mrYes || answer == mrOk;
-    };
+    observer.ask = [this](const MessageRequest& question) { return answers.Message(question); };
     observer.finished = [this](bool ok) { finished.push_back(ok); };
     return observer;
   }

@@ -19,4 +19,9 @@ std::function<void(const EncoderParams&, HWND)> WriteStreams(const outsidetest::
   };
 }
 
+void ScriptRun(PipelineRun& run, ScriptedEncoder& encoder) {
+  run.Encoder = &encoder;
+  run.FreeMegabytes = [](const QString&) { return std::optional<std::int64_t>(1000000); };
+}
+
 }  // namespace pipelinetest

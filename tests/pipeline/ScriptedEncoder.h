@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/ClipEncoding.h"
+#include "pipeline/PipelineRun.h"
 #include "platform/win32/Messages.h"
 #include "tests/outside/OutsideFixtures.h"
 
@@ -50,5 +50,9 @@ class ScriptedEncoder : public EncoderLibrary {
 // write a clip's streams; the run then reports `done`.
 std::function<void(const EncoderParams&, HWND)> WriteStreams(const outsidetest::Streams& streams,
                                                              LPARAM done = 888);
+
+// A run driven by the scripted encoder, on a file system with room for any
+// run.
+void ScriptRun(PipelineRun& run, ScriptedEncoder& encoder);
 
 }  // namespace pipelinetest

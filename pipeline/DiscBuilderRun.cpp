@@ -1,0 +1,560 @@
+#include "pipeline/DiscBuilderRun.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "burn/VcdXml.h"
+#include "core/Burnpubfunction.h"
+#include "core/DiscFiles.h"
+#include "pipeline/DiscBuilderRules.h"
+#include "pipeline/HandleMovieThread.h"
+#include "pipeline/MenuStills.h"
+#include "platform/win32/FileSystem.h"
+#include "platform/win32/Numeric.h"
+#include "platform/win32/WholeFile.h"
+
+using Awaiting = RunGuard::Awaiting;
+
+namespace {
+
+// Counts a step that lets the window's events run in its middle, so that no
+// new run starts before it has returned.
+class StepOnGuiThread {
+ public:
+  explicit StepOnGuiThread(int& count) : count_(count) { ++count_; }
+  ~StepOnGuiThread() { --count_; }
+  StepOnGuiThread(const StepOnGuiThread&) = delete;
+  StepOnGuiThread& operator=(const StepOnGuiThread&) = delete;
+
+ private:
+  int& count_;
+};
+
+bool Exists(const QString& path) { return QFileInfo::exists(path); }
+
+TitleSpan SpanOf(const MovieClipData& clip) {
+  const EncoderRange range = ClipRange(clip);
+  if (range.Start == 0 && range.End == 0)
+    return {0.0, std::max(clip.AudioLength, clip.VideoLength)};
+  return {range.Start, range.End - range.Start};
+}
+
+}  // namespace
+
+DiscBuilderRun::DiscBuilderRun(RunObserver observer, BuilderBurning burning)
+    : PipelineRun(std::move(observer), {"Please input or select a valid path to work.", 2.1},
+                  [this](TMessage& message) { Dispatch(message); }),
+      burning_(std::move(burning)) {}
+
+DiscBuilderRun::~DiscBuilderRun() {
+  StopJobs();
+  guard_.End();
+  endingSubtitleJobs_.clear();
+}
+
+// --- Start ----------------------------------------------------------------
+
+void DiscBuilderRun::Start(const RunSettings& settings) {
+  if (On()) return;
+  if (!settings.burnerSelected) {
+    Inform("Can not find burning device, process is terminated.", TMsgDlgType::mtWarning);
+    return;
+  }
+  if (!NoJobStillEnding(JobsStillRunning())) return;
+  TakeSettings(settings);
+  if (!StartChecks() || !PrepareFolders()) return;
+  BeginRun();
+}
+
+bool DiscBuilderRun::StartChecks() {
+  if (!CheckWorkingFolder(settings_.workFolder, settings_.disc, false)) return false;
+  if (const QString refusal = VolumeRefusal(settings_.volume); !refusal.isEmpty()) {
+    Inform(refusal, TMsgDlgType::mtWarning);
+    return false;
+  }
+  if (state_.ClipCount == 0) {
+    Log("No file to convert.");
+    return false;
+  }
+  std::vector<const MovieClipData*> clips;
+  for (const auto& clip : settings_.clips)
+    if (clip) clips.push_back(&*clip);
+  const bool dvdMenu = settings_.addMenu && IsDvd(settings_.disc);
+  const QString refusal =
+      ClipListRefusal(settings_.disc, dvdMenu, dvdMenu && !settings_.chapterPages.empty(), clips);
+  if (!refusal.isEmpty() || static_cast<int>(clips.size()) != state_.ClipCount) {
+    Inform(refusal.isEmpty() ? "A clip is still loading." : refusal, TMsgDlgType::mtWarning);
+    return false;
+  }
+  return burning_.checkDisc();
+}
+
+bool DiscBuilderRun::PrepareFolders() {
+  SettleWorkFolder();
+  if (!CreateFolder(work_, "Can not create working folder.")) return false;
+  volume_ = FreeFolderName(work_, settings_.volume, Exists).value_or(settings_.volume);
+  Show({.volume = volume_});
+  NameOutputFiles(volume_);
+  return CreateFolder(ResFolder(), "Can not create RES folder.");
+}
+
+void DiscBuilderRun::BeginRun() {
+  SaveConvertSettings(work_, settings_.engineIndex, settings_.pal ? 1 : 0);
+  fixVobLogOnce_ = true;
+  converting_ = true;
+  subtitled_.assign(static_cast<std::size_t>(state_.ClipCount), false);
+  destination_.clear();
+  PipelineRun::BeginRun({.totalSeconds = ClampToInt(state_.TotalLength),
+                         .convertingBar = 0,
+                         .muxingBar = 0,
+                         .totalBar = 0});
+  ConvertNextClip();
+}
+
+// --- Stop, Close and the end of a run ------------------------------------
+
+void DiscBuilderRun::FinishProcess(bool ok) { EndRun(ok); }
+
+bool DiscBuilderRun::JobsStillRunning() {
+  ReapEndedJobs();
+  return guiSteps_ > 0 || handleMovieThread.JobsRunning() || imageStep_.HasJobs() ||
+         !endingSubtitleJobs_.empty();
+}
+
+void DiscBuilderRun::ReapEndedJobs() {
+  // A subtitle job of an ended run finishes unseen; its output is not used.
+  std::erase_if(endingSubtitleJobs_, [](const std::unique_ptr<TKR_SpumuxThread>& job) {
+    if (!job->Finished()) return false;
+    job->WaitFor();
+    RemoveStaleFile(job->OutputFile);
+    return true;
+  });
+}
+
+void DiscBuilderRun::StopJobs() {
+  StopClipJobs();
+  if (spumuxThread_) {
+    spumuxThread_->Window = 0;
+    endingSubtitleJobs_.push_back(std::move(spumuxThread_));
+  }
+  imageStep_.Abandon();
+}
+
+void DiscBuilderRun::Stop() {
+  if (!On()) return;
+  if (!converting_) {
+    Inform("Can not stop burning process!", TMsgDlgType::mtInformation);
+    return;
+  }
+  StopJobs();
+  FinishProcess(false);
+}
+
+void DiscBuilderRun::Close() {
+  if (converting_) StopJobs();
+  burning_.close(!converting_);
+  if (On()) FinishProcess(false);
+}
+
+void DiscBuilderRun::Closed() {
+  ClearFolder(ResFolder(), false);
+  if (On()) FinishProcess(false);
+}
+
+void DiscBuilderRun::Dispatch(TMessage& message) {
+  if (message.Msg == WM_ENCODER_DONE) OnEncoderDone(message);
+  if (message.Msg == WM_MUX_DONE) OnMuxDone(message);
+  if (message.Msg == WM_SUBTITLE_DONE) OnSubtitleDone(message);
+  if (message.Msg == WM_AUTHOR_DONE) OnAuthorDone(message);
+}
+
+// --- progress -------------------------------------------------------------
+
+void DiscBuilderRun::TimerTimer() {
+  if (!On()) return;
+  ++state_.TimerTicks;
+  Show({.usedSeconds = state_.TimerTicks / 2});
+  if (burning_.cdBurning()) {
+    burning_.burnTick();
+    return;
+  }
+  ReadEncoder();
+  ShowProgress();
+}
+
+void DiscBuilderRun::ShowProgress() {
+  const double pos = state_.Muxing ? 0.0 : state_.EncoderInfo.Seconds;
+  const double now = std::min(pos + state_.DoneLength, state_.TotalLength);
+  RunDisplay display{.currentSeconds = ClampToInt(now),
+                     .fps = ClampToInt(state_.EncoderInfo.FramesPerSecond)};
+  if (state_.ConvertingClips) {
+    display.convertingBar =
+        state_.TotalLength > 0 ? ClampPercent(now / state_.TotalLength * 100) : 0;
+    if (spumuxThread_) display.muxingBar = ClampPercent(spumuxThread_->PercentDone());
+    if (handleMovieThread)
+      if (const auto position = handleMovieThread->MuxPosition())
+        display.muxingBar = ClampPercent(*position);
+  } else if (handleMovieThread) {
+    const auto written = handleMovieThread->VobMegabytes();
+    display.convertingBar = written ? AuthoringPercent(*written, state_.TotalMB) : 100;
+    if (written && *display.convertingBar > 95 && fixVobLogOnce_) {
+      Show(display);
+      fixVobLogOnce_ = false;
+      Log("Fix VOB file>>>");
+      return;
+    }
+  } else if (imageStep_.Building()) {
+    display.convertingBar = ClampPercent(imageStep_.Progress());
+  }
+  Show(display);
+}
+
+// --- the clip loop --------------------------------------------------------
+
+void DiscBuilderRun::ConvertNextClip() {
+  if (!On()) return;
+  guard_.Step();
+  if (state_.ClipIndex >= state_.ClipCount) {
+    Show({.fileName = QString(), .convertingBar = 0, .muxingBar = 0});
+    state_.Muxing = false;
+    if (IsCd(settings_.disc))
+      WriteVCDXml();
+    else if (!EncodeMenuStill() && On())
+      FinishProcess(false);
+    return;
+  }
+  const MovieClipData* clip = ClipAt(state_.ClipIndex);
+  if (clip == nullptr || !SetUpEncoder(*clip)) {
+    Log("The paths of clip " + QString::number(state_.ClipIndex + 1) +
+        " are too long for the encoder.");
+    FinishProcess(false);
+    return;
+  }
+  state_.Muxing = false;
+  Encoder->Run();
+}
+
+void DiscBuilderRun::OnEncoderDone(const TMessage& message) {
+  const std::optional<bool> encoded = TakeEncoderEnd(message);
+  if (!encoded) return;
+  if (*encoded) {
+    MuxCurrentClip();
+    return;
+  }
+  Log("Can not convert " + ClipAt(state_.ClipIndex)->ClipName + ".");
+  FinishProcess(false);
+}
+
+void DiscBuilderRun::MuxCurrentClip() {
+  // A clip counts as in multiplexing until the next clip starts, its
+  // subtitle step included.
+  state_.Muxing = true;
+  if (StartMux(*ClipAt(state_.ClipIndex))) return;
+  ++state_.ClipIndex;
+  ConvertNextClip();
+}
+
+void DiscBuilderRun::OnMuxDone(const TMessage& message) {
+  const std::optional<MuxEnd> end = TakeMuxEnd(message);
+  if (!end) return;
+  if (*end == MuxEnd::MenuStill) {
+    state_.Encoding = false;
+    if (!settings_.chapterPages.empty() && !MuxChapterMenus()) {
+      if (On()) FinishProcess(false);
+      return;
+    }
+    chapterIndex_ = 0;
+    if (!BuildDVDDirectory() && On()) FinishProcess(false);
+    return;
+  }
+  const MovieClipData& clip = *ClipAt(state_.ClipIndex);
+  // Subtitles are DVD subpictures; SVCD and VCD clips keep their file.
+  if (*end == MuxEnd::ClipMade && !clip.SubtitleFile.isEmpty() && IsDvd(settings_.disc)) {
+    MuxSubtitle(state_.ClipIndex);
+    return;
+  }
+  ++state_.ClipIndex;
+  ConvertNextClip();
+}
+
+void DiscBuilderRun::MuxSubtitle(int index) {
+  const MovieClipData& clip = *ClipAt(index);
+  const SubtitleFiles files =
+      SubtitleFileNames(ResFolder(), ClipStem(work_, clip.OutputName), clip.SubtitleFile);
+  const SubtitleDescription description{
+      QString(), settings_.characterSets.value(clip.SubtitleLanguage, "ISO-8859-1"),
+      clip.SubtitleFontSize, SubtitleFontFile(LanguageIniPath(), clip.SubtitleLanguage),
+      settings_.pal};
+  QString reason;
+  switch (PrepareSubtitleJob(files, clip.SubtitleFile, description, &reason)) {
+    case SubtitlePrep::SubtitleMissing:
+      Inform("Can not find Subtitle file, progress is skiped.", TMsgDlgType::mtWarning);
+      ++state_.ClipIndex;
+      ConvertNextClip();
+      return;
+    case SubtitlePrep::Failed:
+      Log(reason);
+      FinishProcess(false);
+      return;
+    case SubtitlePrep::Ready:
+      break;
+  }
+  Log("Add subtitle to " + clip.ClipName + " >>>");
+  spumuxThread_ =
+      std::make_unique<TKR_SpumuxThread>(guard_.Await(Awaiting::Subtitle), files.description,
+                                         files.input, files.output, guard_.Number());
+  spumuxThread_->Resume();
+}
+
+void DiscBuilderRun::OnSubtitleDone(const TMessage& message) {
+  if (!spumuxThread_ || message.WParam != static_cast<WPARAM>(guard_.Number()) ||
+      !guard_.Take(Awaiting::Subtitle))
+    return;
+  spumuxThread_->WaitFor();
+  const std::unique_ptr<TKR_SpumuxThread> job = std::move(spumuxThread_);
+  const QString& name = ClipAt(state_.ClipIndex)->ClipName;
+  // The subtitled file takes the clip file's place only once it is whole.
+  if (!job->Succeeded() || !NonEmptyFile(job->OutputFile) || !QFile::remove(job->InputFile) ||
+      !QFile::rename(job->OutputFile, job->InputFile)) {
+    Log("Can not add subtitle to " + name + ": " + job->FailureReason());
+    FinishProcess(false);
+    return;
+  }
+  subtitled_[static_cast<std::size_t>(state_.ClipIndex)] = true;
+  ++state_.ClipIndex;
+  Show({.muxingBar = 0});
+  ConvertNextClip();
+}
+
+// --- a DVD: menus, the description and the authoring job -----------------
+
+bool DiscBuilderRun::EncodeMenuStill() {
+  if (!settings_.addMenu) {
+    if (!BuildDVDDirectory() && On()) FinishProcess(false);
+    return true;
+  }
+  const MenuStepResult still = EncodeMainMenuStill(ResFolder(), work_, settings_.pal);
+  if (!still.ok()) {
+    Log(still.reason);
+    return false;
+  }
+  if (!settings_.chapterPages.empty()) {
+    chapterIndex_ = 0;
+    if (!EncodeChapterStills()) return false;
+  }
+  PostMessage(guard_.Await(Awaiting::MenuStill), WM_MUX_DONE, MUX_DONE_RAN, MUX_DONE_MENU_STILL);
+  return true;
+}
+
+bool DiscBuilderRun::EncodeChapterStills() {
+  const int pages = static_cast<int>(settings_.chapterPages.size());
+  if (chapterIndex_ >= pages) return false;
+  // Between pages the window's events run, so Stop and Close work.
+  const StepOnGuiThread busy(guiSteps_);
+  const MenuStepResult result =
+      ::EncodeChapterStills(ResFolder(), work_, settings_.pal, pages, [this] {
+        ProcessMessages();
+        return On();
+      });
+  if (!result.ok() && !result.reason.isEmpty()) Log(result.reason);
+  return result.ok();
+}
+
+bool DiscBuilderRun::MuxChapterMenus() {
+  const int pages = static_cast<int>(settings_.chapterPages.size());
+  if (chapterIndex_ >= pages) return true;
+  handleMovieThread.EndHeld();
+  const StepOnGuiThread busy(guiSteps_);
+  for (int n = 0; n < pages; ++n) {
+    ProcessMessages();
+    if (!On() || !MuxChapterMenu()) return false;
+    ++chapterIndex_;
+  }
+  return true;
+}
+
+bool DiscBuilderRun::MuxChapterMenu() {
+  if (chapterIndex_ >= static_cast<int>(settings_.chapterPages.size())) return false;
+  const MenuStepResult result = ::MuxChapterMenu(ResFolder(), work_, settings_.pal, chapterIndex_);
+  switch (result.kind) {
+    case MenuStepResult::Ok:
+      return true;
+    case MenuStepResult::MissingDescription:
+      Inform("Can not find chapter information, skip chapter creator.", TMsgDlgType::mtInformation);
+      return false;
+    case MenuStepResult::MissingEntry:
+      Inform("Can't GetProaddress", TMsgDlgType::mtError);
+      return false;
+    case MenuStepResult::Failed:
+      Log(result.reason);
+      return false;
+  }
+  return false;
+}
+
+bool DiscBuilderRun::BuildDVDDirectory() {
+  guard_.Step();
+  QString menuXml;
+  if (settings_.addMenu) {
+    menuXml = MainMenuDescriptionPath(ResFolder(), settings_.pal);
+    if (!QFileInfo(menuXml).isFile()) {
+      Inform("Can not find menu information, skip menu creator.", TMsgDlgType::mtInformation);
+      return false;
+    }
+    RemoveStaleFile(MainMenuVobPath(work_));
+    Log("Create \"TitleSub.vob\" >>>");
+    if (!(settings_.chapterPages.empty() ? WriteAuthorXml() : WriteChapterAuthorXml()))
+      return false;
+  } else if (!WriteAuthorXml()) {
+    return false;
+  }
+  HandOverToAuthoring(menuXml);
+  Log("Create DVD directory >>>");
+  return true;
+}
+
+void DiscBuilderRun::HandOverToAuthoring(const QString& menuXml) {
+  handleMovieThread.EndHeld();
+  handleMovieThread.StartNew(guard_.Await(Awaiting::Author),
+                             AuthorJob{menuXml, !menuXml.isEmpty(), work_, destination_});
+}
+
+bool DiscBuilderRun::WriteAuthorXml() {
+  return SaveAuthorModel(settings_.addMenu ? AuthorForm::MainMenu : AuthorForm::NoMenu);
+}
+
+bool DiscBuilderRun::WriteChapterAuthorXml() { return SaveAuthorModel(AuthorForm::ChapterMenus); }
+
+// The DVD folder of the run: the volume name in the working folder, made
+// unique; the volume box follows, since the burn looks for the folder by it.
+QString DiscBuilderRun::Destination() {
+  volume_ = FreeFolderName(work_, volume_, Exists).value_or(volume_);
+  Show({.volume = volume_});
+  return work_ + volume_;
+}
+
+bool DiscBuilderRun::SaveAuthorModel(AuthorForm form) {
+  const QString xml = AuthorXmlPath(ResFolder());
+  RemoveStaleFile(xml);
+  destination_ = Destination();
+  const QStringList& codes = settings_.languageCodes;
+  AuthorRun run{form,
+                destination_,
+                settings_.pal,
+                codes.value(settings_.menuLanguage, "EN"),
+                work_,
+                ProgramFolderPath() + (settings_.pal ? "MainSubP.vob" : "MainSubN.vob"),
+                {}};
+  for (int k = 0; k < state_.ClipCount; ++k) {
+    const MovieClipData& clip = *ClipAt(k);
+    const auto page = static_cast<std::size_t>(k);
+    run.clips.push_back({TitleVobPath(ClipStem(work_, clip.OutputName)), subtitled_.at(page),
+                         codes.value(clip.SubtitleLanguage, "EN"), clip.AspectIndex == 2,
+                         SpanOf(clip),
+                         page < settings_.chapterPages.size() ? settings_.chapterPages[page]
+                                                              : std::vector<double>{}});
+  }
+  if (form == AuthorForm::ChapterMenus && !QFileInfo(run.firstPlay).isFile()) {
+    Inform("Can not find \"" + run.firstPlay + "\".", TMsgDlgType::mtError);
+    return false;
+  }
+  const AuthorModel model = DiscAuthorModel(run);
+  if (!WriteCrlfTextFile(xml, AuthorXmlLines(model))) {
+    Log("Can not write " + xml + ".");
+    return false;
+  }
+  state_.ConvertingClips = false;
+  state_.TotalMB = 0;
+  const TitleFilesCheck check = CheckTitleFiles(model);
+  if (!check.missing.isEmpty()) {
+    Inform("Can not find \n" + check.missing + ". \nProcess is terminated!", TMsgDlgType::mtError);
+    return false;
+  }
+  state_.TotalMB = check.totalMB;
+  return true;
+}
+
+void DiscBuilderRun::OnAuthorDone(const TMessage& message) {
+  const std::optional<AuthorEnd> end = TakeAuthorEnd(message);
+  if (!end) return;
+  if (!end->built || !FileExists((destination_ + "/VIDEO_TS/VIDEO_TS.IFO").toStdString())) {
+    Log("Can not build the DVD folder " + destination_ + ": " +
+        (end->reason.isEmpty() ? "dvdauthor wrote no VIDEO_TS." : end->reason));
+    FinishProcess(false);
+    return;
+  }
+  // The folder is there: the titles and menus it was built from go.
+  for (int i = 0; i < state_.ClipCount; ++i) {
+    QFile::remove(TitleVobPath(ClipStem(work_, ClipAt(i)->OutputName)));
+    QFile::remove(ChapterMenuPath(work_, i));
+  }
+  QFile::remove(MainMenuVobPath(work_));
+  QFile::remove(MainMenuStillPath(work_));
+  Show({.currentSeconds = ClampToInt(state_.TotalLength), .convertingBar = 0, .muxingBar = 0});
+  converting_ = false;
+  StartDVDBurn();
+}
+
+void DiscBuilderRun::StartDVDBurn() {
+  Log("Starting to burn...");
+  Log("Getting disc type...");
+  guard_.Await(Awaiting::Burn);
+  burning_.burnFolder(destination_);
+}
+
+// --- an SVCD or VCD: the description, the image, its burn ----------------
+
+void DiscBuilderRun::WriteVCDXml() {
+  guard_.Step();
+  QStringList mpegFiles;
+  for (int k = 0; k < state_.ClipCount; ++k)
+    mpegFiles << ClipFileNames(work_, ClipAt(k)->OutputName, settings_.disc).Output;
+  const QString xml = AuthorXmlPath(ResFolder());
+  if (!SaveVideoCdXml(xml, {settings_.disc, VcdVolumeId(volume_), mpegFiles})) {
+    Log("Can not write " + xml + ".");
+    FinishProcess(false);
+    return;
+  }
+  state_.ConvertingClips = false;
+  if (const int missing = FirstMissingFile(mpegFiles); missing >= 0) {
+    Inform(MissingMpegText(mpegFiles[missing]), TMsgDlgType::mtError);
+    FinishProcess(false);
+    return;
+  }
+  MakeDiscImage();
+}
+
+void DiscBuilderRun::MakeDiscImage() {
+  const QString volumeId = VcdVolumeId(volume_);
+  cueFile_ = ImageCuePath(work_, volumeId);
+  binFile_ = ImageBinPath(work_, volumeId);
+  RemoveStaleFile(cueFile_);
+  RemoveStaleFile(binFile_);
+  Log("Generating Disc Image File...");
+  const HWND address = guard_.Await(Awaiting::Image);
+  const VcdImageStep::Result result =
+      imageStep_.Begin(address, AuthorXmlPath(ResFolder()), cueFile_, binFile_,
+                       guard_.WhenAwaited(Awaiting::Image, [this] { ImageBuilt(); }));
+  if (result != VcdImageStep::Result::Started) {
+    Log(VcdImageStep::FailureText(result));
+    FinishProcess(false);
+  }
+}
+
+void DiscBuilderRun::ImageBuilt() {
+  if (!NonEmptyFile(cueFile_) || !NonEmptyFile(binFile_)) {
+    const QString reason = imageStep_.LastFailure();
+    Log("Can not build the disc image " + cueFile_ + ": " +
+        (reason.isEmpty() ? "vcdxbuild wrote no image." : reason));
+    FinishProcess(false);
+    return;
+  }
+  BurnDiscImage();
+}
+
+void DiscBuilderRun::BurnDiscImage() {
+  Show({.convertingBar = 100, .muxingBar = 0});
+  converting_ = false;
+  guard_.Await(Awaiting::Burn);
+  burning_.burnImage(cueFile_, binFile_);
+}

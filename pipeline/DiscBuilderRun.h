@@ -1,0 +1,123 @@
+// The disc builder's run: every clip of the project is encoded, multiplexed
+// and given its subtitles; then a DVD folder is built (without a menu, or
+// with the main menu and chapter menus the menu designer left in RES/) or
+// an SVCD/VCD CUE/BIN image, and the result is handed to the burning steps.
+//
+// Every failure ends the run as terminated, with the reason in the log; a
+// run that Stop or Close has ended stays ended: a job that cannot be
+// interrupted (the worker's job, a subtitle job, the image thread, a
+// chapter page on the GUI thread) finishes unseen, and its end moves the
+// run on to no next step and no burn.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "burn/ThreadVCDImager.h"
+#include "pipeline/AuthorXml.h"
+#include "pipeline/KR_SpumuxThread.h"
+#include "pipeline/PipelineRun.h"
+
+// The burning steps a run hands over to. The window's burner carries them:
+// the run never burns by itself.
+struct BuilderBurning {
+  // Before a run: a medium of the run's kind in the drive, or the user's
+  // choice to go on without; true goes on.
+  std::function<bool()> checkDisc;
+  // The DVD folder is built: burn it. The burn ends the run.
+  std::function<void(const QString& dvdFolder)> burnFolder;
+  // The CD image is built: burn it. The burn ends the run.
+  std::function<void(const QString& cue, const QString& bin)> burnImage;
+  // The CD writer runs, and the timer's tick is then the burn's.
+  std::function<bool()> cdBurning;
+  std::function<void()> burnTick;
+  // Close: a DVD write aborted (when abortWrite), a CD burn stopped and its
+  // end awaited, the drive's tray closed.
+  std::function<void(bool abortWrite)> close;
+};
+
+class DiscBuilderRun : public PipelineRun {
+ public:
+  DiscBuilderRun(RunObserver observer, BuilderBurning burning);
+  // Jobs still running are ended and joined; their late reports go nowhere.
+  ~DiscBuilderRun();
+
+  // Start: the checks in their order, the folders, then the first clip.
+  void Start(const RunSettings& settings);
+  // Stop, once the user has confirmed it: the run ends as terminated, or,
+  // while a burn writes, goes on after telling the user.
+  void Stop();
+  // The window's Close, once the user has confirmed it: the run's jobs and
+  // the burner stopped, a run on ended as terminated.
+  void Close();
+  // The window has closed: RES/ is emptied and a run still on ends.
+  void Closed();
+  // A tick of the window's timer while the run is on: the progress shown.
+  void TimerTimer();
+  // Reports of the run's jobs, from its step addresses or the window's.
+  void Dispatch(TMessage& message);
+  // The end of the run, also the burning steps' end of it.
+  void FinishProcess(bool ok);
+
+  // True while jobs of an ended run still write its files; a new run waits.
+  bool JobsStillRunning();
+  // The stage before the burn: set by Start, cleared when burning starts.
+  bool Converting() const { return converting_; }
+
+ private:
+  bool StartChecks();
+  bool PrepareFolders();
+  void BeginRun();
+  // Ends every job of the run in work so that none reports any more.
+  void StopJobs();
+  void ReapEndedJobs();
+
+  // The clip loop and the clips' subtitles.
+  void ConvertNextClip();
+  void OnEncoderDone(const TMessage& message);
+  void MuxCurrentClip();
+  void OnMuxDone(const TMessage& message);
+  void MuxSubtitle(int index);
+  void OnSubtitleDone(const TMessage& message);
+
+  // A DVD: the menu stills, the chapter menus, the description and the job.
+  bool EncodeMenuStill();
+  bool EncodeChapterStills();
+  bool MuxChapterMenus();
+  bool MuxChapterMenu();
+  bool BuildDVDDirectory();
+  bool WriteAuthorXml();
+  bool WriteChapterAuthorXml();
+  bool SaveAuthorModel(AuthorForm form);
+  QString Destination();
+  void HandOverToAuthoring(const QString& menuXml);
+  void OnAuthorDone(const TMessage& message);
+  void StartDVDBurn();
+
+  // An SVCD or VCD: the description, the image, its burn.
+  void WriteVCDXml();
+  void MakeDiscImage();
+  void ImageBuilt();
+  void BurnDiscImage();
+
+  void ShowProgress();
+
+  BuilderBurning burning_;
+  bool converting_ = false;
+  bool fixVobLogOnce_ = false;  // "Fix VOB file>>>" is still to be logged
+  int chapterIndex_ = 0;        // the chapter page in work
+  // The volume name of the run, made unique in the working folder.
+  QString volume_;
+  // The DVD folder of the run.
+  QString destination_;
+  QString cueFile_, binFile_;
+  // The clips whose subtitles were added in this run.
+  std::vector<bool> subtitled_;
+  std::unique_ptr<TKR_SpumuxThread> spumuxThread_;
+  std::vector<std::unique_ptr<TKR_SpumuxThread>> endingSubtitleJobs_;
+  // Steps under way that let the window's events run between their pages.
+  int guiSteps_ = 0;
+  VcdImageStep imageStep_;
+};
