@@ -7,6 +7,7 @@
 #include "core/KR_GraphGroupClass.h"
 #include "core/Kr_pubfunction.h"
 #include "platform/dshow/base/MediaType.h"
+#include "platform/dshow/graph/Formats.h"
 #include "platform/win32/Messages.h"
 
 namespace {
@@ -48,6 +49,17 @@ bool WaitForPicture(SnapshotGraph& graph, std::uint64_t before, REFERENCE_TIME s
   });
 }
 
+// The shown width over height of one pixel of the upright picture that a
+// video stream's type carries; 1 where the file states none.
+double PixelAspectOf(const AM_MEDIA_TYPE& type) {
+  const CodecParametersPtr parameters = StreamTypeParameters(type);
+  if (!parameters) return 1.0;
+  const AVRational sar = parameters->sample_aspect_ratio;
+  if (sar.num <= 0 || sar.den <= 0) return 1.0;
+  // A picture turned a quarter shows its pixels turned too.
+  return StreamTypeQuarterTurns(type) % 2 == 0 ? av_q2d(sar) : av_q2d(av_inv_q(sar));
+}
+
 // One stream of the detector into the clip's data.
 void ReadStream(IMediaDet* detector, long index, MovieClipData* clip) {
   GUID major = GUID_NULL;
@@ -68,6 +80,7 @@ void ReadStream(IMediaDet* detector, long index, MovieClipData* clip) {
       const bool sized = header->bmiHeader.biWidth >= 1 && header->bmiHeader.biHeight >= 1;
       clip->VideoWidth = sized ? header->bmiHeader.biWidth : 0;
       clip->VideoHeight = sized ? header->bmiHeader.biHeight : 0;
+      clip->PixelAspect = PixelAspectOf(type);
     }
     FreeMediaType(type);
   } else if (major == MEDIATYPE_Audio) {

@@ -39,6 +39,10 @@ struct MovieClipData {
   int VideoStreams = 0;
   int VideoWidth = 0;
   int VideoHeight = 0;
+  // How much wider than tall one stored pixel shows, as the file states it
+  // (a 4:3 or 16:9 PAL or NTSC recording's pixels are not square); 1 when
+  // the file states nothing.
+  double PixelAspect = 1.0;
   int AspectIndex = 1;  // image ratio: 0 = 1:1, 1 = 4:3, 2 = 16:9
   bool Seekable = true;
   int ListIndex = 0;      // position in MyMovieImage; part of snapshot names

@@ -1,11 +1,13 @@
 #include "pipeline/ClipEncoding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "core/Burnpubfunction.h"
 #include "core/Kr_pubfunction.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/Numeric.h"
 
 namespace {
 
@@ -96,6 +98,14 @@ LetterboxMargins MarginsFromPadding(int W, int H, const Padding& pad) {
   return m;
 }
 
+// The clip's width in square pixels, its shape as it shows: a PAL or NTSC
+// recording's stored pixels are narrower or wider than tall, and the rule
+// takes a clip's shape from its width and height.
+int ShownWidth(const MovieClipData& clip) {
+  if (clip.VideoWidth <= 0 || !(clip.PixelAspect > 0.0)) return clip.VideoWidth;
+  return std::max(1, ClampToInt(std::round(clip.VideoWidth * clip.PixelAspect)));
+}
+
 }  // namespace
 
 const DiscTypeValues& DiscValues(DiscType disc) { return kDiscValues[static_cast<int>(disc)]; }
@@ -154,7 +164,7 @@ bool FillEncoderParams(const MovieClipData& clip, const EncodeSetup& setup, Enco
   std::memset(params.Reserved856, 0, sizeof params.Reserved856);
 
   adv = {clip.AspectIndex, 18, 0, 1, 0, 0, 0};
-  const LetterboxMargins m = LetterboxRule(params.Width, params.Height, clip.VideoWidth,
+  const LetterboxMargins m = LetterboxRule(params.Width, params.Height, ShownWidth(clip),
                                            clip.VideoHeight, clip.Letterbox, clip.AspectIndex);
   params.VerticalMarginA = m.VerticalA;
   params.VerticalMarginB = m.VerticalB;

@@ -295,6 +295,7 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
   const std::string cutAvi = dir_ / "cut.avi";
   const std::string cutMp4 = dir_ / "cut.mp4";
   const std::string text = dir_ / "text.avi";
+  const std::string wideSd = dir_ / "wide.mpg";
   ClipSpec spec;
   ASSERT_TRUE(MakeClip(both, spec));
   ClipSpec silent = spec;
@@ -327,6 +328,11 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
     ASSERT_TRUE(testsupport::WriteFile(cut, whole.substr(0, whole.size() * 6 / 10)));
   }
   ASSERT_TRUE(testsupport::WriteFile(text, "Not a film at all.\n"));
+  // A 16:9 PAL recording: 720 x 576 pixels that show 64/45 as wide as tall.
+  ASSERT_TRUE(
+      testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=720x576:r=25:d=1", "-f", "lavfi",
+                              "-i", "sine=sample_rate=48000:d=1", "-vf", "setsar=64/45", "-c:v",
+                              "mpeg2video", "-c:a", "mp2", wideSd}));
 
   struct Case {
     std::string path;
@@ -336,6 +342,7 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
     int width = 0, height = 0;
     bool seekable = false;
     bool defaultPictures = false;
+    double pixelAspect = 1.0;
   };
   const std::vector<Case> cases = {
       {both, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 320, 240, true, false},
@@ -347,6 +354,7 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
       {cutAvi, WM_LOADFILE_DONE, 1, 1, 1.2, 1.2, 320, 240, true, false},
       {cutMp4, WM_LOADFILE_FAILED},
       {text, WM_LOADFILE_FAILED},
+      {wideSd, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 720, 576, true, false, 64.0 / 45},
   };
   ClipWindow window;
   std::vector<std::unique_ptr<TKR_LoadFile>> threads;
@@ -384,6 +392,7 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
     EXPECT_EQ(clip.StartTime, 0);
     EXPECT_EQ(clip.VideoWidth, c.width);
     EXPECT_EQ(clip.VideoHeight, c.height);
+    EXPECT_NEAR(clip.PixelAspect, c.pixelAspect, 1e-9);
     EXPECT_EQ(clip.Seekable, c.seekable);
     EXPECT_EQ(clip.SnapshotTime, 0);
     if (c.defaultPictures) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/Burnpubfunction.h"
 #include "pipeline/ClipEncoding.h"
@@ -76,13 +78,32 @@ BrightArea MeasureBrightArea(const std::string& video, const std::string& raw, i
   return area;
 }
 
+// Encodes the clip through the linked library for the setup; the bright
+// area of its pictures, or nothing when the run failed.
+BrightArea EncodeAndMeasure(const MovieClipData& clip, const EncodeSetup& setup,
+                            const std::string& raw) {
+  EncoderParams params{};
+  EncoderAdvValues adv{};
+  MessageLog window;
+  if (!SetUpClipEncoder(LinkedEncoder(), window.Handle(), clip, setup, params, adv)) return {};
+  SetClipRange(LinkedEncoder(), clip);
+  LinkedEncoder().Run();
+  if (!pipelinetest::WaitForEvents([&] { return !window.messages.empty(); }) ||
+      window.messages[0].LParam != ENCODER_DONE_WHOLE) {
+    return {};
+  }
+  return MeasureBrightArea(params.VideoPath, raw, params.Width, params.Height);
+}
+
 // The frame's pixels are not square: the disc shows the whole frame at
 // 4:3 or 16:9, whatever its width and height in pixels. A clip encoded with
 // the rule's margins and decoded back shows its own shape on that screen,
-// for every disc type, both frame standards and both image ratios, from a
-// wide clip and a 4:3 one. The shape is measured on the picture, not taken
-// from the margins. It may be off by the 8 rows the rule always keeps black
-// and by the rounding of each side to even pixels and its soft edge.
+// for every disc type, both frame standards and both image ratios, from
+// clips with square pixels and from PAL and NTSC recordings whose pixels
+// are not square. The shape is measured on the
+// picture, not taken from the margins. It may be off by the 8 rows the rule
+// always keeps black and by the rounding of each side to even pixels and
+// its soft edge.
 TEST(LetterboxRule, EncodedPicturesKeepTheClipsShapeOnTheScreen) {
   pipelinetest::EncoderProgramFolder program;
   ASSERT_TRUE(program.Ready());
@@ -90,56 +111,71 @@ TEST(LetterboxRule, EncodedPicturesKeepTheClipsShapeOnTheScreen) {
   struct Source {
     int width;
     int height;
+    double pixelAspect;
+    std::string file;
   };
-  const Source sources[] = {{1280, 720}, {640, 480}};
-  for (const Source& source : sources) {
-    const std::string size = std::to_string(source.width) + "x" + std::to_string(source.height);
-    ASSERT_TRUE(testsupport::RunFfmpeg(
-        {"-f", "lavfi", "-i", "color=c=white:s=" + size + ":r=25:d=0.12", "-c:v", "mpeg4", "-q:v",
-         "2", "-pix_fmt", "yuv420p", media / (size + ".avi")}));
+  const Source wide{1280, 720, 1.0, media / "wide.avi"};
+  const Source standard{640, 480, 1.0, media / "standard.avi"};
+  const Source palWide{720, 576, 64.0 / 45, media / "palwide.avi"};
+  const Source palStandard{720, 576, 16.0 / 15, media / "palstandard.avi"};
+  const Source ntscWide{720, 480, 32.0 / 27, media / "ntscwide.avi"};
+  for (const Source* source : {&wide, &standard, &palWide, &palStandard, &ntscWide}) {
+    const std::string size = std::to_string(source->width) + "x" + std::to_string(source->height);
+    ASSERT_TRUE(testsupport::RunFfmpeg({"-f", "lavfi", "-i",
+                                        "color=c=white:s=" + size + ":r=25:d=0.12", "-c:v", "mpeg4",
+                                        "-q:v", "2", "-pix_fmt", "yuv420p", source->file}));
   }
   struct Disc {
     DiscType type;
     bool pal;
     const char* name;
   };
-  const Disc discs[] = {{DiscType::Dvd, true, "DVD PAL"},   {DiscType::Dvd, false, "DVD NTSC"},
-                        {DiscType::Svcd, true, "SVCD PAL"}, {DiscType::Svcd, false, "SVCD NTSC"},
-                        {DiscType::Vcd, true, "VCD PAL"},   {DiscType::Vcd, false, "VCD NTSC"}};
+  const Disc dvdPal{DiscType::Dvd, true, "DVD PAL"};
+  const Disc dvdNtsc{DiscType::Dvd, false, "DVD NTSC"};
+  const Disc discs[] = {dvdPal,
+                        dvdNtsc,
+                        {DiscType::Svcd, true, "SVCD PAL"},
+                        {DiscType::Svcd, false, "SVCD NTSC"},
+                        {DiscType::Vcd, true, "VCD PAL"},
+                        {DiscType::Vcd, false, "VCD NTSC"}};
+  struct Case {
+    const Source* source;
+    const Disc* disc;
+    int aspect;
+  };
+  std::vector<Case> cases;
+  // On every disc, a wide clip on a 4:3 screen and a 4:3 clip on a wide
+  // one; the recordings fill their own screens and keep their shape on the
+  // other.
   for (const Disc& disc : discs) {
-    for (const int aspect : {1, 2}) {
-      for (const Source& source : sources) {
-        const std::string size = std::to_string(source.width) + "x" + std::to_string(source.height);
-        SCOPED_TRACE(std::string(disc.name) + (aspect == 1 ? " 4:3 " : " 16:9 ") + size);
-        MovieClipData clip;
-        clip.FileName = QString::fromStdString(media / (size + ".avi"));
-        clip.OutputName = IsDvd(disc.type) ? "VOB_1.vob" : "VOB_1.mpg";
-        clip.VideoWidth = source.width;
-        clip.VideoHeight = source.height;
-        clip.AspectIndex = aspect;
-        clip.Letterbox = true;
-        EncoderParams params{};
-        EncoderAdvValues adv{};
-        const EncodeSetup setup{disc.type, disc.pal, 1, QString::fromStdString(media.Path())};
-        MessageLog window;
-        ASSERT_TRUE(SetUpClipEncoder(LinkedEncoder(), window.Handle(), clip, setup, params, adv));
-        SetClipRange(LinkedEncoder(), clip);
-        LinkedEncoder().Run();
-        ASSERT_TRUE(pipelinetest::WaitForEvents([&] { return !window.messages.empty(); }));
-        ASSERT_EQ(window.messages[0].LParam, ENCODER_DONE_WHOLE);
-
-        const BrightArea area =
-            MeasureBrightArea(params.VideoPath, media / "picture.raw", params.Width, params.Height);
-        ASSERT_GT(area.columns * area.rows, 0);
-        const double screen = aspect == 1 ? 4.0 / 3.0 : 16.0 / 9.0;
-        const double shown =
-            (area.columns * screen / area.width) / (area.rows / double(area.height));
-        const double wanted = double(source.width) / source.height;
-        const double tolerance = 8.0 / area.height + 3.0 / area.columns + 3.0 / area.rows;
-        EXPECT_NEAR(shown / wanted, 1.0, tolerance)
-            << area.columns << " x " << area.rows << " of " << area.width << " x " << area.height;
-      }
-    }
+    cases.push_back({&wide, &disc, 1});
+    cases.push_back({&standard, &disc, 2});
+  }
+  cases.insert(cases.end(), {{&palWide, &dvdPal, 2},
+                             {&palWide, &dvdPal, 1},
+                             {&palStandard, &dvdPal, 1},
+                             {&palStandard, &dvdPal, 2},
+                             {&ntscWide, &dvdNtsc, 2}});
+  for (const Case& c : cases) {
+    const Source& source = *c.source;
+    SCOPED_TRACE(std::string(c.disc->name) + (c.aspect == 1 ? " 4:3 " : " 16:9 ") + source.file);
+    MovieClipData clip;
+    clip.FileName = QString::fromStdString(source.file);
+    clip.OutputName = IsDvd(c.disc->type) ? "VOB_1.vob" : "VOB_1.mpg";
+    clip.VideoWidth = source.width;
+    clip.VideoHeight = source.height;
+    clip.PixelAspect = source.pixelAspect;
+    clip.AspectIndex = c.aspect;
+    clip.Letterbox = true;
+    const EncodeSetup setup{c.disc->type, c.disc->pal, 1, QString::fromStdString(media.Path())};
+    const BrightArea area = EncodeAndMeasure(clip, setup, media / "picture.raw");
+    ASSERT_GT(area.columns * area.rows, 0);
+    const double screen = c.aspect == 1 ? 4.0 / 3.0 : 16.0 / 9.0;
+    const double shown = (area.columns * screen / area.width) / (area.rows / double(area.height));
+    const double wanted = source.width * source.pixelAspect / source.height;
+    const double tolerance = 8.0 / area.height + 3.0 / area.columns + 3.0 / area.rows;
+    EXPECT_NEAR(shown / wanted, 1.0, tolerance)
+        << area.columns << " x " << area.rows << " of " << area.width << " x " << area.height;
   }
 }
 
