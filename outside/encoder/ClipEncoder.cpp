@@ -1,5 +1,10 @@
 #include "outside/encoder/ClipEncoder.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +17,10 @@ namespace {
 // Frames waiting for the encoder: enough to smooth out the arrival thread
 // without holding much memory (a DVD frame is 600 KB).
 constexpr std::size_t kQueueFrames = 8;
+// Pictures waiting to be scaled: with one being decoded and one being
+// scaled, two more keep both stages busy through uneven pictures; each holds
+// a decoder buffer (4 MB at 1920x1080).
+constexpr std::size_t kQueuePictures = 2;
 // Audio that arrives later than where the stream stands by more than this is
 // preceded by silence (a gap in the source); less is jitter of the times.
 constexpr double kAudioGapSeconds = 0.04;
@@ -20,6 +29,26 @@ constexpr double kAudioGapSeconds = 0.04;
 // whole length): the streams end where its data does. A shorter shortfall
 // is the rounding of lengths in headers, and is filled to the set length.
 constexpr double kShortfallSeconds = 0.25;
+
+bool Convertible(const SourcePicture& picture) {
+  return picture.width > 0 && picture.height > 0 && picture.planes[0] != nullptr &&
+         av_pix_fmt_desc_get(picture.format) != nullptr;
+}
+
+// The picture in a frame of its own, its top row first.
+FramePtr CopyPicture(const SourcePicture& picture) {
+  FramePtr frame(av_frame_alloc());
+  if (!frame) return nullptr;
+  frame->format = picture.format;
+  frame->width = picture.width;
+  frame->height = picture.height;
+  if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
+  const std::uint8_t* planes[4];
+  std::copy_n(picture.planes, 4, planes);
+  av_image_copy(frame->data, frame->linesize, planes, picture.strides, picture.format,
+                picture.width, picture.height);
+  return frame;
+}
 
 }  // namespace
 
@@ -31,7 +60,7 @@ ClipEncoder::~ClipEncoder() { Abandon(); }
 
 void ClipEncoder::Abandon() {
   Cancel();
-  StopThread();
+  StopThreads();
   Discard();
 }
 
@@ -52,6 +81,7 @@ bool ClipEncoder::Open(std::string* error) {
                                  AVRational{1, audio_.SampleRate()}));
   }
   started_ = std::chrono::steady_clock::now();
+  scaleThread_ = std::thread([this] { ScaleLoop(); });
   thread_ = std::thread([this] { EncodeLoop(); });
   return true;
 }
@@ -75,24 +105,45 @@ std::string ClipEncoder::Error() const {
 
 void ClipEncoder::Cancel() { WakeWaiters(cancelled_); }
 
-// The flag is raised under the queue's lock, so that a thread between
+// The flag is raised under the queues' lock, so that a thread between
 // testing it and going to sleep cannot miss the wake-up.
 void ClipEncoder::WakeWaiters(std::atomic<bool>& flag) {
   {
     std::lock_guard lock(queueMutex_);
     flag = true;
   }
+  arrivalsChanged_.notify_all();
   queueChanged_.notify_all();
 }
 
-bool ClipEncoder::Enqueue(FramePtr frame) {
+// Waits for room; false once the engine was cancelled or failed. A queue
+// has one giver and one taker, and never waits for room and for an item at
+// once, so one wake-up reaches the thread that waits.
+template <typename Item>
+bool ClipEncoder::Put(std::deque<Item>& queue, std::condition_variable& changed, std::size_t limit,
+                      Item item) {
   std::unique_lock lock(queueMutex_);
-  queueChanged_.wait(lock,
-                     [this] { return queue_.size() < kQueueFrames || cancelled_ || failed_; });
+  changed.wait(lock, [&] { return queue.size() < limit || cancelled_ || failed_; });
   if (cancelled_ || failed_) return false;
-  queue_.push_back(Slot{std::move(frame)});
-  queueChanged_.notify_all();
+  queue.push_back(std::move(item));
+  changed.notify_one();
   return true;
+}
+
+// Waits for the next item; false once the engine was cancelled or failed.
+template <typename Item>
+bool ClipEncoder::Take(std::deque<Item>& queue, std::condition_variable& changed, Item* item) {
+  std::unique_lock lock(queueMutex_);
+  changed.wait(lock, [&] { return !queue.empty() || cancelled_ || failed_; });
+  if (cancelled_ || failed_) return false;
+  *item = std::move(queue.front());
+  queue.pop_front();
+  changed.notify_one();
+  return true;
+}
+
+bool ClipEncoder::Enqueue(FramePtr frame) {
+  return Put(queue_, queueChanged_, kQueueFrames, Slot{std::move(frame)});
 }
 
 // Puts the pending picture (black before the first one) on every grid slot
@@ -116,15 +167,31 @@ bool ClipEncoder::EmitUpTo(std::int64_t end) {
 
 bool ClipEncoder::PushVideo(const SourcePicture& picture, double time) {
   if (cancelled_ || failed_) return false;
-  if (videoComplete_) return true;
-  FramePtr scaled = scaler_.Scale(picture);
-  if (!scaled) {
+  if (endHandedOver_ || videoComplete_) return true;
+  if (!Convertible(picture)) {
     Fail("a picture cannot be converted");
     return false;
   }
+  Arrival arrival{picture, nullptr, time};
+  if (!picture.keep) {
+    arrival.copy = CopyPicture(picture);
+    if (!arrival.copy) {
+      Fail("out of memory");
+      return false;
+    }
+    std::copy_n(arrival.copy->data, 4, arrival.picture.planes);
+    std::copy_n(arrival.copy->linesize, 4, arrival.picture.strides);
+  }
   ++picturesReceived_;
-  const std::int64_t slot = SlotOf(time);
-  std::lock_guard lock(gridMutex_);
+  // The first picture at or past the set length is the last one needed.
+  endHandedOver_ = lengthSlots_ >= 0 && SlotOf(time) >= lengthSlots_;
+  if (!Put(arrivals_, arrivalsChanged_, kQueuePictures, std::move(arrival))) return false;
+  if (endHandedOver_) videoComplete_ = true;
+  return true;
+}
+
+// On the scaling thread, with gridMutex_ held.
+bool ClipEncoder::PlacePicture(FramePtr scaled, std::int64_t slot) {
   // The picture shown so far holds every slot up to this picture's own; a
   // later picture for the same slot replaces it (frames dropped).
   if (pending_ && slot > pendingSlot_ && !EmitUpTo(slot)) return false;
@@ -135,6 +202,26 @@ bool ClipEncoder::PushVideo(const SourcePicture& picture, double time) {
   pending_ = std::move(scaled);
   pendingSlot_ = slot;
   return true;
+}
+
+// Scales the pictures in the order they came, until the end of the pictures
+// or until the engine was cancelled or failed.
+void ClipEncoder::ScaleLoop() {
+  for (;;) {
+    Arrival arrival;
+    if (!Take(arrivals_, arrivalsChanged_, &arrival)) return;
+    if (arrival.picture.planes[0] == nullptr) return;
+    FramePtr scaled = scaler_.Scale(arrival.picture);
+    const std::int64_t slot = SlotOf(arrival.time);
+    // The source's memory goes back as soon as it has been read.
+    arrival = Arrival{};
+    if (!scaled) {
+      Fail("a picture cannot be converted");
+      return;
+    }
+    std::lock_guard lock(gridMutex_);
+    if (!PlacePicture(std::move(scaled), slot)) return;
+  }
 }
 
 // Without pictures the video is black for as long as the audio runs.
@@ -178,15 +265,9 @@ bool ClipEncoder::PushAudio(const AudioBlock& block) {
 
 void ClipEncoder::EncodeLoop() {
   for (;;) {
-    FramePtr frame;
-    {
-      std::unique_lock lock(queueMutex_);
-      queueChanged_.wait(lock, [this] { return !queue_.empty() || cancelled_ || failed_; });
-      if (cancelled_ || failed_) return;
-      frame = std::move(queue_.front().frame);
-      queue_.pop_front();
-      queueChanged_.notify_all();
-    }
+    Slot slot;
+    if (!Take(queue_, queueChanged_, &slot)) return;
+    FramePtr frame = std::move(slot.frame);
     if (!frame) return;
     if (!video_.Write(frame.get())) {
       Fail(video_.Error().empty() ? "video encoding failed" : video_.Error());
@@ -198,8 +279,12 @@ void ClipEncoder::EncodeLoop() {
   }
 }
 
-void ClipEncoder::StopThread() {
+void ClipEncoder::StopThreads() {
+  if (scaleThread_.joinable()) scaleThread_.join();
   if (thread_.joinable()) thread_.join();
+  // Pictures still waiting give their memory back.
+  std::lock_guard lock(queueMutex_);
+  arrivals_.clear();
 }
 
 void ClipEncoder::Discard() {
@@ -229,6 +314,9 @@ std::int64_t ClipEncoder::EndSlot() {
 
 bool ClipEncoder::Finish() {
   if (!thread_.joinable()) return false;
+  // Every picture handed over is placed before the end is worked out.
+  Put(arrivals_, arrivalsChanged_, kQueuePictures, Arrival{});
+  if (scaleThread_.joinable()) scaleThread_.join();
   std::int64_t end = 0;
   {
     std::lock_guard lock(gridMutex_);
@@ -238,7 +326,7 @@ bool ClipEncoder::Finish() {
     else if (EmitUpTo(end))
       Enqueue(nullptr);
   }
-  StopThread();
+  StopThreads();
   const std::int64_t samples =
       av_rescale_q(end, av_inv_q(settings_.frameRate), AVRational{1, audio_.SampleRate()});
   if (!failed_ && !cancelled_ && video_.Finish() && audio_.Finish(samples)) {

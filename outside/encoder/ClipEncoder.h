@@ -2,14 +2,17 @@
 // elementary-stream files out.
 //
 // Pictures arrive on one thread and samples on another (the receivers'
-// streaming threads, or a test's decoder). Pictures are scaled on the
-// arrival thread and placed on the output frame grid (25 or 29.97 frames
-// per second, repeating or dropping pictures as their times say); a thread
-// of the engine's own encodes them, with the video encoder's slice threads
-// on every core. Samples are converted and encoded on arrival. Both streams
-// end at the same time: the set length, or where the longer source stream
-// ends; and where the source's data ends well before the set length (a file
-// cut short), there.
+// streaming threads, or a test's decoder). Three stages work on pictures
+// at once, each on its own thread, so that a picture is decoded while the
+// one before it is scaled and the one before that encoded: the arrival
+// thread hands each picture over (holding its memory, or copying it when
+// the giver cannot lend it); a scaling thread scales it and places it on
+// the output frame grid (25 or 29.97 frames per second, repeating or
+// dropping pictures as their times say); an encoding thread encodes the
+// frames with the video encoder's slice threads. Samples are converted and
+// encoded on arrival. Both streams end at the same time: the set length,
+// or where the longer source stream ends; and where the source's data ends
+// well before the set length (a file cut short), there.
 #pragma once
 
 #include <atomic>
@@ -59,8 +62,10 @@ class ClipEncoder {
   // Creates both files and starts the encoding thread. False with a reason.
   bool Open(std::string* error);
 
-  // One picture at its time from the start of the output. False once the
-  // engine was cancelled or failed: the caller should stop feeding.
+  // One picture at its time from the start of the output; it is scaled
+  // later, from the memory its `keep` holds or else from a copy. False once
+  // the engine was cancelled or failed, or for a picture that cannot be
+  // converted: the caller should stop feeding.
   bool PushVideo(const SourcePicture& picture, double time);
   bool PushAudio(const AudioBlock& block);
 
@@ -75,10 +80,10 @@ class ClipEncoder {
   // Progress() tells the length they have. On failure both files are
   // removed.
   bool Finish();
-  // Makes every Push return false at once and the encoding thread stop; safe
-  // from any thread.
+  // Makes every Push return false at once and the engine's threads stop;
+  // safe from any thread.
   void Cancel();
-  // Cancels, waits for the encoding thread and removes the files, unless
+  // Cancels, waits for the engine's threads and removes the files, unless
   // Finish completed them. Not while a Push may still run.
   void Abandon();
 
@@ -90,15 +95,27 @@ class ClipEncoder {
   struct Slot {
     FramePtr frame;  // null marks the end of the stream
   };
+  // A picture handed over, waiting to be scaled.
+  struct Arrival {
+    SourcePicture picture;  // no planes: the end of the pictures
+    FramePtr copy;          // the picture's memory where it was copied
+    double time = 0.0;
+  };
 
   std::int64_t SlotOf(double time) const;
   void Fail(const std::string& reason);
   void WakeWaiters(std::atomic<bool>& flag);
+  template <typename Item>
+  bool Put(std::deque<Item>& queue, std::condition_variable& changed, std::size_t limit, Item item);
+  template <typename Item>
+  bool Take(std::deque<Item>& queue, std::condition_variable& changed, Item* item);
   bool Enqueue(FramePtr frame);
   bool EmitUpTo(std::int64_t end);
   std::int64_t EndSlot();
+  bool PlacePicture(FramePtr scaled, std::int64_t slot);
+  void ScaleLoop();
   void EncodeLoop();
-  void StopThread();
+  void StopThreads();
   void FillBlackUpTo(double seconds);
   bool FeedAudio(const AudioBlock& block);
   void Discard();
@@ -119,12 +136,17 @@ class ClipEncoder {
   std::int64_t nextSlot_ = 0;
   FramePtr black_;
 
-  // Frames waiting for the encoding thread.
+  // Pictures waiting for the scaling thread and frames waiting for the
+  // encoding thread, under one lock; each queue's condition wakes the one
+  // thread that gives to it or the one that takes from it.
   std::mutex queueMutex_;
+  std::condition_variable arrivalsChanged_;
+  std::deque<Arrival> arrivals_;
   std::condition_variable queueChanged_;
   std::deque<Slot> queue_;
 
   std::mutex audioMutex_;
+  std::thread scaleThread_;
   std::thread thread_;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> failed_{false};
@@ -132,6 +154,7 @@ class ClipEncoder {
   std::atomic<bool> videoComplete_{false};
   std::atomic<bool> audioComplete_{false};
   std::atomic<std::int64_t> picturesReceived_{0};
+  bool endHandedOver_ = false;  // arrival thread: a picture at the set length went
   std::atomic<std::int64_t> framesEncoded_{0};
   std::atomic<double> busySeconds_{0.0};  // from the start to the last frame encoded
   std::chrono::steady_clock::time_point started_;

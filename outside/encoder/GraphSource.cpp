@@ -2,6 +2,7 @@
 // decoder per stream, and the audio and video receivers (created by class
 // identifier) whose callbacks feed the engine.
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "filters/ReceiverControl.h"
@@ -97,6 +98,12 @@ class VideoSink final : public video_receiver::ReceiverCallback {
     picture.planes[0] =
         bottomUp_ ? data + static_cast<std::ptrdiff_t>(height_ - 1) * stride_ : data;
     picture.strides[0] = bottomUp_ ? -stride_ : stride_;
+    // The engine scales the picture on a thread of its own, after this call
+    // has returned: it holds the sample until then, and the decoder fills
+    // another one meanwhile.
+    sample->AddRef();
+    picture.keep =
+        std::shared_ptr<IMediaSample>(sample, [](IMediaSample* held) { held->Release(); });
     if (!engine->PushVideo(picture, SampleSeconds(sample))) delivery_->Refused();
     return S_OK;
   }

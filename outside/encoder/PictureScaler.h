@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "outside/encoder/AvHandles.h"
 #include "outside/encoder/EncodeSettings.h"
@@ -23,6 +24,9 @@ struct SourcePicture {
   // YUV pictures (in BT.601): their range and where their chroma lies.
   bool fullRange = false;
   bool chromaCosited = true;  // with the even samples of a line, else between
+  // Keeps the planes' memory for as long as it is held; empty when the
+  // memory is the giver's only for the call that hands the picture over.
+  std::shared_ptr<const void> keep;
 };
 
 class PictureScaler {
