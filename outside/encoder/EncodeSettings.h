@@ -56,7 +56,13 @@ struct EncodeSettings {
   int sampleRate = 0;
   int audioBitRate = 0;  // bit/s
 
+  // The cores the encoder may use. A picture is coded in `slices` bands of
+  // macroblock rows, as many at once as there are threads for them: a
+  // fixed number of bands keeps the stream the same on every machine, and
+  // four keep up with the scaling and decoding that feed the encoder while
+  // waking fewer threads for every picture than a band per core did.
   int threads = 1;
+  int slices = 4;
 };
 
 // Checks the record (paths present and not truncated, a frame size, rate and

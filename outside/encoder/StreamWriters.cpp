@@ -140,7 +140,8 @@ void ConfigureVideo(AVCodecContext* c, const EncodeSettings& s) {
   av_opt_set_int(c->priv_data, "sc_threshold", kNoSceneChanges, 0);
   c->mb_decision = s.rateDistortion ? FF_MB_DECISION_RD : FF_MB_DECISION_SIMPLE;
   c->intra_dc_precision = s.intraDcBits - 8;
-  c->thread_count = std::max(1, s.threads);
+  c->slices = std::max(1, s.slices);
+  c->thread_count = std::clamp(s.threads, 1, c->slices);
   c->thread_type = FF_THREAD_SLICE;
   const bool pal = s.frameRate.num == 25;
   c->color_primaries = pal ? AVCOL_PRI_BT470BG : AVCOL_PRI_SMPTE170M;

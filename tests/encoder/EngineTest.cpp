@@ -49,13 +49,41 @@ TEST(EncoderEngine, EachDiscTypeGetsItsStreamsForTheSetRange) {
   }
 }
 
+std::vector<unsigned char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A stream is the same whatever number of cores encoded it: MPEG-2 and
+// MPEG-1 pictures coded on one thread and on more are the same bytes.
+TEST(EncoderEngine, StreamsDoNotDependOnTheCores) {
+  TempDir dir;
+  const std::string clip = dir / "clip.avi";
+  testsupport::ClipSpec spec;
+  spec.seconds = 0.8;
+  ASSERT_TRUE(testsupport::MakeClip(clip, spec));
+  for (const Disc disc : {Disc::DvdPal, Disc::Vcd}) {
+    std::vector<unsigned char> first;
+    for (const int threads : {1, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const auto out = encodertest::PathsFor(dir / "clip", disc);
+      EncodeSettings settings =
+          SettingsFor(encodertest::RecordFor(disc, clip, out.audio, out.video), Aspect4x3);
+      settings.threads = threads;
+      ASSERT_TRUE(EncodeClip(settings, clip, FeedOptions{}, spec.seconds));
+      const std::vector<unsigned char> bytes = FileBytes(out.video);
+      ASSERT_FALSE(bytes.empty());
+      if (first.empty()) first = bytes;
+      EXPECT_TRUE(bytes == first) << "the stream differs from the one coded on one thread";
+    }
+  }
+}
+
 // The precision of intra DC coefficients (8 to 10 bits) that every picture
 // of an MPEG video stream states; 8 for MPEG-1, which has no choice; 0 when
 // the pictures disagree or the file cannot be read.
 int IntraDcBits(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
+  const std::vector<unsigned char> data = FileBytes(path);
   int bits = -1;
   for (std::size_t i = 0; i + 6 < data.size(); ++i) {
     // A picture coding extension: start code B5, extension identifier 8.
