@@ -16,6 +16,7 @@
 #include "burn/BurnObserver.h"
 
 class TCueBurner;
+class TScsiSleeper;
 
 inline constexpr std::array<const char*, 8> CdSpeedLabels = {
     "CD-1 X", "CD-2 X", "CD-4 X", "CD-8 X", "CD-16 X", "CD-32 X", "CD-48 X", "CD-52 X"};
@@ -38,7 +39,9 @@ struct CdBurnRequest {
 
 class CdBurnSession : public QObject {
  public:
-  explicit CdBurnSession(BurnObserver& observer);
+  // The burner's waits go through sleeper when one is given (tests run
+  // them in virtual time), else in real time.
+  explicit CdBurnSession(BurnObserver& observer, std::shared_ptr<TScsiSleeper> sleeper = nullptr);
   // Stops a burn still running and waits for its threads.
   ~CdBurnSession() override;
 

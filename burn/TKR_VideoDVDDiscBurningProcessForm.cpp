@@ -3,6 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
+#include "burn/BurnBoxes.h"
 #include "burn/VcdXml.h"
 #include "core/Burnpubfunction.h"
 #include "core/DiscFiles.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr int kWidth = 540;
 constexpr int kHeight = 420;
 constexpr int kNoEstimate = 86399;
-constexpr int kMediumWaitTicks = 20;  // 1 s ticks
 
 }  // namespace
 
@@ -28,8 +28,17 @@ TKR_Video_DVD_Disc_Burning_Process_Form::TKR_Video_DVD_Disc_Burning_Process_Form
   setWindowTitle("Burning Process");
   SetClientSize(kWidth, kHeight);
   CreateControls();
-  Burner = std::make_unique<DvdBurnSteps>(DvdControls());
-  CueBurnerDoburn = std::make_unique<CdImageBurn>(Controls());
+  burnView_ = {this,
+               Memo1,
+               suiProgressBar,
+               suiComboBox_WriteSpeed,
+               [this](bool finished) { FinishProcess(finished); },
+               [this](int value, int maximum) {
+                 // A DVD burn counts percent: the remaining time follows it.
+                 if (IsDvd(Disc()) && maximum == 100) ShowRemainingTime(value);
+               }};
+  Burner = std::make_unique<BurnSession>(
+      burnView_, DvdBurnTexts{"Set Max. write speed. ", "Auto set write speed. "});
   ConnectHandlers();
 }
 
@@ -77,33 +86,6 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::ConnectHandlers() {
   Timer->OnTimer = [this] { TimerTimer(); };
 }
 
-BurnControls TKR_Video_DVD_Disc_Burning_Process_Form::Controls() {
-  BurnControls c;
-  c.form = this;
-  c.drive = suiComboBox_Drive;
-  c.speed = suiComboBox_WriteSpeed;
-  c.log = Memo1;
-  c.bar = suiProgressBar;
-  c.finishProcess = [this](bool finished) { FinishProcess(finished); };
-  return c;
-}
-
-DvdBurnWindow TKR_Video_DVD_Disc_Burning_Process_Form::DvdControls() {
-  DvdBurnWindow w;
-  static_cast<BurnControls&>(w) = Controls();
-  w.volume = suiEdit_VolumeName;
-  w.start = suiImageButton_Start;
-  w.stop = suiImageButton_Stop;
-  w.timer = Timer;
-  w.timerTicks = &TimerTicks;
-  w.mediumWaitTicks = kMediumWaitTicks;
-  w.maxSpeedLine = "Set Max. write speed. ";
-  w.autoSpeedLine = "Auto set write speed. ";
-  w.lockSettingsWhenWriting = true;
-  w.onProgress = [this](int percent) { ShowRemainingTime(percent); };
-  return w;
-}
-
 // --- set-up ---------------------------------------------------------------
 
 bool TKR_Video_DVD_Disc_Burning_Process_Form::InitBurningProcess(int discType) {
@@ -116,18 +98,16 @@ bool TKR_Video_DVD_Disc_Burning_Process_Form::InitBurningProcess(int discType) {
   suiProgressBar->setValue(0);
   Timer->SetEnabled(false);
   DiscType = discType;
-  CueBurnerDoburn->CueFileName.clear();
+  CueFileName.clear();
   suiEdit_VolumeName->setText(UniqueVolumeName(s_WorkFolderPath, DefaultVolumeOf(Disc())));
-  Burner->ResetForSetUp();
-  if (IsDvd(Disc())) return Burner->InitBurner(Handle());
-  return CueBurnerDoburn->InitBurner();
+  const BurnSetUp setUp = Burner->InitBurner(discType, Handle());
+  ShowDrives(*suiComboBox_Drive, setUp.drives);
+  ShowSpeeds(*suiComboBox_WriteSpeed, setUp.speeds);
+  return setUp.ok;
 }
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::suiComboBox_DriveChange() {
-  if (IsDvd(Disc()))
-    Burner->FillWriteSpeeds(suiComboBox_Drive->currentIndex());
-  else
-    CueBurnerDoburn->FillWriteSpeeds(suiComboBox_Drive->currentIndex());
+  ShowSpeeds(*suiComboBox_WriteSpeed, Burner->FillWriteSpeeds(suiComboBox_Drive->currentIndex()));
 }
 
 // --- a run ----------------------------------------------------------------
@@ -137,9 +117,7 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::suiImageButton_StartClick() {
     MessageDlg("Can not find burning device, process is terminated.", TMsgDlgType::mtWarning, mbOK);
     return;
   }
-  if (!CheckDiscInBurner(
-          *Burner, [this] { return CueBurnerDoburn->UnitReady(); }, this))
-    return;
+  if (!Burner->CheckDiscInBurner()) return;
   Timer->SetEnabled(true);
   Log("Checking disc volume...");
   TimerTicks = 0;
@@ -176,8 +154,11 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::StartDvd() {
   Log("Starting to burn...");
   Log("Getting disc type...");
   LockSettings();
-  dvdFolder_ = *folder;
-  Burner->StartDVDBurn([this]() -> std::optional<QString> { return dvdFolder_; });
+  DvdBurnRequest request;
+  request.speedIndex = suiComboBox_WriteSpeed->currentIndex();
+  request.volumeLabel = suiEdit_VolumeName->text();
+  request.ifoPath = IfoFiles.first();
+  if (Burner->StartDVDBurn(request)) LockSettings();
 }
 
 bool TKR_Video_DVD_Disc_Burning_Process_Form::AcceptVolumeName() {
@@ -237,15 +218,13 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::MakeDiscImage() {
     return;
   }
   const QString volumeId = VcdVolumeId(suiEdit_VolumeName->text());
-  CdImageBurn& cd = *CueBurnerDoburn;
-  cd.CueFileName = ImageCuePath(s_WorkFolderPath, volumeId);
-  cd.BinFileName = ImageBinPath(s_WorkFolderPath, volumeId);
+  CueFileName = ImageCuePath(s_WorkFolderPath, volumeId);
+  BinFileName = ImageBinPath(s_WorkFolderPath, volumeId);
   const auto result = ImageStep.Begin(
-      Handle(), AuthorXmlPath(ResFolder()), cd.CueFileName, cd.BinFileName,
-      [this] { BurnDiscImage(); },
-      [this, &cd] {
-        DeleteFile(cd.CueFileName.toStdString());
-        DeleteFile(cd.BinFileName.toStdString());
+      Handle(), AuthorXmlPath(ResFolder()), CueFileName, BinFileName, [this] { BurnDiscImage(); },
+      [this] {
+        DeleteFile(CueFileName.toStdString());
+        DeleteFile(BinFileName.toStdString());
         Log("Generating Disc Image File...");
       });
   if (result == VcdImageStep::Result::Started) return;
@@ -254,15 +233,14 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::MakeDiscImage() {
 }
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::BurnDiscImage() {
-  suiProgressBar->setRange(0, 100);
-  suiProgressBar->setValue(0);
-  CueBurnerDoburn->BurnDiscImage();
+  burnView_.Progress(0, 100);
+  Burner->BurnDiscImage({CueFileName, BinFileName, suiComboBox_WriteSpeed->currentIndex()});
 }
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::TimerTimer() {
   Label_UsedTime->setText(SecondsToTimeText(TimerTicks));
   ++TimerTicks;
-  if (CueBurnerDoburn->CDBurning) CueBurnerDoburn->TimerTick();
+  Burner->TimerTick();
   if (ImageStep.Building()) suiProgressBar->setValue(ImageStep.Progress());
 }
 
@@ -293,12 +271,10 @@ bool TKR_Video_DVD_Disc_Burning_Process_Form::DoCloseQuery() {
   if (Running() && MessageDlg("Sure to close?\nDisc may be damaged!", TMsgDlgType::mtWarning,
                               mbYes | mbNo) != mrYes)
     return false;
-  Burner->AbortStep();
   // A CD burn is stopped and its end awaited before the window goes.
   closing_ = true;
-  CueBurnerDoburn->AbortAndWait();
+  Burner->CloseSteps(true);
   closing_ = false;
-  if (!Burner->TrayStep()) CueBurnerDoburn->LoadMedium(false);
   return true;
 }
 
@@ -311,6 +287,7 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::FormClose() {
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::FinishProcess(bool finished) {
   Timer->SetEnabled(false);
+  Burner->EndRun();
   // An image still being built belongs to the run that ends here.
   ImageStep.Abandon();
   suiImageButton_Start->show();
@@ -328,8 +305,4 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::FinishProcess(bool finished) {
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::Dispatch(TMessage& message) {
   if (!Burner->Dispatch(message)) TForm::Dispatch(message);
-}
-
-void TKR_Video_DVD_Disc_Burning_Process_Form::Log(const QString& line) {
-  Memo1->appendPlainText(line);
 }

@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "burn/CdImageBurn.h"
-#include "burn/DvdBurnSteps.h"
+#include "burn/BurnBoxes.h"
+#include "burn/BurnSession.h"
 #include "burn/ThreadVCDImager.h"
 #include "core/DiscType.h"
 #include "platform/skin/Skin.h"
@@ -59,11 +59,13 @@ class TKR_Video_DVD_Disc_Burning_Process_Form : public TForm {
   QStringList VobFiles;
   QStringList BupFiles;
   QStringList MpgFiles;
-  // The DVD burner (engine binding, speeds, flags) and the CD burner with
-  // its image files, the image step of SVCD and VCD.
-  std::unique_ptr<DvdBurnSteps> Burner;
-  std::unique_ptr<CdImageBurn> CueBurnerDoburn;
+  // The image files of SVCD and VCD, and the step that builds them.
+  QString CueFileName;
+  QString BinFileName;
   VcdImageStep ImageStep;
+  // The burn session: the DVD burning engine or the CD burner, set up by
+  // disc type.
+  std::unique_ptr<BurnSession> Burner;
 
   // --- handlers ---------------------------------------------------------
   void suiImageButton_StartClick();
@@ -90,17 +92,16 @@ class TKR_Video_DVD_Disc_Burning_Process_Form : public TForm {
  private:
   void CreateControls();
   void ConnectHandlers();
-  BurnControls Controls();
-  DvdBurnWindow DvdControls();
-  void Log(const QString& line);
+  void Log(const QString& line) { burnView_.Log(line); }
   // True when the user agrees to go on without a volume name (or there is one).
   bool AcceptVolumeName();
   void LockSettings();
   void StartDvd();
   void ShowRemainingTime(int percent);
   bool Running() const;
-  QString dvdFolder_;
   bool closing_ = false;
+  // What the burn session tells and asks, shown here.
+  BurnView burnView_;
 };
 
 extern TKR_Video_DVD_Disc_Burning_Process_Form* KR_Video_DVD_Disc_Burning_Process_Form;

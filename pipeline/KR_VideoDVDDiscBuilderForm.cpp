@@ -165,7 +165,6 @@ bool TKR_Video_DVD_Disc_Builder_Form::InitDiscBuilder(int discType) {
   suiComboBox_WriteSpeed->clear();
   suiImageButton_Start->setFocus();
   Timer->SetEnabled(false);
-  CueBurnerDoburn->CDBurning = false;
   AddMenu = true;
   view_.Clear();
   DiscType = discType;
@@ -229,17 +228,6 @@ RunObserver TKR_Video_DVD_Disc_Builder_Form::Reports() {
       });
 }
 
-BuilderBurning TKR_Video_DVD_Disc_Builder_Form::Burning() {
-  BuilderBurning burning;
-  burning.checkDisc = [this] { return CheckDiscInBurner(); };
-  burning.burnFolder = [this](const QString& folder) { StartDVDBurn(folder); };
-  burning.burnImage = [this](const QString& cue, const QString& bin) { BurnDiscImage(cue, bin); };
-  burning.cdBurning = [this] { return CueBurnerDoburn->CDBurning; };
-  burning.burnTick = [this] { BurnTimerTick(); };
-  burning.close = [this](bool abortWrite) { CloseBurner(abortWrite); };
-  return burning;
-}
-
 void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_StartClick() {
   if (!run_->On()) run_->Start(Snapshot());
 }
@@ -247,7 +235,7 @@ void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_StartClick() {
 void TKR_Video_DVD_Disc_Builder_Form::TimerTimer() { run_->TimerTimer(); }
 
 void TKR_Video_DVD_Disc_Builder_Form::Dispatch(TMessage& message) {
-  if (DispatchBurnMessage(message)) return;
+  if (Burner->Dispatch(message)) return;
   switch (message.Msg) {
     case WM_AUTHOR_DONE:
     case WM_MUX_DONE:

@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <memory>
 
-#include "burn/CdImageBurn.h"
-#include "burn/DvdBurnSteps.h"
+#include "burn/BurnBoxes.h"
+#include "burn/BurnSession.h"
 #include "core/DiscType.h"
 #include "pipeline/DiscBuilderRun.h"
 #include "pipeline/RunView.h"
@@ -98,10 +98,9 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   // the run; quiet leaves out the question about free space and answers no.
   bool CheckWorkingFolder(bool quiet);
 
-  // The burners: the DVD burning engine's binding with its speeds and
-  // flags, and the CD burner with the image's files and its CDBurning.
-  std::unique_ptr<DvdBurnSteps> Burner;
-  std::unique_ptr<CdImageBurn> CueBurnerDoburn;
+  // The burn session (the DVD burning engine or the CD burner, set up by
+  // disc type) that the run hands its folder or image over to.
+  std::unique_ptr<BurnSession> Burner;
 
   // The burning steps' part of the window (KR_VideoDVDDiscBuilderBurn.cpp):
   // set-up, the check before a run, the burn of a built DVD folder or CD
@@ -109,16 +108,8 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   bool InitBurner(int discType);
   void suiComboBox_DriveChange();
   bool CheckDiscInBurner();
-  void StartDVDBurn(const QString& dvdFolder);
-  void BurnDiscImage(const QString& cue, const QString& bin);
-  // The timer's part while a CD burn writes.
-  void BurnTimerTick();
-  // Close: aborts a DVD write (when abortWrite) and closes the drive's tray.
-  void CloseBurner(bool abortWrite);
   // The window closes: releases the burning engine.
   void ReleaseBurner();
-  // The burning engine's messages, taken while the run burns.
-  bool DispatchBurnMessage(TMessage& message);
 
   // The run this window shows; its encoder and free-space reader are the
   // seams tests script.
@@ -144,6 +135,8 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   void CreateBurners();
 
   RunView view_;
+  // What the burn session tells and asks, shown here.
+  BurnView burnView_;
   std::unique_ptr<DiscBuilderRun> run_;
   // The Close button has ended the run and closes the window.
   bool closing_ = false;

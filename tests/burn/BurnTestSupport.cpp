@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -52,6 +53,11 @@ int CallsNamed(fakehwe::FakeHweControl& fake, const std::string& name) {
   return count;
 }
 
+bool HasCall(fakehwe::FakeHweControl& fake, const std::string& call) {
+  const std::vector<std::string> calls = fake.Calls();
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
 void FireAndHandle(fakehwe::FakeHweControl& fake, int event, int value) {
   fake.Fire(event, value);
   QCoreApplication::processEvents();
@@ -80,6 +86,15 @@ std::string DvdImageMismatch(const std::string& image, const std::string& dvdFol
       return file + " differs on the disc";
   }
   return {};
+}
+
+void MakeCdImage(const std::string& folder, const std::string& name, int sectors) {
+  std::string bin;
+  for (int n = 0; n < sectors; ++n) bin.append(2352, char(n % 251));
+  testsupport::WriteFile(folder + name + ".bin", bin);
+  testsupport::WriteFile(folder + name + ".cue", "FILE \"" + name +
+                                                     ".bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n"
+                                                     "    INDEX 01 00:00:00\r\n");
 }
 
 std::string CdWriteMismatch(const std::map<std::int32_t, std::vector<std::uint8_t>>& written,

@@ -48,6 +48,8 @@ class ScopedFileDrive {
 
 // The scripted engine's recorded calls of that entry point.
 int CallsNamed(fakehwe::FakeHweControl& fake, const std::string& name);
+// True when the scripted engine recorded that call, as "Name(arg, ...)".
+bool HasCall(fakehwe::FakeHweControl& fake, const std::string& call);
 // An engine event raised on the scripted engine's thread, then the GUI
 // thread's pending events, so that the window has handled it.
 void FireAndHandle(fakehwe::FakeHweControl& fake, int event, int value);
@@ -59,6 +61,10 @@ std::string IsoInfo(const std::vector<std::string>& args);
 // VIDEO_TS byte for byte; an empty text when it does, else what differs.
 std::string DvdImageMismatch(const std::string& image, const std::string& dvdFolder,
                              const std::string& label);
+
+// Writes folder/name.bin of that many raw 2352-byte sectors, each filled
+// with its own number, and folder/name.cue with one MODE2/2352 track.
+void MakeCdImage(const std::string& folder, const std::string& name, int sectors);
 
 // The sectors a CD recorder got for a burn of a raw BIN image: the pre-gap
 // from -150, then every sector of the image at its address without the

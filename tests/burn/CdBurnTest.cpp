@@ -9,7 +9,6 @@
 #include <QFile>
 #include <filesystem>
 
-#include "burn/CdImageBurn.h"
 #include "burn/TKR_VideoDVDDiscBurningProcessForm.h"
 #include "burn/VcdXml.h"
 #include "burn/scsi/mbASPI.h"
@@ -75,10 +74,12 @@ class CdBurnTest : public ::testing::Test {
     form->suiImageButton_StartClick();
     return burntest::PumpUntil([&] { return !form->Timer->Enabled(); });
   }
-  // Keeps a copy of the image once its burn has started.
-  std::string CopyImageWhenWriting() {
-    if (!burntest::PumpUntil([&] { return form->CueBurnerDoburn->Writing(); })) return {};
-    return testsupport::ReadFile(Bin().toStdString());
+  // Keeps a copy of the image as its burn starts.
+  void CopyImageWhenBurning(std::string& image) {
+    QObject::connect(form->Memo1, &QPlainTextEdit::textChanged, form.get(), [this, &image] {
+      if (image.empty() && Log().last() == "Burning disc image,Please waiting...")
+        image = testsupport::ReadFile(Bin().toStdString());
+    });
   }
 
   static std::unique_ptr<TempDir> media_;
@@ -100,26 +101,6 @@ QStringList CdBurnTest::mpegs_;
 
 }  // namespace
 
-TEST(CdSpeeds, ItemsFollowTheDrivesMaximumSpeed) {
-  struct Case {
-    int max;
-    QStringList items;
-  };
-  const Case cases[] = {
-      {0, {}},
-      {176, {}},
-      {352, {"CD-1 X", "CD-2 X", "Max."}},
-      {7040, {"CD-1 X", "CD-2 X", "CD-4 X", "CD-8 X", "CD-16 X", "CD-32 X", "Max."}},
-      {9152,
-       {"CD-1 X", "CD-2 X", "CD-4 X", "CD-8 X", "CD-16 X", "CD-32 X", "CD-48 X", "CD-52 X",
-        "Max."}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CdSpeedItems(c.max), c.items) << c.max;
-  EXPECT_EQ(CdSpeedOfItem(4, 7, 7040), 2816);
-  EXPECT_EQ(CdSpeedOfItem(6, 7, 7040), 7040);
-  EXPECT_EQ(CdSpeedOfItem(0, 1, 176), 176);
-}
-
 TEST_F(CdBurnTest, SetUpListsTheDriveAndItsSpeedsWithAWritableDisc) {
   ASSERT_TRUE(form->InitBurningProcess(3));
   ASSERT_EQ(form->suiComboBox_Drive->count(), 1);
@@ -128,7 +109,6 @@ TEST_F(CdBurnTest, SetUpListsTheDriveAndItsSpeedsWithAWritableDisc) {
   EXPECT_EQ(form->suiComboBox_WriteSpeed->currentText(), "Max.");
   EXPECT_TRUE(form->suiComboBox_WriteSpeed->isEnabled());
   EXPECT_EQ(form->suiEdit_VolumeName->text(), "VCD_DISC");
-  EXPECT_FALSE(form->Burner->BurnEngineModule);
 
   // No writable disc while the list is filled: no speeds, even at 52x.
   sim->SetMedium(0, sim::Medium::CDR, false);
@@ -140,10 +120,10 @@ TEST_F(CdBurnTest, SetUpListsTheDriveAndItsSpeedsWithAWritableDisc) {
 
 TEST_F(CdBurnTest, MpegFilesBecomeAnImageThatIsBurnedSectorForSector) {
   ASSERT_TRUE(form->InitBurningProcess(3));
-  form->suiImageButton_StartClick();
-  const std::string image = CopyImageWhenWriting();
+  std::string image;
+  CopyImageWhenBurning(image);
+  ASSERT_TRUE(RunToEnd());
   ASSERT_FALSE(image.empty());
-  ASSERT_TRUE(burntest::PumpUntil([&] { return !form->Timer->Enabled(); }));
   EXPECT_EQ(Log().last(), "Process finished.");
   EXPECT_EQ(Log().count("Burn Done !"), 1);
   EXPECT_EQ(Log().mid(0, 9),
@@ -180,7 +160,7 @@ TEST_F(CdBurnTest, AWriteErrorEndsTheRunOnceAndKeepsTheImage) {
   EXPECT_TRUE(QFile::exists(Cue()));
   EXPECT_TRUE(QFile::exists(Bin()));
   EXPECT_TRUE(sim->State(0).trayOpen);
-  EXPECT_FALSE(form->CueBurnerDoburn->Writing());
+  EXPECT_FALSE(form->suiImageButton_Start->isHidden());
 }
 
 TEST_F(CdBurnTest, ACacheFailureEndsTheRunOnceWithTheBurnersText) {
@@ -201,7 +181,7 @@ TEST_F(CdBurnTest, ACacheFailureEndsTheRunOnceWithTheBurnersText) {
             (QStringList{"Burning disc image,Please waiting...",
                          "CAN'T READ FILE \"" + Bin() + "\"", "Process is terminated."}));
   EXPECT_TRUE(sim->Written(0).empty());
-  EXPECT_FALSE(form->CueBurnerDoburn->Writing());
+  EXPECT_FALSE(form->suiImageButton_Start->isHidden());
 }
 
 TEST_F(CdBurnTest, CloseDuringABurnAbortsAndWaitsForTheWriter) {
@@ -211,12 +191,12 @@ TEST_F(CdBurnTest, CloseDuringABurnAbortsAndWaitsForTheWriter) {
   ASSERT_TRUE(form->InitBurningProcess(3));
   form->suiImageButton_StartClick();
   ASSERT_TRUE(burntest::PumpUntil([&] { return sim->State(0).bytesWritten > 0; }));
-  ASSERT_TRUE(form->CueBurnerDoburn->Writing());
+  ASSERT_FALSE(Log().contains("Burn Done !"));
   prompter->messageAnswers = {mrYes};
   form->suiImageButton1Click();
   EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Sure to close?\nDisc may be damaged!"});
   // The writer has ended and its end was handled before the window closed.
-  EXPECT_FALSE(form->CueBurnerDoburn->Writing());
+  EXPECT_EQ(Log().last(), "Process is terminated.");
   EXPECT_EQ(Log().filter("OPERATION ABORTED BY USER").size(), 1);
   EXPECT_EQ(Log().count("Burn Done !"), 0);
   EXPECT_FALSE(sim->State(0).trayOpen);

@@ -1,7 +1,8 @@
-// DVD burning through the burning engine in the burning progress window,
-// against a scripted stand-in engine loaded by name from the program
-// folder: the bring-up, the medium check and wait, the start of writing,
-// the engine's events and closing the window during a burn.
+// The burning progress window burning a DVD folder, driven through its
+// handlers against a scripted stand-in engine loaded by name from the
+// program folder: what its boxes, buttons, bar, timer and log show at
+// set-up, Start, the medium question, the engine's events and Close. The
+// session's own rules are tested without a window (DvdSessionTest).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QTimer>
 
-#include "burn/DvdBurnSteps.h"
 #include "burn/TKR_VideoDVDDiscBurningProcessForm.h"
 #include "core/Burnpubfunction.h"
 #include "tests/burn/BurnTestSupport.h"
@@ -28,13 +28,6 @@ using Form = TKR_Video_DVD_Disc_Burning_Process_Form;
 const QString kInsertDvd =
     "No matched disc in burner, insert blank DVD disc and click \n\"Yes\".\nClick \"Cancel\" to "
     "cancel progress!";
-
-// Records the messages that reach it.
-class MessageLog final : public MessageTarget {
- public:
-  void Dispatch(TMessage& message) override { messages.push_back(message); }
-  std::vector<TMessage> messages;
-};
 
 class DvdBurnTest : public ::testing::Test {
  protected:
@@ -69,6 +62,10 @@ class DvdBurnTest : public ::testing::Test {
     ASSERT_TRUE(form->suiImageButton_Start->isHidden());
   }
   void Fire(int event, int value) { burntest::FireAndHandle(*fake, event, value); }
+  // Seconds pass on the window's timer.
+  void Tick(int seconds) {
+    for (int i = 0; i < seconds; ++i) form->TimerTimer();
+  }
   int CallsNamed(const std::string& name) { return burntest::CallsNamed(*fake, name); }
 
   TempProgramFolder program;
@@ -83,67 +80,8 @@ class DvdBurnTest : public ::testing::Test {
 
 }  // namespace
 
-TEST(DvdBurnTables, SpeedLabelsMediaAndStatuses) {
-  const std::pair<int, const char*> speeds[] = {
-      {0, "DVD-0.5 X"},    {1022, "DVD-0.5 X"}, {1023, "DVD-1 X"},   {2770, "DVD-2 X"},
-      {5540, "DVD-4 X"},   {11080, "DVD-8 X"},  {22160, "DVD-16 X"}, {30073, "DVD-20 X"},
-      {30074, "DVD-24 X"}, {99999, "DVD-24 X"}};
-  for (const auto& [speed, label] : speeds) EXPECT_EQ(SimpleDvdSpeed(speed), label) << speed;
-
-  int accepted = 0;
-  for (int type = -1; type < 200; ++type) accepted += IsAcceptedMedium(type);
-  EXPECT_EQ(accepted, 10);
-  for (int type : {17, 18, 19, 20, 21, 22, 26, 27, 42, 43}) EXPECT_TRUE(IsAcceptedMedium(type));
-  EXPECT_EQ(MediaTypeText(9), "Inserted media : CD-R");
-  EXPECT_EQ(MediaTypeText(22), "Inserted media : Dual Layer DVD-R Jump Recording");
-  EXPECT_EQ(MediaTypeText(130), "Inserted media : HD Burn CD-RW");
-  EXPECT_EQ(MediaTypeText(0), "Unknown type media inserted");
-  EXPECT_EQ(MediaStatusTexts(-1),
-            (QStringList{"No writers selected.", "Please select a writer to continue"}));
-  EXPECT_EQ(MediaStatusTexts(4), QStringList{"Media inserted is not a DVD"});
-  EXPECT_TRUE(MediaStatusTexts(5).isEmpty());
-}
-
-TEST(DvdBurnTables, TheCallbackPostsOnlyTheBurningEvents) {
-  MessageLog log;
-  for (int event = 0; event <= 10; ++event)
-    BurnEngineCallback(fakehwe::kHandle, event, 100 + event, std::intptr_t(log.Handle()));
-  ASSERT_TRUE(burntest::PumpUntil([&] { return log.messages.size() == 5; }));
-  QCoreApplication::processEvents();
-  const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_BURN_MEDIA, 102},
-                                                         {WM_BURN_MEDIA, 103},
-                                                         {WM_BURN_PROGRESS, 107},
-                                                         {WM_BURN_CLOSING, 108},
-                                                         {WM_BURN_WRITE_STATUS, 109}};
-  ASSERT_EQ(log.messages.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(log.messages[i].Msg, expected[i].first);
-    EXPECT_EQ(log.messages[i].WParam, expected[i].second);
-    EXPECT_EQ(log.messages[i].LParam, 0);
-  }
-}
-
-TEST(DvdBurnTables, TheFolderBurnedIsTheParentOfAVideoTsFolder) {
-  QString refusal;
-  EXPECT_EQ(DvdFolderOfIfo("/w/My Disc/VIDEO_TS/VIDEO_TS.IFO"), "/w/My Disc");
-  EXPECT_EQ(DvdFolderOfIfo("/w/disc/video_ts/vts_01_0.ifo"), "/w/disc");
-  EXPECT_EQ(DvdFolderOfIfo("/VIDEO_TS/VIDEO_TS.IFO"), "/");
-  // Never cut at a "VIDEO_TS" inside another name.
-  EXPECT_EQ(DvdFolderOfIfo("/w/VIDEO_TS_old/disc/VIDEO_TS/VIDEO_TS.IFO"), "/w/VIDEO_TS_old/disc");
-  for (const char* refused : {"/w/MY_VIDEO_TS/VIDEO_TS.IFO", "/w/disc/VIDEO_TS.IFO"}) {
-    refusal.clear();
-    EXPECT_FALSE(DvdFolderOfIfo(refused, &refusal)) << refused;
-    EXPECT_EQ(refusal, "The DVD files to burn must lie in a folder named VIDEO_TS!");
-  }
-  const QString deep = "/" + QString(240, 'd') + "/" + QString(20, 'e');
-  EXPECT_TRUE(DvdFolderOfIfo("/" + QString(240, 'd') + "/VIDEO_TS/VIDEO_TS.IFO"));
-  EXPECT_FALSE(DvdFolderOfIfo(deep + "/VIDEO_TS/VIDEO_TS.IFO", &refusal));
-  EXPECT_EQ(refusal, "The path of the DVD folder is too long to burn!");
-}
-
-TEST_F(DvdBurnTest, BringUpListsTheWritersAndTheirSpeeds) {
+TEST_F(DvdBurnTest, BringUpFillsTheDriveAndSpeedBoxes) {
   ASSERT_TRUE(form->InitBurningProcess(1));
-  EXPECT_TRUE(form->Burner->BurnEngineReady);
   EXPECT_EQ(form->suiComboBox_Drive->count(), 1);
   EXPECT_EQ(form->suiComboBox_Drive->itemText(0), "LUMORA DVD WRITER");
   EXPECT_EQ(form->suiComboBox_Drive->currentIndex(), 0);
@@ -151,96 +89,73 @@ TEST_F(DvdBurnTest, BringUpListsTheWritersAndTheirSpeeds) {
   for (int i = 0; i < form->suiComboBox_WriteSpeed->count(); ++i)
     labels << form->suiComboBox_WriteSpeed->itemText(i);
   EXPECT_EQ(labels, (QStringList{"DVD-16 X", "DVD-8 X", "DVD-4 X", "DVD-2 X"}));
+  EXPECT_EQ(form->suiComboBox_WriteSpeed->currentIndex(), 0);
   EXPECT_TRUE(form->suiComboBox_WriteSpeed->isEnabled());
   EXPECT_EQ(form->suiEdit_VolumeName->text(), "DVD_DISC");
-  EXPECT_EQ(fake->Calls(),
-            (std::vector<std::string>{"Hwe_Init(0, 0)", "Hwe_RegisterCallback(7)",
-                                      "Hwe_GetDvdWritersCount(7)",
-                                      "Hwe_GetDvdWriterName(7, 0, 260)", "Hwe_SetWriter(7, 0)",
-                                      "Hwe_SetWriter(7, 0)", "Hwe_GetWriteSpeeds(7, 50)"}));
+  EXPECT_EQ(CallsNamed("Hwe_RegisterCallback"), 1);
   EXPECT_TRUE(prompter->messages.empty());
 
-  // Set up again: the first binding is released first, the volume name
-  // steps past folders of the working folder.
+  // The drive box's change asks for the speeds of the drive chosen.
+  script.writers = {"FIRST", "SECOND"};
+  fake->SetScript(script);
+  ASSERT_TRUE(form->InitBurningProcess(1));
+  form->suiComboBox_Drive->setCurrentIndex(1);
+  fake->ClearCalls();
+  form->suiComboBox_DriveChange();
+  EXPECT_EQ(fake->Calls(),
+            (std::vector<std::string>{"Hwe_SetWriter(7, 1)", "Hwe_GetWriteSpeeds(7, 50)"}));
+
+  // Set up again: the volume name steps past folders of the working folder.
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(work / "DVD_DISC")));
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(work / "DVD_DISC_1")));
-  fake->ClearCalls();
   ASSERT_TRUE(form->InitBurningProcess(1));
-  EXPECT_EQ(fake->Calls().front(), "Hwe_Free(7)");
   EXPECT_EQ(form->suiEdit_VolumeName->text(), "DVD_DISC_2");
 }
 
-TEST_F(DvdBurnTest, BringUpFailuresAndWritersWithoutSpeeds) {
+TEST_F(DvdBurnTest, BringUpFailuresAndAMachineWithoutADvdWriter) {
   struct Case {
     const char* what;
     int initResult;
     std::vector<std::string> writers;
-    std::vector<int> speeds;
-    bool result;
-    QStringList log;
-    QString message;
-    QStringList speedItems;
-    bool freed;
+    bool opens;
+    QString log;
+    std::vector<QString> messages;
   };
-  std::vector<int> fifty(50);
-  for (int i = 0; i < 50; ++i) fifty[size_t(i)] = 30000 - i * 500;
   const Case cases[] = {
-      {"no DVD writer", 2, {}, {}, true, {"No DVD writer."}, "", {"No Support!"}, false},
+      {"no DVD writer", 2, {}, true, "No DVD writer.", {}},
       {"init failed",
        1,
        {},
-       {},
        false,
-       {""},
-       "Disc burner initialize wrong. \nPlease reinstall software to fix it!",
-       {},
-       false},
-      {"no writer listed", 0, {}, {}, false, {""}, "", {}, true},
-      {"no speeds", 0, {"W"}, {}, true, {""}, "", {"No Support!"}, false},
-      {"fifty speeds", 0, {"W"}, fifty, true, {""}, "", {}, false},
+       "",
+       {"Disc burner initialize wrong. \nPlease reinstall software to fix it!"}},
+      {"no writer listed", 0, {}, false, "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     form = std::make_unique<Form>();
     prompter->messages.clear();
-    fake->ClearCalls();
     script.initResult = c.initResult;
     script.writers = c.writers;
-    script.speeds = c.speeds;
     fake->SetScript(script);
-    EXPECT_EQ(form->InitBurningProcess(1), c.result);
-    EXPECT_EQ(form->Burner->BurnEngineReady, c.result && c.initResult == 0);
-    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(form->InitBurningProcess(1), c.opens);
+    EXPECT_EQ(form->Memo1->toPlainText(), c.log);
+    EXPECT_EQ(prompter->Texts(), c.messages);
+    EXPECT_EQ(form->suiComboBox_Drive->count(), 0);
+    if (!c.opens) continue;
+    // The window opens with no drive and no speeds, and Start refuses.
+    EXPECT_EQ(form->suiComboBox_WriteSpeed->count(), 1);
+    EXPECT_EQ(form->suiComboBox_WriteSpeed->currentText(), "No Support!");
+    EXPECT_FALSE(form->suiComboBox_WriteSpeed->isEnabled());
+    ChooseDvdFolder("My Disc");
+    form->suiImageButton_StartClick();
     EXPECT_EQ(prompter->Texts(),
-              c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
-    EXPECT_EQ(CallsNamed("Hwe_Free"), c.freed ? 1 : 0);
-    // Every failure leaves nothing bound.
-    EXPECT_EQ(bool(form->Burner->BurnEngineModule), c.result);
-    if (!c.speedItems.isEmpty()) {
-      EXPECT_EQ(form->suiComboBox_WriteSpeed->itemText(0), c.speedItems[0]);
-      EXPECT_EQ(form->suiComboBox_WriteSpeed->count(), 1);
-      EXPECT_FALSE(form->suiComboBox_WriteSpeed->isEnabled());
-    }
-    if (c.speeds.size() == 50) {
-      EXPECT_EQ(form->suiComboBox_WriteSpeed->count(), 50);
-      EXPECT_EQ(form->suiComboBox_WriteSpeed->itemText(49), SimpleDvdSpeed(fifty[49]));
-    }
+              std::vector<QString>{"Can not find burning device, process is terminated."});
+    EXPECT_FALSE(form->Timer->Enabled());
   }
 }
 
-TEST_F(DvdBurnTest, AnEngineWithoutAnEntryPointIsNotBound) {
-  TempProgramFolder other;
-  LoadedLibrary partial =
-      burntest::PlaceLibrary(other.Path(), burntest::FakeHweWithoutAbort(), "hwe_engine.dll");
-  form = std::make_unique<Form>();
-  EXPECT_FALSE(form->InitBurningProcess(1));
-  EXPECT_FALSE(form->Burner->BurnEngineModule);
-  EXPECT_EQ(form->Burner->Hwe_Init, nullptr);
-  EXPECT_TRUE(Fake(partial)->Calls().empty());
-  EXPECT_TRUE(prompter->messages.empty());
-}
-
-TEST_F(DvdBurnTest, AnAcceptedMediumInPlaceBurnsAtTheChosenSpeed) {
+TEST_F(DvdBurnTest, AnAcceptedMediumInPlaceBurnsWhatTheBoxesSay) {
   ASSERT_TRUE(form->InitBurningProcess(1));
   ChooseDvdFolder("My Disc");
   form->suiComboBox_WriteSpeed->setCurrentIndex(2);
@@ -251,31 +166,21 @@ TEST_F(DvdBurnTest, AnAcceptedMediumInPlaceBurnsAtTheChosenSpeed) {
                                 "Getting disc type...", "Loading files ...",
                                 "Setting DVD speed >>> ", "Set write speed is : 5540 Kbps.",
                                 "Writing the stuff to the DVD disc >>>"}));
-  EXPECT_EQ(fake->Calls(),
-            (std::vector<std::string>{"Hwe_GetMediaType(7)", "Hwe_GetMediaType(7)",
-                                      "Hwe_SetWriteSpeed(7, 5540)", "Hwe_StartWriting(7)"}));
+  EXPECT_TRUE(burntest::HasCall(*fake, "Hwe_SetWriteSpeed(7, 5540)"));
   EXPECT_EQ(fake->Folder(), work / "My Disc");
   EXPECT_EQ(fake->Label(), "Holiday 2024");
   EXPECT_TRUE(form->Timer->Enabled());
   EXPECT_TRUE(form->suiImageButton_Start->isHidden());
   EXPECT_FALSE(form->suiImageButton_Stop->isHidden());
   EXPECT_FALSE(form->suiComboBox_Drive->isEnabled());
+  EXPECT_FALSE(form->suiComboBox_WriteSpeed->isEnabled());
   EXPECT_FALSE(form->suiEdit_VolumeName->isEnabled());
   EXPECT_TRUE(prompter->messages.empty());
-}
 
-TEST_F(DvdBurnTest, AWriterWithoutSpeedsBurnsAtTheDrivesOwnSpeed) {
-  script.speeds = {};
-  fake->SetScript(script);
-  ASSERT_TRUE(form->InitBurningProcess(1));
-  ASSERT_EQ(form->suiComboBox_WriteSpeed->currentText(), "No Support!");
-  ChooseDvdFolder("My Disc");
-  fake->ClearCalls();
-  form->suiImageButton_StartClick();
-  EXPECT_TRUE(Log().contains("Set write speed is : 0 Kbps."));
-  const auto calls = fake->Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "Hwe_SetWriteSpeed(7, 0)"), calls.end());
-  EXPECT_EQ(CallsNamed("Hwe_StartWriting"), 1);
+  // A box changed once writing runs changes nothing of the burn.
+  form->suiEdit_VolumeName->setText("Other");
+  Fire(HWE_EVENT_WRITE_STATUS, HWE_WRITE_COMPLETE);
+  EXPECT_EQ(fake->Label(), "Holiday 2024");
 }
 
 TEST_F(DvdBurnTest, StartRefusesWhatItCannotBurn) {
@@ -317,9 +222,13 @@ TEST_F(DvdBurnTest, StartRefusesWhatItCannotBurn) {
 TEST_F(DvdBurnTest, AMissingMediumIsAskedForUntilOneIsLoaded) {
   script.mediaType = 0;
   script.mediumAfterTray = 27;
+  script.speeds = {};
   fake->SetScript(script);
   ASSERT_TRUE(form->InitBurningProcess(1));
+  ASSERT_EQ(form->suiComboBox_WriteSpeed->currentText(), "No Support!");
   ChooseDvdFolder("My Disc");
+  script.speeds = {11080, 5540};
+  fake->SetSpeeds(script.speeds);
   form->suiImageButton_StartClick();
   // The check before the run asks first, then the burn asks for a disc.
   EXPECT_EQ(prompter->Texts(), (std::vector<QString>{NoMatchedDiscQuestion(), kInsertDvd}));
@@ -328,31 +237,31 @@ TEST_F(DvdBurnTest, AMissingMediumIsAskedForUntilOneIsLoaded) {
                          "Loading files ...", "Setting DVD speed >>> ", "Set Max. write speed. ",
                          "Writing the stuff to the DVD disc >>>"}));
   EXPECT_EQ(fake->Folder(), work / "My Disc");
-  EXPECT_EQ(CallsNamed("Hwe_OpenTray"), 1);
-  EXPECT_EQ(CallsNamed("Hwe_CloseTray"), 1);
-  const auto calls = fake->Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "Hwe_SetWriteSpeed(7, 22160)"), calls.end());
+  // The medium's speeds reached the box, which the burn then locked.
+  EXPECT_EQ(form->suiComboBox_WriteSpeed->count(), 2);
+  EXPECT_EQ(form->suiComboBox_WriteSpeed->itemText(0), "DVD-8 X");
+  EXPECT_FALSE(form->suiComboBox_WriteSpeed->isEnabled());
+  EXPECT_TRUE(form->suiImageButton_Start->isHidden());
 }
 
 TEST_F(DvdBurnTest, CancelAtTheMediumQuestionEndsTheRunAsNotDone) {
-  script.mediaType = 9;  // a CD-R
+  script.mediaType = 9;  // a CD-R, and again after the tray closed
+  script.mediumAfterTray = 9;
   fake->SetScript(script);
   ASSERT_TRUE(form->InitBurningProcess(1));
   ChooseDvdFolder("My Disc");
-  // A short tick, so that a wait without a medium event ends soon.
-  form->Timer->SetInterval(5);
   prompter->messageAnswers = {mrYes, mrYes, mrCancel};
   form->suiImageButton_StartClick();
   EXPECT_EQ(prompter->Texts(),
             (std::vector<QString>{NoMatchedDiscQuestion(), kInsertDvd, kInsertDvd}));
   EXPECT_EQ(Log().mid(Log().size() - 2),
             (QStringList{"No matched disk infomation to burn.", "Process is terminated."}));
-  EXPECT_EQ(CallsNamed("Hwe_OpenTray"), 2);
-  EXPECT_EQ(CallsNamed("Hwe_CloseTray"), 2);
   EXPECT_EQ(CallsNamed("Hwe_StartWriting"), 0);
   EXPECT_FALSE(form->Timer->Enabled());
   EXPECT_FALSE(form->suiImageButton_Start->isHidden());
   EXPECT_TRUE(form->suiImageButton_Stop->isHidden());
+  EXPECT_TRUE(form->suiComboBox_Drive->isEnabled());
+  EXPECT_TRUE(form->suiEdit_VolumeName->isEnabled());
 }
 
 TEST_F(DvdBurnTest, WriteStatusesEndTheRunAsTheyShould) {
@@ -413,21 +322,30 @@ TEST_F(DvdBurnTest, WriteStatusesEndTheRunAsTheyShould) {
   }
 }
 
-TEST_F(DvdBurnTest, ProgressClosingAndTheRemainingTime) {
+TEST_F(DvdBurnTest, ProgressFillsTheBarAndTheRemainingTimeNeverRises) {
   StartWriting();
-  // 60 ticks at 25 %: 180 s; a later estimate above it keeps 180 s.
-  form->TimerTicks = 60;
+  // The seconds are the test's ticks alone.
+  form->Timer->SetInterval(3600000);
+  // The first tick shows no time used, the second one second.
+  form->TimerTimer();
+  EXPECT_EQ(form->Label_UsedTime->text(), "00:00:00");
+  form->TimerTimer();
+  EXPECT_EQ(form->Label_UsedTime->text(), "00:00:01");
+  // 60 s at 25 %: 180 s; a later estimate above it keeps 180 s.
+  Tick(58);
   Fire(HWE_EVENT_PROGRESS, 65535 / 4 + 1);
-  EXPECT_EQ(form->RemainSeconds, 180);
+  EXPECT_EQ(form->suiProgressBar->value(), 25);
   EXPECT_EQ(form->Label_RemainTime->text(), "00:03:00");
-  form->TimerTicks = 200;
+  Tick(140);
   Fire(HWE_EVENT_PROGRESS, 65535 / 2 + 1);
+  EXPECT_EQ(form->suiProgressBar->value(), 50);
   EXPECT_EQ(form->Label_RemainTime->text(), "00:03:00");
 
   const std::pair<int, int> bars[] = {{65535, 100}, {655, 0}, {656, 1}, {32768, 50}};
   for (const auto& [value, bar] : bars) {
     Fire(HWE_EVENT_PROGRESS, value);
     EXPECT_EQ(form->suiProgressBar->value(), bar) << value;
+    EXPECT_EQ(form->suiProgressBar->maximum(), 100);
   }
   for (int i = 0; i < 3; ++i) Fire(HWE_EVENT_CLOSING, 0);
   EXPECT_EQ(Log().count("Closing session >>>"), 1);
@@ -441,14 +359,15 @@ TEST_F(DvdBurnTest, ProgressClosingAndTheRemainingTime) {
 
 TEST_F(DvdBurnTest, ProgressAtZeroEstimatesFromTheTicks) {
   StartWriting();
+  form->Timer->SetInterval(3600000);
   // Progress within the first second leaves the estimate open.
-  form->TimerTicks = 0;
   Fire(HWE_EVENT_PROGRESS, 65535 / 20);
-  EXPECT_EQ(form->RemainSeconds, 86399);
   EXPECT_EQ(form->Label_RemainTime->text(), "00:00:00");
-  form->TimerTicks = 10;
+  EXPECT_EQ(form->RemainSeconds, 86399);
+  Tick(10);
   Fire(HWE_EVENT_PROGRESS, 0);
   EXPECT_EQ(form->RemainSeconds, 990);
+  EXPECT_EQ(form->Label_RemainTime->text(), "00:16:30");
 }
 
 TEST_F(DvdBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine) {
@@ -465,16 +384,17 @@ TEST_F(DvdBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine) {
   EXPECT_EQ(fake->Calls(),
             (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)", "Hwe_Free(7)"}));
   EXPECT_EQ(Log().last(), "Process is terminated.");
-  EXPECT_FALSE(form->Burner->BurnEngineModule);
-  EXPECT_EQ(form->Burner->BurnEngineHandle, 0);
+  EXPECT_FALSE(form->Timer->Enabled());
 
-  // A status the engine had queued before it was freed is dropped.
+  // What the engine had queued before it was freed is dropped, without a
+  // call into the freed engine.
   fake->ClearCalls();
   PostMessage(form->Handle(), WM_BURN_WRITE_STATUS, HWE_WRITE_ABORTED, 0);
   PostMessage(form->Handle(), WM_BURN_MEDIA, 26, 0);
   QCoreApplication::processEvents();
   EXPECT_EQ(prompter->Texts().size(), 2u);
   EXPECT_EQ(Log().last(), "Process is terminated.");
+  EXPECT_TRUE(fake->Calls().empty());
 }
 
 TEST_F(DvdBurnTest, ClosingDuringTheMediumWaitEndsTheWaitWithoutAnotherEngineCall) {

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "burn/DvdBurnSteps.h"
+#include "burn/DvdBurnSession.h"
 #include "core/Burnpubfunction.h"
 #include "platform/win32/Messages.h"
 #include "tests/burn/BurnTestSupport.h"
@@ -177,8 +177,6 @@ TEST_F(DiscBuilderBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine)
             (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)", "Hwe_Free(7)"}));
   EXPECT_EQ(Log().last(), "Process is terminated.");
   EXPECT_EQ(Log().count("Process is terminated."), 1);
-  EXPECT_FALSE(form_->Burner->BurnEngineModule);
-  EXPECT_EQ(form_->Burner->BurnEngineHandle, 0);
 
   // What the engine had queued before it was freed is dropped.
   fake_->ClearCalls();
@@ -199,19 +197,20 @@ TEST_F(DiscBuilderBurnTest, CloseDuringACdBurnAbortsAndWaitsForTheWriter) {
   Prepare(3, false);
   form_->suiImageButton_StartClick();
   ASSERT_TRUE(WaitUntil([&] { return sim_->State(0).bytesWritten > 0 || !form_->RunOn(); }));
-  ASSERT_TRUE(form_->CueBurnerDoburn->Writing()) << Log().join('\n').toStdString();
-  EXPECT_TRUE(form_->CueBurnerDoburn->CDBurning);
+  ASSERT_TRUE(form_->RunOn()) << Log().join('\n').toStdString();
+  EXPECT_EQ(Log().last(), "Burning disc image,Please waiting...");
+  // The burn bar counts the image's kilobytes.
+  EXPECT_GT(form_->suiProgressBar->maximum(), 100);
 
   // Stop cannot interrupt it.
   prompter_->messageAnswers = {mrYes};
   form_->suiImageButton_StopClick();
   EXPECT_EQ(prompter_->Texts().back(), "Can not stop burning process!");
-  EXPECT_TRUE(form_->CueBurnerDoburn->Writing());
+  EXPECT_TRUE(form_->RunOn());
 
   prompter_->messageAnswers = {mrYes};
   form_->suiImageButton1Click();
   // The writer has ended and its end was handled before the window closed.
-  EXPECT_FALSE(form_->CueBurnerDoburn->Writing());
   EXPECT_FALSE(form_->RunOn());
   EXPECT_EQ(Log().filter("OPERATION ABORTED BY USER").size(), 1);
   EXPECT_EQ(Log().count("Burn Done !"), 0);

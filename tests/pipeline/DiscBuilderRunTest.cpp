@@ -116,7 +116,11 @@ TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoReadAreBurned)
     form_->suiEdit_VolumeName->setText("Summer Holiday");
     form_->suiImageButton_StartClick();
     // The image as the burn starts: a finished burn deletes it.
-    ASSERT_TRUE(WaitUntil([&] { return form_->CueBurnerDoburn->Writing() || !form_->RunOn(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+      return (Log().contains("Burning disc image,Please waiting...") &&
+              !Log().contains("Burn Done !")) ||
+             !form_->RunOn();
+    }));
     EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()),
               (std::vector<std::string>{"Summer Holid_1.mpg", "Summer Holid_2.mpg",
                                         "summer hol.bin", "summer hol.cue"}));

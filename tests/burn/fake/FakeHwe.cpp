@@ -20,6 +20,10 @@ class Control final : public fakehwe::FakeHweControl {
     std::lock_guard lock(mutex_);
     script_.mediaType = type;
   }
+  void SetSpeeds(const std::vector<int>& speeds) override {
+    std::lock_guard lock(mutex_);
+    script_.speeds = speeds;
+  }
   std::vector<std::string> Calls() override {
     std::lock_guard lock(mutex_);
     return calls_;

@@ -29,6 +29,8 @@ class FakeHweControl {
   virtual ~FakeHweControl() = default;
   virtual void SetScript(const Script& script) = 0;
   virtual void SetMediaType(int type) = 0;
+  // Changes the speeds listed, keeping the registered callback.
+  virtual void SetSpeeds(const std::vector<int>& speeds) = 0;
   // The calls so far, each as "Name(arg, ...)", handle included.
   virtual std::vector<std::string> Calls() = 0;
   virtual void ClearCalls() = 0;
