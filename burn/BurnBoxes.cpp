@@ -20,6 +20,12 @@ void ShowSpeeds(QComboBox& box, const std::optional<SpeedChoice>& speeds) {
   box.setEnabled(speeds->enabled);
 }
 
+bool ShowSetUp(QComboBox& drives, QComboBox& speeds, const BurnSetUp& setUp) {
+  ShowDrives(drives, setUp.drives);
+  ShowSpeeds(speeds, setUp.speeds);
+  return setUp.ok;
+}
+
 void BurnView::Log(const QString& line) { log_->appendPlainText(line); }
 
 void BurnView::Progress(int value, int maximum) {

@@ -18,6 +18,8 @@ class QWidget;
 void ShowDrives(QComboBox& box, const QStringList& drives);
 // The speed box shows the choice; nothing leaves it as it is.
 void ShowSpeeds(QComboBox& box, const std::optional<SpeedChoice>& speeds);
+// Both boxes after a set-up; the set-up's ok.
+bool ShowSetUp(QComboBox& drives, QComboBox& speeds, const BurnSetUp& setUp);
 
 // A burning window's observer: the session's log lines go to the log, the
 // burn bar to the bar, its questions to a box over the window, the speeds of

@@ -100,10 +100,8 @@ bool TKR_Video_DVD_Disc_Burning_Process_Form::InitBurningProcess(int discType) {
   DiscType = discType;
   CueFileName.clear();
   suiEdit_VolumeName->setText(UniqueVolumeName(s_WorkFolderPath, DefaultVolumeOf(Disc())));
-  const BurnSetUp setUp = Burner->InitBurner(discType, Handle());
-  ShowDrives(*suiComboBox_Drive, setUp.drives);
-  ShowSpeeds(*suiComboBox_WriteSpeed, setUp.speeds);
-  return setUp.ok;
+  return ShowSetUp(*suiComboBox_Drive, *suiComboBox_WriteSpeed,
+                   Burner->InitBurner(discType, Handle()));
 }
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::suiComboBox_DriveChange() {

@@ -499,7 +499,12 @@ void DiscBuilderRun::StartDVDBurn() {
   Log("Starting to burn...");
   Log("Getting disc type...");
   guard_.Await(Awaiting::Burn);
-  burning_.burnFolder(destination_);
+  DvdBurnRequest request;
+  request.speedIndex = settings_.speedIndex;
+  request.volumeLabel = volume_;
+  request.ifoPath = destination_ + "/VIDEO_TS/VIDEO_TS.IFO";
+  request.missingFolderText = "No DVD directory in working folder!\nPlease try again!";
+  burning_.burnFolder(request);
 }
 
 // --- an SVCD or VCD: the description, the image, its burn ----------------
@@ -556,5 +561,5 @@ void DiscBuilderRun::BurnDiscImage() {
   Show({.convertingBar = 100, .muxingBar = 0});
   converting_ = false;
   guard_.Await(Awaiting::Burn);
-  burning_.burnImage(cueFile_, binFile_);
+  burning_.burnImage({cueFile_, binFile_, settings_.speedIndex});
 }

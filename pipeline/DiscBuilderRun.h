@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "burn/CdBurnSession.h"
+#include "burn/DvdBurnSession.h"
 #include "burn/ThreadVCDImager.h"
 #include "pipeline/AuthorXml.h"
 #include "pipeline/KR_SpumuxThread.h"
@@ -27,9 +29,9 @@ struct BuilderBurning {
   // choice to go on without; true goes on.
   std::function<bool()> checkDisc;
   // The DVD folder is built: burn it. The burn ends the run.
-  std::function<void(const QString& dvdFolder)> burnFolder;
+  std::function<void(const DvdBurnRequest& request)> burnFolder;
   // The CD image is built: burn it. The burn ends the run.
-  std::function<void(const QString& cue, const QString& bin)> burnImage;
+  std::function<void(const CdBurnRequest& request)> burnImage;
   // The CD writer runs, and the timer's tick is then the burn's.
   std::function<bool()> cdBurning;
   std::function<void()> burnTick;

@@ -14,10 +14,8 @@ void TKR_Video_DVD_Disc_Builder_Form::CreateBurners() {
 }
 
 bool TKR_Video_DVD_Disc_Builder_Form::InitBurner(int discType) {
-  const BurnSetUp setUp = Burner->InitBurner(discType, Handle());
-  ShowDrives(*suiComboBox_Drive, setUp.drives);
-  ShowSpeeds(*suiComboBox_WriteSpeed, setUp.speeds);
-  return setUp.ok;
+  return ShowSetUp(*suiComboBox_Drive, *suiComboBox_WriteSpeed,
+                   Burner->InitBurner(discType, Handle()));
 }
 
 void TKR_Video_DVD_Disc_Builder_Form::suiComboBox_DriveChange() {
@@ -29,18 +27,10 @@ bool TKR_Video_DVD_Disc_Builder_Form::CheckDiscInBurner() { return Burner->Check
 BuilderBurning TKR_Video_DVD_Disc_Builder_Form::Burning() {
   BuilderBurning burning;
   burning.checkDisc = [this] { return CheckDiscInBurner(); };
-  burning.burnFolder = [this](const QString& folder) {
-    DvdBurnRequest request;
-    request.speedIndex = suiComboBox_WriteSpeed->currentIndex();
-    request.volumeLabel = suiEdit_VolumeName->text();
-    request.ifoPath = folder + "/VIDEO_TS/VIDEO_TS.IFO";
-    request.missingFolderText = "No DVD directory in working folder!\nPlease try again!";
-    Timer->SetEnabled(true);
+  burning.burnFolder = [this](const DvdBurnRequest& request) {
     if (!Burner->StartDVDBurn(request)) Timer->SetEnabled(false);
   };
-  burning.burnImage = [this](const QString& cue, const QString& bin) {
-    Burner->BurnDiscImage({cue, bin, suiComboBox_WriteSpeed->currentIndex()});
-  };
+  burning.burnImage = [this](const CdBurnRequest& request) { Burner->BurnDiscImage(request); };
   burning.cdBurning = [this] { return Burner->CDBurning(); };
   burning.burnTick = [this] { Burner->TimerTick(); };
   burning.close = [this](bool abortWrite) { Burner->CloseSteps(abortWrite); };

@@ -204,6 +204,7 @@ RunSettings TKR_Video_DVD_Disc_Builder_Form::Snapshot() const {
                       suiEdit_WorkingFolder->text(), AddMenu, MenuLanguage);
   settings.volume = suiEdit_VolumeName->text();
   settings.burnerSelected = suiComboBox_Drive->currentIndex() >= 0;
+  settings.speedIndex = suiComboBox_WriteSpeed->currentIndex();
   return settings;
 }
 

@@ -32,10 +32,11 @@ struct RunSettings {
   int menuLanguage = 0;  // index into the region tables
   // The convert window's mode over existing VOB files.
   bool vobInput = false;
-  // The disc builder's volume box, and whether its drive box has a drive
-  // selected.
+  // The disc builder's volume box, whether its drive box has a drive
+  // selected, and the item of its speed box.
   QString volume{};
   bool burnerSelected = false;
+  int speedIndex = -1;
 
   // The project: MyMovieImage slot by slot (nothing for a slot still
   // loading), the chapter start times of each page of MyDVDChapter, and the

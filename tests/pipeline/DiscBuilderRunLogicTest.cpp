@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 struct ScriptedBurner {
   bool discAccepted = true;
   std::vector<std::string> calls;
-  QString folder;
+  std::optional<DvdBurnRequest> dvd;
 
   BuilderBurning Steps() {
     BuilderBurning steps;
@@ -34,11 +34,11 @@ struct ScriptedBurner {
       calls.push_back("checkDisc");
       return discAccepted;
     };
-    steps.burnFolder = [this](const QString& dvdFolder) {
+    steps.burnFolder = [this](const DvdBurnRequest& request) {
       calls.push_back("burnFolder");
-      folder = dvdFolder;
+      dvd = request;
     };
-    steps.burnImage = [this](const QString&, const QString&) { calls.push_back("burnImage"); };
+    steps.burnImage = [this](const CdBurnRequest&) { calls.push_back("burnImage"); };
     steps.cdBurning = [] { return false; };
     steps.burnTick = [] {};
     steps.close = [this](bool abortWrite) {
@@ -60,6 +60,7 @@ class DiscBuilderRunLogicTest : public ::testing::Test {
     settings.workFolder = QString::fromStdString(work);
     settings.volume = "DVD_DISC";
     settings.burnerSelected = true;
+    settings.speedIndex = 2;
     settings.languageCodes = {"EN"};
     for (int i = 0; i < clips; ++i) {
       MovieClipData clip(i);
@@ -151,10 +152,14 @@ TEST_F(DiscBuilderRunLogicTest, TheBuiltDvdFolderGoesToTheBurnWhichEndsTheRun) {
   EncodeForReal();
   fs::create_directories(work + "DVD_DISC");  // an earlier disc's folder stays
   run.Start(Settings(2));
-  ASSERT_TRUE(WaitForEvents([&] { return !burner.folder.isEmpty() || !run.On(); }));
+  ASSERT_TRUE(WaitForEvents([&] { return burner.dvd || !run.On(); }));
   ASSERT_TRUE(run.On()) << window.log.join('\n').toStdString();
   EXPECT_EQ(burner.calls, (std::vector<std::string>{"checkDisc", "burnFolder"}));
-  EXPECT_EQ(burner.folder.toStdString(), work + "DVD_DISC_1");
+  // The burn takes the folder built, the volume shown and the speed chosen
+  // at Start.
+  EXPECT_EQ(burner.dvd->ifoPath.toStdString(), work + "DVD_DISC_1/VIDEO_TS/VIDEO_TS.IFO");
+  EXPECT_EQ(burner.dvd->volumeLabel, "DVD_DISC_1");
+  EXPECT_EQ(burner.dvd->speedIndex, 2);
   EXPECT_EQ(window.shown.volume, "DVD_DISC_1") << "the volume box names the folder burned";
   EXPECT_TRUE(fs::exists(work + "DVD_DISC_1/VIDEO_TS/VIDEO_TS.IFO"));
   EXPECT_EQ(outsidetest::NamesIn(work), (std::vector<std::string>{"DVD_DISC", "DVD_DISC_1"}))
