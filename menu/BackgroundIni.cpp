@@ -33,65 +33,58 @@ bool PathLike(const QString& name) {
   return name.contains('/') || name.contains('\\') || name == "." || name == "..";
 }
 
-// Reads entry i; false (with the reason) when it is left out.
-bool ReadEntry(const QStringList& lines, int i, BackgroundProperty& entry, QString& reason) {
+BackgroundProperty ReadEntry(const QStringList& lines, int i, QStringList& log) {
+  BackgroundProperty entry;
   entry.Name = TrimmedRange(LineAt(lines, 5 * i + 2), 1, 1 << 20);
-  if (entry.Name.isEmpty() || PathLike(entry.Name)) {
-    reason = "no usable picture name";
-    return false;
+  // The name goes into a path under "Background/": one that leads elsewhere
+  // names no picture.
+  if (PathLike(entry.Name)) {
+    log << QString("Background.ini: background %1 has no usable picture name").arg(i + 1);
+    entry.Name.clear();
   }
-  const auto announced = FieldNumber(LineAt(lines, 5 * i + 3), 15, 24);
-  if (!announced || *announced < 0) {
-    reason = "no button count";
-    return false;
-  }
+  const int announced = FieldNumber(LineAt(lines, 5 * i + 3), 15, 24);
   const QString tops = LineAt(lines, 5 * i + 4);
   const QString lefts = LineAt(lines, 5 * i + 5);
-  const int count =
-      std::min({*announced, FieldsPresent(tops), FieldsPresent(lefts), kMaxMenuButtons});
+  const int count = std::max(
+      0, std::min({announced, FieldsPresent(tops), FieldsPresent(lefts), kMaxMenuButtons}));
+  if (count < announced)
+    log << QString("Background.ini: background %1 has %2 of its %3 button places")
+               .arg(i + 1)
+               .arg(count)
+               .arg(announced);
   for (int j = 0; j < count; ++j) {
-    const auto y = FieldNumber(tops, 10 + 5 * j, 12 + 5 * j);
-    const auto x = FieldNumber(lefts, 10 + 5 * j, 12 + 5 * j);
-    if (!x || !y) {
-      reason = QString("button %1 has no place").arg(j + 1);
-      return false;
-    }
-    entry.Points.emplace_back(std::clamp(*x, 0, kCanvasWidth - 1),
-                              std::clamp(*y, 0, kCanvasHeight - 1));
+    const int y = FieldNumber(tops, 10 + 5 * j, 12 + 5 * j);
+    const int x = FieldNumber(lefts, 10 + 5 * j, 12 + 5 * j);
+    entry.Points.emplace_back(std::clamp(x, 0, kCanvasWidth - 1),
+                              std::clamp(y, 0, kCanvasHeight - 1));
   }
   entry.Count = count;
-  return true;
+  return entry;
 }
 
 }  // namespace
 
-std::optional<int> FieldNumber(const QString& line, int from, int to) {
+int FieldNumber(const QString& line, int from, int to) {
   const QString text = TrimmedRange(line, from, to);
-  qsizetype digits = text.startsWith('-') || text.startsWith('+') ? 1 : 0;
-  if (digits >= text.size()) return std::nullopt;
-  for (qsizetype k = digits; k < text.size(); ++k)
-    if (!text[k].isDigit() || text[k].unicode() > '9') return std::nullopt;
+  const qsizetype sign = text.startsWith('-') || text.startsWith('+') ? 1 : 0;
+  qsizetype end = sign;
+  while (end < text.size() && text[end].unicode() >= '0' && text[end].unicode() <= '9') ++end;
+  if (end == sign) return 0;
   // At most ten digits fit the widest field, so the value fits 64 bits.
-  const qlonglong value = text.toLongLong();
+  const qlonglong value = text.left(end).toLongLong();
   return static_cast<int>(std::clamp<qlonglong>(value, INT_MIN, INT_MAX));
 }
 
 BackgroundList ParseBackgroundIni(const QStringList& lines) {
   BackgroundList list;
-  list.Announced = FieldNumber(LineAt(lines, 0), 23, 32).value_or(0);
+  list.Announced = FieldNumber(LineAt(lines, 0), 23, 32);
   const int present = lines.isEmpty() ? 0 : static_cast<int>((lines.size() - 1) / 5);
   const int count = std::max(0, list.Announced);
   if (count > present)
     list.Log
         << QString("Background.ini: %1 backgrounds announced, %2 present").arg(count).arg(present);
-  for (int i = 0; i < std::min(count, present); ++i) {
-    BackgroundProperty entry;
-    QString reason;
-    if (ReadEntry(lines, i, entry, reason))
-      list.Entries.push_back(std::move(entry));
-    else
-      list.Log << QString("Background.ini: background %1 left out: %2").arg(i + 1).arg(reason);
-  }
+  for (int i = 0; i < std::min(count, present); ++i)
+    list.Entries.push_back(ReadEntry(lines, i, list.Log));
   return list;
 }
 

@@ -27,22 +27,24 @@ struct BackgroundProperty {
 
 struct BackgroundList {
   int Announced = -1;  // N as the file gives it; -1 when the file cannot be read
+  // The entries in the file's order, so that entry i is the file's entry i.
   std::vector<BackgroundProperty> Entries;
-  QStringList Log;  // one line per entry left out, with the reason
+  QStringList Log;  // one line per entry cut short or without a picture, with the reason
 };
 
 // The integer of a character range (from and to counted from 1, both
 // inclusive): the characters the line has in the range, trimmed of blanks
-// and control characters; nothing when that text is not an optional sign
-// followed by digits. Numbers beyond the int range are held at its ends.
-std::optional<int> FieldNumber(const QString& line, int from, int to);
+// and control characters, read as an optional sign and the digits that
+// follow it ("12abc" is 12); 0 when no digit follows. Numbers beyond the
+// int range are held at its ends.
+int FieldNumber(const QString& line, int from, int to);
 
-// Reads the entries from the file's lines. The reading is bounded by what
-// the file holds: entries past its last line are left out; an entry's point
-// count is at most the fields present on both of its point lines and at
-// most kMaxMenuButtons; points are clamped onto the canvas. An entry with an
-// empty or path-like name, an unreadable or negative count, or a point field
-// that is not a number is left out with a log line.
+// Reads the entries from the file's lines, each entry where the file puts
+// it. The reading is bounded by what the file holds: entries past its last
+// line are left out; an entry's point count is at most the fields present
+// on both of its point lines and at most kMaxMenuButtons (none for a
+// negative count); points are clamped onto the canvas. An entry whose name
+// is a path keeps its place with an empty name (no picture), with a log line.
 BackgroundList ParseBackgroundIni(const QStringList& lines);
 // The same for the file; Announced -1 and no entries when it cannot be read.
 // Lines end in LF or CR LF.

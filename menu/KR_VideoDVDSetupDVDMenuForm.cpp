@@ -32,8 +32,9 @@ namespace {
 constexpr int kWidth = 809;
 constexpr int kHeight = 627;
 constexpr int kThumbsShown = 4;
-// How long a chapter's frame may take to arrive.
-constexpr int kFrameWaitMilliseconds = 10000;
+// How long a chapter's graph may take to run, and then its frame to arrive.
+constexpr int kRunWaitMilliseconds = 1000;
+constexpr int kFrameWaitMilliseconds = 800;
 
 void Inform(const QString& text) { MessageDlg(text, TMsgDlgType::mtInformation, mbOK); }
 
@@ -132,7 +133,7 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::CreateCanvas() {
   Label_Title->setAttribute(Qt::WA_TranslucentBackground);
   Label_Title->setCursor(Qt::SizeAllCursor);
   Label_Title->installEventFilter(this);
-  Label_BackGround = MakeLabel(this, "Label_BackGround", "", QRect(216, 470, 300, 16));
+  Label_BackGround = MakeLabel(this, "Label_BackGround", "", QRect(216, 460, 300, 16));
 }
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::CreateGallery() {
@@ -239,6 +240,8 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::WireChapterButton(TKR_Image* button) {
 bool TKR_Video_DVD_Setup_DVD_Menu_Form::InitMenu(bool WithClipList) {
   suiImageButton_AddVOB->setVisible(!WithClipList);
   suiImageButton_DeleteVOB->setVisible(!WithClipList);
+  std::vector<QRect> places;
+  for (const MenuButton& button : model_.Main.Buttons) places.push_back(button.Place);
   model_.ClearButtons();
   suiImageButton_Next->disconnect(this);
   suiImageButton_Back->disconnect(this);
@@ -253,11 +256,15 @@ bool TKR_Video_DVD_Setup_DVD_Menu_Form::InitMenu(bool WithClipList) {
     }
     SetButtonModalResult(this, suiImageButton_Back, kMenuResultBack);
     connect(suiImageButton_Next, &QAbstractButton::clicked, this, [this] { NextToBurnClick(); });
-    // Without a gallery the clips would keep their places in the clip list.
-    if (BackgroundCount > 0)
+    if (BackgroundCount > 0 && !model_.Gallery().Entries.empty()) {
       PlaceClipButtons(model_.Gallery().Entries[0].Points);
-    else
-      PlaceClipButtonsDefault();
+    } else {
+      // Without a gallery the buttons keep the places they had in the menu;
+      // a clip new to it has none (its place in the clip list lies off the
+      // canvas) and takes its cell of the grid.
+      model_.KeepPlaces(places);
+      canvas_->ShowButtons();
+    }
   } else {
     SetDefaultButton(suiImageButton_AddVOB);
     AbandonLoading();
@@ -396,6 +403,9 @@ bool TKR_Video_DVD_Setup_DVD_Menu_Form::IsCurrentReport(const TMessage& message)
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::TakeLoadResult(TMessage& message, bool withClip) {
   std::unique_ptr<MovieClipData> data = withClip ? LoadThread->TakeClip() : nullptr;
+  // The DVD folder is built from these files as they are: any other kind
+  // of video is refused here, as a file the probe cannot read is.
+  if (data != nullptr && !IsDvdVideoFile(data->FileName)) data.reset();
   if (data != nullptr) {
     if (data->Frame.isNull()) data->Frame = LoadBitmapFile(ProgramFolderPath() + "BMP/VideoP.bmp");
     auto clip = std::make_unique<TKR_MovieImage>(suiImagePanel_Preview, std::move(*data));
@@ -420,7 +430,8 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::AddLoadedVOB() {
   clip->OutputName = clip->ClipName;
   model_.AddButton(clip->ClipName.left(clip->ClipName.size() - 4), clip->Frame);
   if (::OldMovieImage == nullptr) ClipButtonClick(MyMovieImage[0]);
-  model_.PlaceButtonsOnBackground();
+  // The buttons already there stay where the user put them.
+  model_.PlaceNewButton();
   canvas_->ShowButtons();
   CheckDVDSize(true);
 }
@@ -450,7 +461,7 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::suiImageButton_DeleteVOBClick() {
     ClipButtonClick(MyMovieImage[std::min(index, MyMovieImage.Count() - 1)]);
   else
     ClipButtonClick(nullptr);
-  model_.PlaceButtonsOnBackground();
+  // The buttons left stay where the user put them.
   canvas_->ShowButtons();
   CheckDVDSize(false);
 }
@@ -493,21 +504,23 @@ int TKR_Video_DVD_Setup_DVD_Menu_Form::LoadBackgroundList() {
   for (const QString& line : gallery.Log) qWarning("%s", qPrintable(line));
   if (gallery.Announced < 0) return -1;
   if (gallery.Announced < 1) return 0;
+  // One thumbnail per entry, an empty one where the picture cannot be read:
+  // it still takes clicks, and the entries keep the file's numbering.
   for (const QImage& picture : gallery.Thumbs) {
     auto* thumb = new Thumbnail(suiImagePanel_Background,
                                 [this](QLabel* clicked) { BackgroundThumbClick(clicked); });
     thumb->setGeometry(3, 30, kThumbnailWidth, kThumbnailHeight);
-    thumb->setPixmap(QPixmap::fromImage(picture));
+    if (!picture.isNull()) thumb->setPixmap(QPixmap::fromImage(picture));
     BackgroundThumb.push_back(thumb);
   }
   const int count = static_cast<int>(BackgroundThumb.size());
   suiTrackBar_Image->setMaximum(count > kThumbsShown ? count - kThumbsShown : 0);
   LayoutBackgroundThumbs();
   ApplyBackground(0);
-  if (count == 0)
+  if (!gallery.AnyPicture())
     MessageDlg("Can not load background picture.\nPlease reinstall software to fix it!",
                TMsgDlgType::mtInformation, mbOK);
-  return count;
+  return gallery.Announced;
 }
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::LayoutBackgroundThumbs() {
@@ -580,7 +593,7 @@ bool TKR_Video_DVD_Setup_DVD_Menu_Form::StartDrag(CanvasItem item, QWidget* cont
 void TKR_Video_DVD_Setup_DVD_Menu_Form::ContinueDrag(QMouseEvent* event) {
   if (!model_.Drag()) return;
   const QPoint cursor = ScreenPoint(event);
-  model_.DragBy(cursor - LastCursor);
+  model_.DragBy(cursor - LastCursor, event->position().toPoint());
   LastCursor = cursor;
   ShowItem(model_.Drag()->Item);
 }
@@ -771,10 +784,19 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::BuildChapterPage(int Page, int Count) {
 }
 
 QImage TKR_Video_DVD_Setup_DVD_Menu_Form::WaitForChapterFrame(GraphGroup& graph,
+                                                              std::uint64_t before,
                                                               const QString& path) {
+  // Up to a second for the graph to run, then up to 800 ms more for a
+  // frame that came after the seek; a frame grabbed before it would be
+  // the chapter before's.
   QElapsedTimer clock;
   clock.start();
-  while (Shown && graph.Grabbed().count == 0 && clock.elapsed() < kFrameWaitMilliseconds) {
+  qint64 runningAt = -1;
+  while (Shown) {
+    if (runningAt < 0 && graph.State == 0) runningAt = clock.elapsed();
+    if (runningAt >= 0 && graph.Grabbed().count > before) break;
+    const qint64 limit = runningAt < 0 ? kRunWaitMilliseconds : runningAt + kFrameWaitMilliseconds;
+    if (clock.elapsed() >= limit) return QImage();
     ProcessMessages();
     QThread::msleep(10);
   }
@@ -786,33 +808,34 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::GrabChapterFrames(int Page) {
   if (clip == nullptr) return;
   const QString snapshot = SnapshotFolder() + "s-chapter.bmp";
   const auto chapters = [&] { return model_.Chapters[static_cast<size_t>(Page)].Times.size(); };
+  GraphGroup graph;
+  graph.GrabVideo = true;
+  graph.MuteAudio = true;
+  graph.BuildGraph();
+  graph.OpenFile(clip->WideFileName);
+  graph.SetVideoVisible(false);
+  HRESULT last = graph.SetVideoWindow(ControlHandle(suiImagePanel_Preview), 0, 0, 0, 0);
+  graph.SetVideoVisible(false);
   for (size_t j = 0; j < chapters() && Shown; ++j) {
-    // A graph of its own for each chapter: its grabber's first frame is the
-    // chapter's, never one left from the chapter before.
-    GraphGroup graph;
-    graph.GrabVideo = true;
-    graph.MuteAudio = true;
-    graph.BuildGraph();
-    graph.OpenFile(clip->WideFileName);
-    graph.SetVideoVisible(false);
-    const HRESULT window = graph.SetVideoWindow(ControlHandle(suiImagePanel_Preview), 0, 0, 0, 0);
-    graph.SetVideoVisible(false);
     const double start = std::trunc(model_.Chapters[static_cast<size_t>(Page)].Times[j]);
     const HRESULT seek =
-        clip->Seekable ? graph.Seek(static_cast<REFERENCE_TIME>(start * kUnitsPerSecond)) : window;
+        clip->Seekable ? graph.Seek(static_cast<REFERENCE_TIME>(start * kUnitsPerSecond)) : last;
+    // Frames counted from here on come from the new position.
+    const std::uint64_t before = graph.Grabbed().count;
     const HRESULT run = graph.Run();
-    if (SUCCEEDED(seek) && SUCCEEDED(run)) {
-      const QImage frame = WaitForChapterFrame(graph, snapshot);
-      if (!frame.isNull() && j < chapters())
-        model_.SetChapterFrame(Page, static_cast<int>(j), frame);
-      graph.Pause();
-      if (Page == model_.CurrentPage) canvas_->ShowChapter(static_cast<int>(j));
-      ++ChapterDone;
-      if (ChapterTotal > 0) suiProgressBar1->setValue(ChapterDone * 100 / ChapterTotal);
+    if (FAILED(seek) || FAILED(run)) {
+      last = FAILED(run) ? run : seek;
+      continue;
     }
-    graph.Stop();
-    graph.ReleaseGraph();
+    const QImage frame = WaitForChapterFrame(graph, before, snapshot);
+    if (!frame.isNull() && j < chapters()) model_.SetChapterFrame(Page, static_cast<int>(j), frame);
+    last = graph.Pause();
+    if (Page == model_.CurrentPage) canvas_->ShowChapter(static_cast<int>(j));
+    ++ChapterDone;
+    if (ChapterTotal > 0) suiProgressBar1->setValue(ChapterDone * 100 / ChapterTotal);
   }
+  graph.Stop();
+  graph.ReleaseGraph();
 }
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::ShowMenuPage(int Page) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPoint>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -183,10 +184,11 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   void EnterBusyState();
   void LeaveBusyState();
   std::vector<double> ChapterTimesOf(int clip) const;
-  // The first frame a new graph's grabber receives, saved as the file; null
-  // when none comes within a few seconds or the window closes meanwhile.
-  // Window messages are processed while it waits.
-  QImage WaitForChapterFrame(class GraphGroup& graph, const QString& path);
+  // The first frame the graph's grabber receives after it had received
+  // before frames, saved as the file; null when none comes within about
+  // 1.8 s or the window closes meanwhile. Window messages are processed
+  // while it waits.
+  QImage WaitForChapterFrame(class GraphGroup& graph, std::uint64_t before, const QString& path);
   // Writes the menu files of the model into "RES/"; false, after telling
   // the user which file could not be written, when they are not all there.
   bool WriteMenuFilesToRes();

@@ -54,6 +54,12 @@ DragEdge EdgeAt(QPoint inside, QSize size) {
   return DragEdge::None;
 }
 
+DragEdge EdgeToMove(DragEdge edge, QPoint inside, QSize size) {
+  if (edge == DragEdge::None) return edge;
+  if (IsVertical(edge)) return inside.y() < size.height() / 2 ? DragEdge::Top : DragEdge::Bottom;
+  return inside.x() < size.width() / 2 ? DragEdge::Left : DragEdge::Right;
+}
+
 QRect ResizeFromEdge(const QRect& place, DragEdge edge, QPoint delta) {
   QRect out = place;
   const int w = place.width(), h = place.height();
@@ -126,16 +132,13 @@ std::vector<QRect> DefaultButtonGrid(int count, int backPngHeight) {
 }
 
 std::vector<QRect> PlaceOnPoints(const std::vector<QSize>& sizes, const std::vector<QPoint>& points,
-                                 int backPngHeight, const QRect& reserved) {
-  const int count = static_cast<int>(sizes.size());
+                                 int backPngHeight) {
+  const size_t count = sizes.size();
   std::vector<QRect> places;
-  if (points.size() >= sizes.size()) {
-    for (int i = 0; i < count; ++i)
-      places.push_back(ClampToCanvas(
-          QRect(points[static_cast<size_t>(i)], sizes[static_cast<size_t>(i)]), backPngHeight));
-    std::vector<QRect> all = places;
-    all.push_back(reserved);
-    if (!AnyOverlap(all)) return places;
-  }
-  return DefaultButtonGrid(count, backPngHeight);
+  std::vector<QRect> grid;
+  if (points.size() < count) grid = DefaultButtonGrid(static_cast<int>(count), backPngHeight);
+  for (size_t i = 0; i < count; ++i)
+    places.push_back(i < points.size() ? ClampToCanvas(QRect(points[i], sizes[i]), backPngHeight)
+                                       : grid[i]);
+  return places;
 }

@@ -32,6 +32,10 @@ enum class DragEdge { None, Top, Bottom, Left, Right };
 // The edge whose band holds the point (top and bottom bands first), None
 // in the middle.
 DragEdge EdgeAt(QPoint inside, QSize size);
+// The edge a resize along the axis of edge moves while the pointer is at
+// that point of the control: the top (left) edge in the control's upper
+// (left) half, else the bottom (right) one, the half truncated.
+DragEdge EdgeToMove(DragEdge edge, QPoint inside, QSize size);
 // True when the edge resizes vertically (the cursor shape follows it).
 inline bool IsVertical(DragEdge edge) { return edge == DragEdge::Top || edge == DragEdge::Bottom; }
 
@@ -48,8 +52,7 @@ QPoint CaptionPlace(const QRect& button, QSize caption);
 // size: 5 pixels from the left and bottom edges.
 QRect BackButtonPlace(QSize picture);
 
-// True when the rectangle meets one of the others (sharing an edge counts,
-// since the subpicture tool refuses buttons that touch).
+// True when the rectangle meets one of the others (sharing an edge counts).
 bool OverlapsAny(const QRect& place, const std::vector<QRect>& others);
 // True when two of the rectangles meet.
 bool AnyOverlap(const std::vector<QRect>& places);
@@ -60,9 +63,8 @@ bool AnyOverlap(const std::vector<QRect>& places);
 // shape) when it does not; they never meet.
 std::vector<QRect> DefaultButtonGrid(int count, int backPngHeight);
 
-// The buttons at a background's points (sizes kept, each clamped onto the
-// canvas). When the points are fewer than the buttons, or the placed
-// buttons would meet each other or the reserved rectangle (the back button,
-// when the page has one), every button goes to the default grid instead.
+// The buttons at a background's points: button i at point i (size kept,
+// clamped onto the canvas) while points remain; a button without a point
+// of its own takes its cell of the default grid of all the buttons.
 std::vector<QRect> PlaceOnPoints(const std::vector<QSize>& sizes, const std::vector<QPoint>& points,
-                                 int backPngHeight, const QRect& reserved);
+                                 int backPngHeight);

@@ -47,8 +47,16 @@ void DrawText(QPainter& painter, const QString& text, const TFont& font, QPoint 
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
 }
 
-QPoint ScalePoint(QPoint canvas, int lines) {
-  return QPoint(ScaleX(canvas.x()), ScaleY(canvas.y(), lines));
+// Text of the canvas at its scaled place, and scaled as the canvas is, so
+// that the menu shows it as large against the picture as the designer did.
+void DrawCanvasText(QPainter& painter, const QString& text, const TFont& font, QPoint canvas) {
+  if (text.isEmpty()) return;
+  painter.save();
+  painter.translate(ScaleX(canvas.x()), ScaleY(canvas.y(), kPalLines));
+  painter.scale(static_cast<double>(kMenuPictureWidth) / kCanvasWidth,
+                static_cast<double>(kPalLines) / kCanvasHeight);
+  DrawText(painter, text, font, QPoint(0, 0));
+  painter.restore();
 }
 
 TFont ChapterTimeFont() {
@@ -68,9 +76,11 @@ QImage PagePicture(const QImage& background) {
   return picture;
 }
 
-// The frame fitted into the scaled button; returns the button's scaled place.
+// The frame fitted into the button at its scaled place and scaled size;
+// returns that rectangle.
 QRect DrawButton(QPainter& painter, const QRect& canvas, const QImage& frame) {
-  const QRect place = ScaleRect(canvas, kPalLines);
+  const QRect place(ScaleX(canvas.x()), ScaleY(canvas.y(), kPalLines), ScaleX(canvas.width()),
+                    ScaleY(canvas.height(), kPalLines));
   painter.drawImage(place.topLeft(), FitFrame(frame, place.width(), place.height()));
   return place;
 }
@@ -164,12 +174,10 @@ QImage MainMenuPicture(const MenuModel& model) {
   const MainMenuPage& page = model.Main;
   QImage picture = PagePicture(page.Background);
   QPainter painter(&picture);
-  DrawText(painter, page.Title.Text, page.Title.Font,
-           ScalePoint(page.Title.Place.topLeft(), kPalLines));
+  DrawCanvasText(painter, page.Title.Text, page.Title.Font, page.Title.Place.topLeft());
   for (const MenuButton& button : page.Buttons) {
     DrawButton(painter, button.Place, button.Frame);
-    DrawText(painter, button.Caption, button.CaptionFont,
-             ScalePoint(button.CaptionPlace.topLeft(), kPalLines));
+    DrawCanvasText(painter, button.Caption, button.CaptionFont, button.CaptionPlace.topLeft());
   }
   painter.end();
   DrawBackButton(picture, model);

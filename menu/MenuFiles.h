@@ -41,13 +41,15 @@ QRect ScaleRect(const QRect& canvas, int lines);
 QRect SubpictureButton(const QRect& canvas, int lines);
 
 // The 720 x 576 picture of the main page: its background stretched over
-// it, the title and each button's caption in their fonts, unscaled, at
-// their scaled places, each button's frame fitted into the scaled button,
-// and the back button 5 pixels from the left and bottom edges when the
-// menus have one.
+// it, the title and each button's caption in their fonts and colours at
+// their scaled places, scaled with the canvas; each button's frame fitted
+// into the button at its scaled place and size (left', top', width',
+// height'); and the back button 5 pixels from the left and bottom edges
+// when the menus have one.
 QImage MainMenuPicture(const MenuModel& model);
 // The same for a chapter page: its chapters' frames, each with its start
-// 5 pixels below it ("00:00:00" for the first, where the title starts).
+// 5 pixels below it in the picture's own font ("00:00:00" for the first,
+// where the title starts).
 QImage ChapterMenuPicture(const MenuModel& model, int page);
 
 // The two passes of a page's subpictures: the button frames' colour and

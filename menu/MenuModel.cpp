@@ -1,5 +1,6 @@
 #include "menu/MenuModel.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygonF>
@@ -33,9 +34,12 @@ QImage DrawnArrow(int width, int height) {
   return picture;
 }
 
-QImage LoadOr(const QString& path, int width, int height) {
+// The picture, or the drawn arrow of that size when it cannot be loaded.
+QImage LoadOr(const QString& path, QSize fallback) {
   const QImage picture = LoadBitmapFile(path);
-  return picture.width() > 1 && picture.height() > 1 ? picture : DrawnArrow(width, height);
+  return picture.width() > 1 && picture.height() > 1
+             ? picture
+             : DrawnArrow(fallback.width(), fallback.height());
 }
 
 TFont BoldFont(int points) {
@@ -53,13 +57,21 @@ void EraseAt(std::vector<T>& items, size_t index) {
 }  // namespace
 
 BackButtonArt LoadBackButtonArt(const QString& bmpFolder) {
-  return BackButtonArt{LoadOr(bmpFolder + "BackPic.bmp", 62, 32),
-                       LoadOr(bmpFolder + "BackPng.bmp", 40, 20)};
+  // Without its picture the back button is 10 pixels high on the canvas,
+  // and as large on the backgrounds as the canvas one is when scaled.
+  const QImage shape = LoadOr(bmpFolder + "BackPng.bmp", QSize(20, 10));
+  const QSize scaled(shape.width() * 720 / kCanvasWidth, shape.height() * 576 / kCanvasHeight);
+  return BackButtonArt{LoadOr(bmpFolder + "BackPic.bmp", scaled), shape};
 }
 
 QImage MenuGallery::Picture(int index) const {
   if (index < 0 || index >= static_cast<int>(Entries.size())) return QImage();
-  return LoadJpegFile(Folder + Entries[static_cast<size_t>(index)].Name + ".jpg");
+  const QString& name = Entries[static_cast<size_t>(index)].Name;
+  return name.isEmpty() ? QImage() : LoadJpegFile(Folder + name + ".jpg");
+}
+
+bool MenuGallery::AnyPicture() const {
+  return std::any_of(Thumbs.begin(), Thumbs.end(), [](const QImage& t) { return !t.isNull(); });
 }
 
 MenuGallery LoadMenuGallery(const QString& programFolder) {
@@ -68,16 +80,15 @@ MenuGallery LoadMenuGallery(const QString& programFolder) {
   gallery.Folder = programFolder + "Background/";
   gallery.Announced = list.Announced;
   gallery.Log = list.Log;
-  // An entry whose picture cannot be decoded is left out of the gallery.
-  for (const BackgroundProperty& entry : list.Entries) {
-    const QImage picture = LoadJpegFile(gallery.Folder + entry.Name + ".jpg");
-    if (picture.isNull()) {
-      gallery.Log
-          << QString("Background.ini: %1 left out: its picture cannot be read").arg(entry.Name);
-      continue;
-    }
-    gallery.Entries.push_back(entry);
-    gallery.Thumbs.push_back(StretchPlain(picture, kThumbnailWidth, kThumbnailHeight));
+  gallery.Entries = list.Entries;
+  for (int i = 0; i < static_cast<int>(gallery.Entries.size()); ++i) {
+    const QImage picture = gallery.Picture(i);
+    if (picture.isNull())
+      gallery.Log << QString("Background.ini: the picture of background %1 (%2) cannot be read")
+                         .arg(i + 1)
+                         .arg(gallery.Entries[static_cast<size_t>(i)].Name);
+    gallery.Thumbs.push_back(
+        picture.isNull() ? QImage() : StretchPlain(picture, kThumbnailWidth, kThumbnailHeight));
   }
   return gallery;
 }
@@ -202,19 +213,38 @@ void MenuModel::SetButtonFrame(int index, const QImage& frame) {
 void MenuModel::PlaceButtons(const std::vector<QPoint>& points) {
   std::vector<QSize> sizes;
   for (const MenuButton& button : Main.Buttons) sizes.push_back(button.Place.size());
-  const std::vector<QRect> places = PlaceOnPoints(sizes, points, BackPngHeight(), BackButtonRect());
+  const std::vector<QRect> places = PlaceOnPoints(sizes, points, BackPngHeight());
   for (size_t i = 0; i < Main.Buttons.size() && i < places.size(); ++i) {
     Main.Buttons[i].Place = places[i];
     PlaceCaption(Main.Buttons[i]);
   }
 }
 
-void MenuModel::PlaceButtonsOnBackground() {
+const std::vector<QPoint>& MenuModel::ShownPoints() const {
+  static const std::vector<QPoint> none;
   const int index = Main.BackgroundIndex;
-  if (index < 0 || index >= static_cast<int>(gallery_.Entries.size()))
-    PlaceButtons({});
-  else
-    PlaceButtons(gallery_.Entries[static_cast<size_t>(index)].Points);
+  if (index < 0 || index >= static_cast<int>(gallery_.Entries.size())) return none;
+  return gallery_.Entries[static_cast<size_t>(index)].Points;
+}
+
+void MenuModel::PlaceButtonsOnBackground() { PlaceButtons(ShownPoints()); }
+
+void MenuModel::PlaceNewButton() {
+  if (Main.Buttons.empty()) return;
+  const size_t last = Main.Buttons.size() - 1;
+  std::vector<QSize> sizes;
+  for (const MenuButton& button : Main.Buttons) sizes.push_back(button.Place.size());
+  Main.Buttons[last].Place = PlaceOnPoints(sizes, ShownPoints(), BackPngHeight())[last];
+  PlaceCaption(Main.Buttons[last]);
+}
+
+void MenuModel::KeepPlaces(const std::vector<QRect>& places) {
+  const std::vector<QRect> grid =
+      DefaultButtonGrid(static_cast<int>(Main.Buttons.size()), BackPngHeight());
+  for (size_t i = 0; i < Main.Buttons.size(); ++i) {
+    Main.Buttons[i].Place = i < places.size() ? places[i] : grid[i];
+    PlaceCaption(Main.Buttons[i]);
+  }
 }
 
 // --- drags ---------------------------------------------------------------------------------
@@ -247,20 +277,6 @@ void MenuModel::SetPlace(CanvasItem item, const QRect& place) {
   }
 }
 
-std::vector<QRect> MenuModel::OtherPlaces(CanvasItem item) const {
-  std::vector<QRect> places;
-  if (item.Kind == CanvasItemKind::Button) {
-    for (size_t i = 0; i < Main.Buttons.size(); ++i)
-      if (static_cast<int>(i) != item.Index) places.push_back(Main.Buttons[i].Place);
-  } else if (item.Kind == CanvasItemKind::Chapter) {
-    const std::vector<QRect>& chapters = Chapters.at(static_cast<size_t>(CurrentPage)).Places;
-    for (size_t j = 0; j < chapters.size(); ++j)
-      if (static_cast<int>(j) != item.Index) places.push_back(chapters[j]);
-  }
-  places.push_back(BackButtonRect());
-  return places;
-}
-
 bool MenuModel::Holds(CanvasItem item) const {
   const size_t at = static_cast<size_t>(item.Index);
   switch (item.Kind) {
@@ -283,11 +299,14 @@ void MenuModel::StartDrag(CanvasItem item, QPoint inside) {
   drag_ = CanvasDrag{item, edge, place};
 }
 
-void MenuModel::DragBy(QPoint delta) {
+void MenuModel::DragBy(QPoint delta, QPoint inside) {
   if (!drag_) return;
   const QRect place = PlaceOf(drag_->Item);
   if (drag_->Edge != DragEdge::None) {
-    SetPlace(drag_->Item, ResizeFromEdge(place, drag_->Edge, delta));
+    // The press chose the axis; the side of the middle the pointer is on
+    // now chooses the edge that follows it.
+    SetPlace(drag_->Item,
+             ResizeFromEdge(place, EdgeToMove(drag_->Edge, inside, place.size()), delta));
     return;
   }
   SetPlace(drag_->Item, place.translated(delta));
@@ -306,8 +325,9 @@ std::optional<CanvasItem> MenuModel::Drop(CanvasItem released) {
   const CanvasDrag drag = *drag_;
   drag_.reset();
   const QRect dropped = ClampToCanvas(PlaceOf(drag.Item), BackPngHeight());
-  // Buttons that meet cannot be told apart on a DVD menu: the drop is refused.
-  SetPlace(drag.Item, OverlapsAny(dropped, OtherPlaces(drag.Item)) ? drag.Start : dropped);
+  // A button over the back button would hide it on the menu, which then
+  // could not be left: such a drop is refused.
+  SetPlace(drag.Item, OverlapsAny(dropped, {BackButtonRect()}) ? drag.Start : dropped);
   if (drag.Item.Kind == CanvasItemKind::Button)
     PlaceCaption(Main.Buttons[static_cast<size_t>(drag.Item.Index)]);
   else
@@ -404,4 +424,20 @@ VobDiscUsage VobListUsage(const std::vector<double>& lengths) {
   const float megabytes = static_cast<float>(seconds * kMegabytesPerSecond);
   if (megabytes > kDvdMegabytes) return VobDiscUsage{100, true};
   return VobDiscUsage{static_cast<int>(megabytes / 43), false};
+}
+
+bool IsDvdVideoFile(const QString& path) {
+  constexpr qint64 kSector = 2048;
+  constexpr int kSectorsLooked = 16;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(kSector * kSectorsLooked);
+  if (head.size() < kSector) return false;
+  for (qint64 at = 0; at + kSector <= head.size(); at += kSector) {
+    const auto* pack = reinterpret_cast<const unsigned char*>(head.constData() + at);
+    // The pack start code, then the MPEG-2 pack header's '01' marker bits.
+    if (pack[0] != 0 || pack[1] != 0 || pack[2] != 1 || pack[3] != 0xBA || (pack[4] & 0xC0) != 0x40)
+      return false;
+  }
+  return true;
 }

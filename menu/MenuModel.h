@@ -26,19 +26,24 @@ struct BackButtonArt {
   QImage Shape;
 };
 // "BackPic.bmp" and "BackPng.bmp" of the folder; a picture that cannot be
-// loaded is replaced by a plain drawn arrow of the usual size, so that the
-// back button exists whenever a page needs one.
+// loaded is replaced by a plain drawn arrow (10 pixels high on the canvas,
+// its scaled size on the backgrounds), so that the back button exists
+// whenever a page needs one.
 BackButtonArt LoadBackButtonArt(const QString& bmpFolder);
 
-// The gallery of backgrounds: the entries of "Background.ini" whose picture
-// can be read, each with its thumbnail; the pictures are read again from
-// the folder when an entry is applied.
+// The gallery of backgrounds: the entries of "Background.ini" in the
+// file's order, each with its thumbnail; the pictures are read again from
+// the folder when an entry is applied. An entry whose picture cannot be
+// read keeps its place with an empty thumbnail.
 struct MenuGallery {
   QString Folder;      // "Background/" beside the program, ending in "/"
   int Announced = -1;  // the count the list gives; -1 when it cannot be read
   std::vector<BackgroundProperty> Entries;
-  std::vector<QImage> Thumbs;  // 101 x 76, same index
-  QStringList Log;             // one line per entry left out, with the reason
+  std::vector<QImage> Thumbs;  // 101 x 76, same index; null when the picture cannot be read
+  QStringList Log;             // one line per entry cut short or without a picture
+
+  // True when at least one entry's picture could be read.
+  bool AnyPicture() const;
 
   // The entry's picture at its own size; null when it cannot be decoded or
   // the index names no entry.
@@ -121,9 +126,12 @@ class MenuModel {
   // The menus carry a back button exactly when there are chapter pages.
   bool HasBackButton() const { return !Chapters.empty(); }
   // The height of the strip along the bottom of the canvas that buttons and
-  // the title stay out of, and the back button's place in it.
+  // the title stay out of, and the back button's place in it (empty when
+  // the menus have none).
   int BackPngHeight() const { return back_.Shape.height(); }
-  QRect BackButtonRect() const { return BackButtonPlace(back_.Shape.size()); }
+  QRect BackButtonRect() const {
+    return HasBackButton() ? BackButtonPlace(back_.Shape.size()) : QRect();
+  }
 
   // A new menu: the title's text back to "My Title" (its place and font
   // kept) and, with a gallery, its first entry on the main page.
@@ -162,20 +170,28 @@ class MenuModel {
   void PlaceButtons(const std::vector<QPoint>& points);
   // On the points of the gallery entry shown, else on the default grid.
   void PlaceButtonsOnBackground();
+  // The last button, just added: at its point of the gallery entry shown,
+  // else in its cell of the default grid. The others stay where the user
+  // put them.
+  void PlaceNewButton();
+  // The places the buttons had before they were made again: button i takes
+  // place i, a button without one its cell of the default grid.
+  void KeepPlaces(const std::vector<QRect>& places);
 
   // --- drags on the page shown ---------------------------------------------------
   // A press at a point inside the item: a press in the band along a
   // button's edge resizes it from that edge, elsewhere it moves it; the
   // title always moves. Nothing for an item the page shown does not hold.
   void StartDrag(CanvasItem item, QPoint inside);
-  // The pointer moved by delta: the item follows without limits while it
-  // moves (a button's caption with it), or its edge follows within the
-  // size limits.
-  void DragBy(QPoint delta);
+  // The pointer, now at inside (a point of the item), moved by delta: the
+  // item follows without limits while it moves (a button's caption with
+  // it), or while it is resized the edge on the pointer's side of its
+  // middle follows, within the size limits.
+  void DragBy(QPoint delta, QPoint inside);
   // The release over the item. The title is kept inside the canvas. A
   // dragged button or chapter is kept inside it too, or goes back where it
-  // was when it would meet another button of its page or the back button;
-  // its caption is placed under it. Returns the item that was settled.
+  // was when it would cover the back button of a page that has one; its
+  // caption is placed under it. Returns the item that was settled.
   std::optional<CanvasItem> Drop(CanvasItem released);
   const std::optional<CanvasDrag>& Drag() const { return drag_; }
   bool Dragging(CanvasItem item) const { return drag_ && drag_->Item == item; }
@@ -208,11 +224,12 @@ class MenuModel {
   QImage ChapterPageBackground() const;
 
  private:
+  // The points of the gallery entry on the main page; none for the user's
+  // own picture.
+  const std::vector<QPoint>& ShownPoints() const;
   void SetPlace(CanvasItem item, const QRect& place);
   void PlaceCaption(MenuButton& button);
   void PlaceChapterCaption(DVDChapter& page, size_t chapter);
-  // The places of the page's other buttons, which a drop may not meet.
-  std::vector<QRect> OtherPlaces(CanvasItem item) const;
 
   MenuGallery gallery_;
   BackButtonArt back_;
@@ -228,3 +245,8 @@ struct VobDiscUsage {
   bool TooLarge = false;
 };
 VobDiscUsage VobListUsage(const std::vector<double>& lengths);
+
+// True when the file is DVD video as the DVD folder takes it: an MPEG-2
+// program stream in 2048-byte packs, each opening with its pack header (a
+// Video CD's MPEG-1 file, whatever its name, is not).
+bool IsDvdVideoFile(const QString& path);

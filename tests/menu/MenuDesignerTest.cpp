@@ -32,6 +32,12 @@ std::vector<QRect> PlacesAt(const std::vector<QPoint>& points, size_t count) {
   return places;
 }
 
+std::vector<QRect> ButtonPlacesOf(const TKR_Video_DVD_Setup_DVD_Menu_Form& designer) {
+  std::vector<QRect> places;
+  for (const MenuButton& button : designer.Model().Main.Buttons) places.push_back(button.Place);
+  return places;
+}
+
 QImage CanvasPicture(const TKR_Video_DVD_Setup_DVD_Menu_Form* form) {
   return form->Image->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -74,6 +80,7 @@ TEST_F(MenuDesigner, ClipListModeAndVobMode) {
   EXPECT_EQ(form->Label_Title->sizeHint(), page.Title.Place.size());
   EXPECT_TRUE(form->suiImageButton_AddVOB->isHidden());
   EXPECT_TRUE(form->suiImageButton_DeleteVOB->isHidden());
+  EXPECT_EQ(form->Label_BackGround->pos(), QPoint(216, 460));
   EXPECT_EQ(WhileShown([&] { form->suiImageButton_Back->click(); }), kMenuResultBack);
   EXPECT_EQ(WhileShown([&] { form->suiImageButton_Exit->click(); }), kMenuResultExit);
 
@@ -156,6 +163,92 @@ TEST_F(MenuDesigner, GalleryThumbnailsBackgroundsAndTheUsersPicture) {
   EXPECT_EQ(CanvasPicture(form), StretchPlain(own, 468, 352));
 }
 
+TEST_F(MenuDesigner, AnEntryWhosePictureIsMissingKeepsItsPlaceInTheGallery) {
+  // The first entry's picture is gone: it stays entry 0, an empty thumbnail
+  // that still moves the buttons, and the others keep the file's numbers.
+  const QString folder = ProgramFolderPath();
+  ASSERT_TRUE(QFile::remove(folder + "Background/Ocean.jpg"));
+  prompter->messages.clear();
+  TKR_Video_DVD_Setup_DVD_Menu_Form designer;
+  EXPECT_TRUE(prompter->Texts().empty()) << "the other pictures load";
+  const MenuModel& model = designer.Model();
+  const std::vector<BackgroundProperty>& gallery = model.Gallery().Entries;
+  EXPECT_EQ(designer.BackgroundCount, 7);
+  ASSERT_EQ(gallery.size(), 7u);
+  ASSERT_EQ(designer.BackgroundThumb.size(), 7u);
+  EXPECT_EQ(gallery[0].Name, "Ocean");
+  EXPECT_EQ(gallery[1].Name, "Spring");
+  EXPECT_TRUE(designer.BackgroundThumb[0]->pixmap().isNull()) << "an empty thumbnail";
+  EXPECT_FALSE(designer.BackgroundThumb[1]->pixmap().isNull());
+  EXPECT_EQ(designer.BackgroundThumb[1]->y(), 150) << "in its own place";
+
+  ASSERT_TRUE(designer.InitMenu(false));
+  AddClip("a.avi", 60);
+  AddClip("b.avi", 60);
+  ASSERT_TRUE(designer.InitMenu(true));
+  EXPECT_EQ(ButtonPlacesOf(designer), PlacesAt(gallery[0].Points, 2)) << "entry 0's points";
+  EXPECT_TRUE(model.Main.Background.isNull()) << "no picture to show";
+  auto click = [](QWidget* thumb) { SendMouse(thumb, QEvent::MouseButtonRelease, {50, 38}); };
+  click(designer.BackgroundThumb[2]);
+  EXPECT_EQ(ButtonPlacesOf(designer), PlacesAt(gallery[2].Points, 2));
+  EXPECT_EQ(model.Main.BackgroundIndex, 2);
+  const QImage sunset = CanvasPicture(&designer);
+  click(designer.BackgroundThumb[0]);
+  EXPECT_EQ(ButtonPlacesOf(designer), PlacesAt(gallery[0].Points, 2)) << "the empty one reacts";
+  EXPECT_EQ(model.Main.BackgroundIndex, 2) << "its picture is not applied";
+  EXPECT_EQ(CanvasPicture(&designer), sunset);
+
+  // The chapter pages take the file's entry 1.
+  designer.Shown = true;
+  designer.BuildChapterMenus();
+  designer.Shown = false;
+  ASSERT_EQ(MyDVDChapter.size(), 2u);
+  EXPECT_EQ(MyDVDChapter[0].Background, LoadJpegFile(folder + "Background/Spring.jpg"));
+  // The clips are children of this designer's canvas: they go before it.
+  MyMovieImage.Clear();
+  ::OldMovieImage = nullptr;
+}
+
+TEST_F(MenuDesigner, WithoutAGalleryTheButtonsKeepTheirPlaces) {
+  // No Background.ini and no back-button picture beside the program.
+  const QString folder = ProgramFolderPath();
+  ASSERT_TRUE(QFile::remove(folder + "Background.ini"));
+  ASSERT_TRUE(QFile::remove(folder + "BMP/BackPng.bmp"));
+  TKR_Video_DVD_Setup_DVD_Menu_Form designer;
+  const MenuModel& model = designer.Model();
+  EXPECT_EQ(designer.BackgroundCount, -1);
+  EXPECT_TRUE(designer.BackgroundThumb.empty());
+  EXPECT_EQ(model.BackPngHeight(), 10) << "the back button's strip without its picture";
+  EXPECT_EQ(model.Back().Shape.height(), 10) << "the drawn back button fits in it";
+
+  ASSERT_TRUE(designer.InitMenu(false));
+  AddClip("a.avi", 60);
+  AddClip("b.avi", 60);
+  ASSERT_TRUE(designer.InitMenu(true));
+  const std::vector<QRect> grid = DefaultButtonGrid(2, 10);
+  EXPECT_EQ(ButtonPlacesOf(designer), grid) << "new to the menu: the grid";
+  QImage own(640, 480, QImage::Format_RGB32);
+  own.fill(QColor(90, 30, 120));
+  ASSERT_TRUE(own.save(QString::fromStdString(media / "own.bmp"), "BMP"));
+  prompter->fileAnswers.push_back({QString::fromStdString(media / "own.bmp")});
+  designer.suiImageButton_LoadImageClick();
+  const QImage shown = CanvasPicture(&designer);
+  Drag(MyMovieImage[1], {50, 38}, {0, 40});
+  const std::vector<QRect> placed = ButtonPlacesOf(designer);
+  ASSERT_NE(placed, grid);
+
+  // Back to the clip list and on again, with a clip more.
+  AddClip("c.avi", 60);
+  ASSERT_TRUE(designer.InitMenu(true));
+  EXPECT_EQ(ButtonPlacesOf(designer),
+            (std::vector<QRect>{placed[0], placed[1], DefaultButtonGrid(3, 10)[2]}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(MyMovieImage[i]->geometry(), ButtonPlacesOf(designer)[i]);
+  EXPECT_EQ(CanvasPicture(&designer), shown) << "the canvas keeps its picture";
+  EXPECT_EQ(designer.Label_BackGround->text(), QString::fromStdString(media / "own.bmp"));
+  MyMovieImage.Clear();
+  ::OldMovieImage = nullptr;
+}
+
 TEST_F(MenuDesigner, ButtonsAndTitleFollowTheMouseWithinTheLimits) {
   ASSERT_TRUE(form->InitMenu(false));
   AddClip("a.avi", 60);
@@ -185,16 +278,23 @@ TEST_F(MenuDesigner, ButtonsAndTitleFollowTheMouseWithinTheLimits) {
     EXPECT_EQ(::OldMovieImage, a);
     EXPECT_EQ(form->CurrentClipIndex, 0);
 
+    // Buttons may overlap: the menu on the disc works with them.
     const QRect bBefore = place(1);
-    Drag(b, {50, 38}, place(0).center() - place(1).center() + QPoint(20, 0));
-    EXPECT_EQ(place(1), bBefore) << "a drop onto another button is refused";
-    EXPECT_EQ(b->geometry(), bBefore);
+    const QPoint ontoA = place(0).center() - place(1).center() + QPoint(20, 0);
+    Drag(b, {50, 38}, ontoA);
+    EXPECT_EQ(place(1), bBefore.translated(ontoA)) << "a drop onto another button is kept";
+    EXPECT_EQ(b->geometry(), place(1));
     EXPECT_EQ(::OldMovieImage, b);
+    Drag(b, {50, 38}, -ontoA);
+    EXPECT_EQ(place(1), bBefore);
 
+    // The top edge follows the pointer down to the least height; once the
+    // pointer is past the button's middle, the bottom edge follows it.
     const QRect aBefore = place(0);
+    Drag(a, {50, 2}, {0, 30}, 10);
+    EXPECT_EQ(place(0), aBefore.adjusted(0, 30, 0, 0));
     Drag(a, {50, 2}, {0, 100}, 25);
-    EXPECT_EQ(place(0).height(), 42) << "the top edge stops at the least height";
-    EXPECT_EQ(place(0).bottom(), aBefore.bottom());
+    EXPECT_EQ(place(0), QRect(aBefore.x(), aBefore.bottom() + 1 - 42, 101, 42 + 4 * 20));
     EXPECT_EQ(a->geometry(), place(0));
     EXPECT_EQ(a->Thumbnail.size(), a->size()) << "the picture is made again at the new size";
 
@@ -291,6 +391,11 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
     files << QString::fromStdString(media / name);
   }
   ASSERT_TRUE(testsupport::WriteFile(media / "bad.vob", "not a video\n"));
+  // A Video CD file (MPEG-1) under a VOB file's name: it plays, but it is
+  // not DVD video, and the DVD folder cannot be built from it.
+  ASSERT_TRUE(testsupport::RunFfmpeg(
+      {"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=2", "-f", "lavfi", "-i",
+       "sine=duration=2", "-target", "pal-vcd", "-f", "vcd", media / "vcd.vob"}));
   ASSERT_TRUE(form->InitMenu(false));
   const MenuModel& model = form->Model();
   auto captions = [&] {
@@ -307,11 +412,28 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(MyMovieImage[i]->geometry(), ButtonPlaces()[i]);
     EXPECT_TRUE(form->suiImageButton_Next->isEnabled()) << "enabled again after the probe";
 
-    prompter->messages.clear();
-    AddVob(QString::fromStdString(media / "bad.vob"));
-    EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Can not load this file"});
-    EXPECT_EQ(MyMovieImage.Count(), 3) << "no empty slot";
-    EXPECT_EQ(model.Main.Buttons.size(), 3u);
+    for (const char* refused : {"bad.vob", "vcd.vob"}) {
+      SCOPED_TRACE(refused);
+      prompter->messages.clear();
+      AddVob(QString::fromStdString(media / refused));
+      EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Can not load this file"});
+      EXPECT_EQ(MyMovieImage.Count(), 3) << "no empty slot";
+      EXPECT_EQ(model.Main.Buttons.size(), 3u);
+    }
+
+    // A file added later goes to its own point; the buttons the user put
+    // somewhere stay there.
+    Drag(MyMovieImage[0], {50, 38}, {0, 60});
+    const std::vector<QRect> placed = ButtonPlaces();
+    ASSERT_NE(placed[0], PlacesAt(model.Gallery().Entries[0].Points, 1)[0]);
+    AddVob(files[1]);
+    ASSERT_EQ(MyMovieImage.Count(), 4);
+    std::vector<QRect> four = placed;
+    four.push_back(PlacesAt(model.Gallery().Entries[0].Points, 4)[3]);
+    EXPECT_EQ(ButtonPlaces(), four);
+    form->ClipButtonClick(MyMovieImage[3]);
+    form->suiImageButton_DeleteVOBClick();
+    EXPECT_EQ(ButtonPlaces(), placed) << "nor does a removal move them";
 
     form->ClipButtonClick(MyMovieImage[2]);
     form->suiImageButton_DeleteVOBClick();
@@ -331,7 +453,8 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
     EXPECT_EQ(form->CurrentClipIndex, -1);
     EXPECT_EQ(form->suiProgressBar->value(), 0);
 
-    // After the user's own picture, the buttons go to the default grid.
+    // After the user's own picture, a file added takes its cell of the
+    // default grid.
     QImage picture(720, 576, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     ASSERT_TRUE(picture.save(QString::fromStdString(media / "own.bmp"), "BMP"));
@@ -339,7 +462,8 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
     form->suiImageButton_LoadImageClick();
     AddVob(files[0]);
     AddVob(files[1]);
-    EXPECT_EQ(ButtonPlaces(), DefaultButtonGrid(2, model.BackPngHeight()));
+    EXPECT_EQ(ButtonPlaces(), (std::vector<QRect>{DefaultButtonGrid(1, model.BackPngHeight())[0],
+                                                  DefaultButtonGrid(2, model.BackPngHeight())[1]}));
   });
 
   // Leaving while a file is probed leaves no empty slot behind.
@@ -427,7 +551,10 @@ TEST_F(MenuDesigner, ChapterPagesWithGrabbedFramesAndHandSetChapters) {
     EXPECT_EQ(MyDVDChapter[0].Places[1].right() + 1, kCanvasRightEdge);
     EXPECT_EQ(canvas.ChapterButton(1)->geometry(), MyDVDChapter[0].Places[1]);
 
-    // Chapters by hand replace the page.
+    // Chapters by hand replace the page, on the page's first picture again,
+    // which the canvas then shows instead of the one chosen before.
+    SendMouse(form->BackgroundThumb[3], QEvent::MouseButtonRelease, {50, 38});
+    ASSERT_EQ(MyDVDChapter[0].Background, model.Gallery().Picture(3));
     script.Expect("KR_Video_DVD_Setup_Chapter_Form", [](TForm* dialog) {
       auto* editor = KR_Video_DVD_Setup_Chapter_Form;
       editor->suiSpinEdit_Sec->setValue(3);
@@ -442,6 +569,8 @@ TEST_F(MenuDesigner, ChapterPagesWithGrabbedFramesAndHandSetChapters) {
     ASSERT_NE(canvas.ChapterButton(3), nullptr);
     EXPECT_EQ(canvas.ChapterButton(3)->parentWidget(), form->suiImagePanel_Preview);
     EXPECT_EQ(form->suiProgressBar1->value(), 100);
+    EXPECT_EQ(MyDVDChapter[0].Background, model.Gallery().Picture(1));
+    EXPECT_EQ(CanvasPicture(form), StretchPlain(MyDVDChapter[0].Background, 468, 352));
     form->suiImageButton_Exit->click();
   });
   EXPECT_EQ(result, kMenuResultExit) << "Exit on a chapter page";

@@ -135,13 +135,16 @@ TEST(MenuFiles, TheBackButtonStaysFirstWhenItsPicturesAreMissing) {
   std::vector<DVDChapter> chapters;
   MenuModel model(chapters, MenuGallery{}, LoadBackButtonArt(Q(dir / "no BMP folder/")), QImage());
   const BackButtonArt& art = model.Back();
-  EXPECT_EQ(art.OnBackground.size(), QSize(62, 32)) << "a drawn arrow instead";
-  EXPECT_EQ(art.Shape.size(), QSize(40, 20));
+  // Drawn arrows instead: 10 pixels high on the canvas, the back button's
+  // strip without its picture, and that size scaled on the backgrounds.
+  EXPECT_EQ(art.Shape.size(), QSize(20, 10));
+  EXPECT_EQ(art.OnBackground.size(), QSize(30, 16));
+  EXPECT_EQ(model.BackPngHeight(), 10);
   model.SetPageCount(1);
   model.BuildChapterPage(0, {0, 5});
   ASSERT_TRUE(WriteMenuFiles(Q(dir.Path()), model));
   const std::string description = testsupport::ReadFile(dir / "Chapter_0_P.xml");
-  EXPECT_NE(description.find("<button x0=\"7\" y0=\"536\" x1=\"69\" y1=\"566\"/>\r\n"
+  EXPECT_NE(description.find("<button x0=\"7\" y0=\"552\" x1=\"38\" y1=\"566\"/>\r\n"
                              "    <button x0=\"76\""),
             std::string::npos)
       << description;
@@ -210,6 +213,21 @@ QRect Differences(const QImage& a, const QImage& b) {
   return found;
 }
 
+// Where the text leaves ink when drawn in the font on a 468 x 352 canvas
+// at (0, 0), as the designer shows it.
+QRect InkOnCanvas(const QString& text, const TFont& font) {
+  QImage canvas(kCanvasWidth, kCanvasHeight, QImage::Format_RGB32);
+  canvas.fill(Qt::black);
+  QPainter painter(&canvas);
+  painter.setFont(font.Font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(0, 0, kCanvasWidth, kCanvasHeight), Qt::AlignLeft | Qt::AlignTop, text);
+  painter.end();
+  QImage blank(canvas.size(), QImage::Format_RGB32);
+  blank.fill(Qt::black);
+  return Differences(canvas, blank);
+}
+
 TEST(MenuFiles, ThePicturesShowTheModel) {
   TempDir dir;
   const QString res = Q(dir.Path());
@@ -224,7 +242,9 @@ TEST(MenuFiles, ThePicturesShowTheModel) {
     EXPECT_EQ(main.pixel(ScaleRect(kMainButtons[i], kPalLines).center()),
               kButtonColours[i].lighter(160).rgb())
         << i;
-  // The title is drawn from its scaled place on.
+  // The title is drawn from its scaled place on, and as large against the
+  // picture as the designer shows it against the canvas: scaled 720 / 468
+  // across and 576 / 352 down; so is each caption.
   const QString title = model.Main.Title.Text;
   model.Main.Title.Text.clear();
   const QRect drawn = Differences(main, MainMenuPicture(model));
@@ -232,6 +252,15 @@ TEST(MenuFiles, ThePicturesShowTheModel) {
   EXPECT_GE(drawn.left(), 172);
   EXPECT_GE(drawn.top(), 39);
   model.Main.Title.Text = title;
+  const QRect titleInk = InkOnCanvas(title, model.Main.Title.Font);
+  EXPECT_NEAR(drawn.width(), titleInk.width() * 720.0 / 468, 3);
+  EXPECT_NEAR(drawn.height(), titleInk.height() * 576.0 / 352, 3);
+  const QRect captionInk = InkOnCanvas("Clip 1", model.Main.Buttons[0].CaptionFont);
+  model.Main.Buttons[0].Caption.clear();
+  const QRect caption = Differences(main, MainMenuPicture(model));
+  model.Main.Buttons[0].Caption = "Clip 1";
+  EXPECT_NEAR(caption.width(), captionInk.width() * 720.0 / 468, 3);
+  EXPECT_NEAR(caption.height(), captionInk.height() * 576.0 / 352, 3);
   // The back button is drawn exactly when there are chapter pages, in the
   // bottom left corner.
   std::vector<DVDChapter> none;
@@ -250,6 +279,11 @@ TEST(MenuFiles, ThePicturesShowTheModel) {
     for (const QRect& button : ChapterButtons(kChapterCounts[static_cast<size_t>(n)])) {
       const QRect place = ScaleRect(button, kPalLines);
       EXPECT_EQ(page.pixel(place.center()), kChapterColour.lighter(160).rgb());
+      // The frame fills the button's scaled width, 80 * 720 / 468 = 123
+      // pixels from its scaled left edge, not the 124 between the scaled edges.
+      const int left = button.x() * 720 / 468;
+      EXPECT_EQ(page.pixel(left + 122, place.center().y()), kChapterColour.rgb());
+      EXPECT_NE(page.pixel(left + 123, place.center().y()), kChapterColour.rgb());
       int dark = 0;
       for (int y = place.bottom() + 6; y < place.bottom() + 22; ++y)
         for (int x = place.left(); x < place.left() + 60; ++x)

@@ -36,13 +36,15 @@ struct Model : ::testing::Test {
     for (const MenuButton& button : model.Main.Buttons) places.push_back(button.Place);
     return places;
   }
-  // A press at a point inside the item, moves by the delta in steps, the release.
+  // A press at a point inside the item, moves by the delta in steps (each
+  // telling where the pointer now is on the item), the release.
   void Drag(CanvasItem item, QPoint inside, QPoint delta, int steps = 10) {
+    const QPoint press = model.PlaceOf(item).topLeft() + inside;
     model.StartDrag(item, inside);
     QPoint done;
     for (int i = 1; i <= steps; ++i) {
       const QPoint next = delta * i / steps;
-      model.DragBy(next - done);
+      model.DragBy(next - done, press + next - model.PlaceOf(item).topLeft());
       done = next;
     }
     model.Drop(item);
@@ -83,14 +85,35 @@ TEST_F(Model, ButtonsGoToTheBackgroundsPointsOrToTheGrid) {
   model.ChooseBackground(2);
   EXPECT_EQ(Places(), moved);
 
-  // The user's own picture keeps them too; a layout after it is the grid.
+  // A button added later goes to its own point; the others stay where the
+  // user put them, also when one is removed.
+  ASSERT_GE(gallery.Entries[2].Points.size(), 4u);
+  model.AddButton("Clip 4", Solid(Qt::red));
+  model.PlaceNewButton();
+  std::vector<QRect> four = moved;
+  four.emplace_back(gallery.Entries[2].Points[3], kMenuButtonSize);
+  EXPECT_EQ(Places(), four);
+  model.RemoveButton(3);
+  EXPECT_EQ(Places(), moved);
+
+  // The user's own picture keeps them too; a button added after it takes
+  // its cell of the grid.
   model.UsePicture(Solid(Qt::darkGreen), "/pictures/own.bmp");
   EXPECT_EQ(model.Main.BackgroundIndex, -1);
   EXPECT_EQ(model.Main.PicturePath, "/pictures/own.bmp");
   EXPECT_EQ(Places(), moved);
   model.AddButton("Clip 4", Solid(Qt::red));
-  model.PlaceButtonsOnBackground();
-  EXPECT_EQ(Places(), DefaultButtonGrid(4, model.BackPngHeight()));
+  model.PlaceNewButton();
+  four = moved;
+  four.push_back(DefaultButtonGrid(4, model.BackPngHeight())[3]);
+  EXPECT_EQ(Places(), four);
+  ExpectCaptionsUnderButtons();
+  // Buttons made again keep the places they had; one without a place
+  // takes its cell of the grid.
+  model.KeepPlaces({moved[0], moved[1]});
+  EXPECT_EQ(Places(),
+            (std::vector<QRect>{moved[0], moved[1], DefaultButtonGrid(4, model.BackPngHeight())[2],
+                                DefaultButtonGrid(4, model.BackPngHeight())[3]}));
   ExpectCaptionsUnderButtons();
   // A gallery choice forgets the user's picture.
   model.ChooseBackground(1);
@@ -125,12 +148,26 @@ TEST_F(Model, DragsMoveAndResizeWithinTheLimits) {
        {50, 38},
        {0, 300},
        {100, bottom - 76, 101, 76}},
-      {"top edge down 100 stops at 42, the bottom kept",
+      {"top edge down 30: the bottom kept",
+       button,
+       {100, 100, 101, 76},
+       {50, 2},
+       {0, 30},
+       {100, 130, 101, 46}},
+      // Held at 42, the top stays while the pointer goes on down; past the
+      // middle of the button the bottom edge follows it.
+      {"top edge down 100: the bottom edge takes over past the middle",
        button,
        {100, 100, 101, 76},
        {50, 2},
        {0, 100},
-       {100, 134, 101, 42}},
+       {100, 134, 101, 92}},
+      {"left edge right past the middle: the right edge takes over",
+       button,
+       {100, 100, 101, 76},
+       {2, 38},
+       {100, 0},
+       {145, 100, 86, 76}},
       {"bottom edge down stops at 210",
        button,
        {100, 20, 101, 76},
@@ -147,7 +184,7 @@ TEST_F(Model, DragsMoveAndResizeWithinTheLimits) {
        button,
        {100, 100, 101, 76},
        {2, 38},
-       {80, 0},
+       {50, 0},
        {145, 100, 56, 76}},
       {"a press in the top band resizes wherever the pointer goes",
        button,
@@ -181,7 +218,7 @@ TEST_F(Model, WhileDraggedTheTitleHasNoLimitsAndACaptionFollowsOnlyAMove) {
   model.PlaceButtonsOnBackground();
   const QRect title = model.Main.Title.Place;
   model.StartDrag({CanvasItemKind::Title, 0}, {5, 5});
-  model.DragBy({-300, 0});
+  model.DragBy({-300, 0}, {5, 5});
   EXPECT_EQ(model.Main.Title.Place, title.translated(-300, 0)) << "no limits while moving";
   model.Drop({CanvasItemKind::Title, 0});
   EXPECT_EQ(model.Main.Title.Place.x(), kCanvasMargin);
@@ -190,27 +227,35 @@ TEST_F(Model, WhileDraggedTheTitleHasNoLimitsAndACaptionFollowsOnlyAMove) {
   const QRect caption = first.CaptionPlace;
   model.StartDrag({CanvasItemKind::Button, 0}, {50, 38});
   EXPECT_EQ(model.Drag()->Edge, DragEdge::None);
-  model.DragBy({7, 9});
+  model.DragBy({7, 9}, {50, 38});
   EXPECT_EQ(first.CaptionPlace, caption.translated(7, 9)) << "the caption follows a move at once";
   model.Drop({CanvasItemKind::Button, 0});
 
   const QRect before = first.CaptionPlace;
   model.StartDrag({CanvasItemKind::Button, 0}, {50, 74});
   EXPECT_EQ(model.Drag()->Edge, DragEdge::Bottom);
-  model.DragBy({0, 20});
+  model.DragBy({0, 20}, {50, 74});
   EXPECT_EQ(first.CaptionPlace, before) << "not while the edge is dragged";
   model.Drop({CanvasItemKind::Button, 0});
   EXPECT_EQ(first.CaptionPlace.top(), first.Place.bottom() + 1 + 3) << "placed on the release";
 
-  // A release without a press settles nothing; a drop onto another button
-  // is refused, and so is one onto the back button.
+  // A release without a press settles nothing. Buttons may overlap (the
+  // menu still works); the back button's corner is taken only on menus
+  // that have a back button, and there a drop onto it is refused.
   EXPECT_FALSE(model.Drop({CanvasItemKind::Button, 0}));
   const QRect place = first.Place;
-  Drag({CanvasItemKind::Button, 0}, {50, 38},
-       model.Main.Buttons[1].Place.center() - place.center() + QPoint(20, 0));
-  EXPECT_EQ(first.Place, place);
-  Drag({CanvasItemKind::Button, 0}, {50, 38}, model.BackButtonRect().center() - place.center());
-  EXPECT_EQ(first.Place, place);
+  const QPoint ontoSecond = model.Main.Buttons[1].Place.center() - place.center() + QPoint(20, 0);
+  Drag({CanvasItemKind::Button, 0}, {50, 38}, ontoSecond);
+  EXPECT_EQ(first.Place, place.translated(ontoSecond));
+  const QPoint corner = BackButtonPlace(model.Back().Shape.size()).center();
+  model.Main.Buttons[0].Place = place;
+  EXPECT_TRUE(model.BackButtonRect().isNull()) << "no chapter pages, no back button";
+  Drag({CanvasItemKind::Button, 0}, {50, 38}, corner - place.center());
+  EXPECT_NE(first.Place, place) << "the corner is free";
+  model.Main.Buttons[0].Place = place;
+  model.SetPageCount(1);
+  Drag({CanvasItemKind::Button, 0}, {50, 38}, corner - place.center());
+  EXPECT_EQ(first.Place, place) << "refused over the back button";
 }
 
 TEST_F(Model, TheTitleTakesItsTextAndFont) {
@@ -269,7 +314,7 @@ TEST_F(Model, ChapterPagesOnTheGridWithTheirOwnBackgrounds) {
   // A chapter dragged moves alone; its time follows on the release.
   const QPoint time = chapters[1].CaptionPlaces[1];
   model.StartDrag({CanvasItemKind::Chapter, 1}, {40, 30});
-  model.DragBy({0, 60});
+  model.DragBy({0, 60}, {40, 30});
   EXPECT_EQ(chapters[1].CaptionPlaces[1], time);
   model.Drop({CanvasItemKind::Chapter, 1});
   EXPECT_EQ(chapters[1].CaptionPlaces[1], time + QPoint(0, 60));

@@ -39,7 +39,9 @@ TEST(BackgroundIni, TheShippedGalleryIsWholeAndFitsItsPictures) {
       EXPECT_EQ(ClampToCanvas(place, 20), place);
       places.push_back(place);
     }
-    EXPECT_EQ(PlaceOnPoints(sizes, entry.Points, 20, back), places);
+    EXPECT_EQ(PlaceOnPoints(sizes, entry.Points, 20), places);
+    EXPECT_FALSE(AnyOverlap(places));
+    EXPECT_FALSE(OverlapsAny(back, places)) << "clear of the back button";
   }
   EXPECT_EQ(list.Entries[1].Name, "Spring") << "the chapter pages' light picture";
 }
@@ -53,17 +55,19 @@ TEST(BackgroundIni, FieldsAreReadFromTheirColumns) {
   struct Case {
     QString line;
     int from, to;
-    std::optional<int> value;
+    int value;
   } cases[] = {
       {"Top    :  12  340 9999", 10, 12, 12},
       {"Top    :  12  340 9999", 15, 17, 340},
       {"Top    :  12  340 9999", 20, 22, 999},  // only three characters are read
       {"Top    : -99", 10, 12, -99},
       {"Top    :  +7", 10, 12, 7},
-      {"Top    :  1a", 10, 12, std::nullopt},
-      {"Top    :   -", 10, 12, std::nullopt},
-      {"Top    :   \t", 10, 12, std::nullopt},
-      {"short", 10, 12, std::nullopt},
+      {"Top    : 1x0", 10, 12, 1},  // the leading digits
+      {"Button count:     12abc", 15, 24, 12},
+      {"Top    :  a1", 10, 12, 0},
+      {"Top    :   -", 10, 12, 0},
+      {"Top    :   \t", 10, 12, 0},
+      {"short", 10, 12, 0},
       {CountLine("99999999999"), 23, 32, 2147483647},  // ten characters, held at the int range
   };
   for (const Case& c : cases) {
@@ -72,83 +76,91 @@ TEST(BackgroundIni, FieldsAreReadFromTheirColumns) {
   }
 }
 
-TEST(BackgroundIni, BrokenFilesNeverGiveBadEntries) {
+TEST(BackgroundIni, EveryEntryKeepsItsPlaceAndBrokenFieldsStayBounded) {
   const QString name = "Ocean";
   const QString count2 = "Button count:          2";
   const QString tops = "Top    :  40  150";
   const QString lefts = "Left   :  20  200";
+  const std::vector<QPoint> two = {{20, 40}, {200, 150}};
+  struct Entry {
+    QString name;
+    std::vector<QPoint> points;
+  };
   struct Case {
     const char* what;
     QStringList lines;
     int announced;
-    std::vector<std::vector<QPoint>> points;  // per entry kept
+    std::vector<Entry> entries;
     int logLines;
   } cases[] = {
       {"empty file", {}, 0, {}, 0},
       {"count line too short", {"Gallery"}, 0, {}, 0},
-      {"one good entry",
-       {CountLine("1"), "", name, count2, tops, lefts},
-       1,
-       {{{20, 40}, {200, 150}}},
-       0},
+      {"one good entry", {CountLine("1"), "", name, count2, tops, lefts}, 1, {{name, two}}, 0},
       {"CR left on every line",
        {CountLine("1\r"), "\r", name + "\r", count2 + "\r", tops + "\r", lefts + "\r"},
        1,
-       {{{20, 40}, {200, 150}}},
+       {{name, two}},
        0},
       {"more entries announced than present",
        {CountLine("3"), "", name, count2, tops, lefts},
        3,
-       {{{20, 40}, {200, 150}}},
+       {{name, two}},
        1},
       {"huge entry count",
        {CountLine("2000000000"), "", name, count2, tops, lefts},
        2000000000,
-       {{{20, 40}, {200, 150}}},
+       {{name, two}},
        1},
       {"more points announced than written",
        {CountLine("1"), "", name, "Button count:         30", tops, lefts},
        1,
-       {{{20, 40}, {200, 150}}},
-       0},
+       {{name, two}},
+       1},
       {"extra points beyond the count",
        {CountLine("1"), "", name, "Button count:          1", tops, lefts},
        1,
-       {{{20, 40}}},
+       {{name, {{20, 40}}}},
        0},
       {"tops shorter than lefts",
        {CountLine("1"), "", name, count2, "Top    :  40", lefts},
        1,
-       {{{20, 40}}},
-       0},
+       {{name, {{20, 40}}}},
+       1},
       {"points outside the canvas are clamped",
        {CountLine("1"), "", name, count2, "Top    : -50  999", "Left   : 999  -99"},
        1,
-       {{{467, 0}, {0, 351}}},
+       {{name, {{467, 0}, {0, 351}}}},
        0},
-      {"missing count", {CountLine("1"), "", name, "Button count:", tops, lefts}, 1, {}, 1},
+      {"missing count",
+       {CountLine("1"), "", name, "Button count:", tops, lefts},
+       1,
+       {{name, {}}},
+       0},
       {"negative count",
        {CountLine("1"), "", name, "Button count:         -2", tops, lefts},
        1,
-       {},
-       1},
-      {"a point that is no number",
-       {CountLine("1"), "", name, count2, "Top    :  40  1x0", lefts},
+       {{name, {}}},
+       0},
+      {"a count with letters after it",
+       {CountLine("1"), "", name, "Button count:         2x", tops, lefts},
        1,
-       {},
+       {{name, two}},
+       0},
+      {"a point with letters after its digits",
+       {CountLine("1"), "", name, count2, "Top    :  40  1x0", "Left   :  20  abc"},
+       1,
+       {{name, {{20, 40}, {0, 1}}}},
+       0},
+      {"empty name", {CountLine("1"), "", "  \t", count2, tops, lefts}, 1, {{"", two}}, 0},
+      {"a name with a folder names no picture",
+       {CountLine("1"), "", "../../etc/x", count2, tops, lefts},
+       1,
+       {{"", two}},
        1},
-      {"empty name", {CountLine("1"), "", "  \t", count2, tops, lefts}, 1, {}, 1},
-      {"a name with a folder", {CountLine("1"), "", "../../etc/x", count2, tops, lefts}, 1, {}, 1},
-      {"a bad entry does not stop the next",
-       {CountLine("2"), "", "", count2, tops, lefts, "", name, count2, tops, lefts},
+      {"a broken entry keeps its place before the next",
+       {CountLine("2"), "", "", "Button count:", tops, lefts, "", name, count2, tops, lefts},
        2,
-       {{{20, 40}, {200, 150}}},
-       1},
-      {"huge point count is capped",
-       {CountLine("1"), "", name, "Button count: 2000000000", tops + QString("    1").repeated(60),
-        lefts + QString("    1").repeated(60)},
-       1,
-       {},
+       {{"", {}}, {name, two}},
        0},
   };
   for (const Case& c : cases) {
@@ -156,19 +168,20 @@ TEST(BackgroundIni, BrokenFilesNeverGiveBadEntries) {
     const BackgroundList list = Parse(c.lines);
     EXPECT_EQ(list.Announced, c.announced);
     EXPECT_EQ(list.Log.size(), c.logLines) << list.Log.join("\n").toStdString();
-    if (std::string(c.what) == "huge point count is capped") {
-      ASSERT_EQ(list.Entries.size(), 1u);
-      EXPECT_EQ(list.Entries[0].Count, kMaxMenuButtons);
-      EXPECT_EQ(list.Entries[0].Points.size(), static_cast<size_t>(kMaxMenuButtons));
-      continue;
-    }
-    ASSERT_EQ(list.Entries.size(), c.points.size());
-    for (size_t i = 0; i < c.points.size(); ++i) {
-      EXPECT_EQ(list.Entries[i].Name, name);
-      EXPECT_EQ(list.Entries[i].Points, c.points[i]);
-      EXPECT_EQ(list.Entries[i].Count, static_cast<int>(c.points[i].size()));
+    ASSERT_EQ(list.Entries.size(), c.entries.size());
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      EXPECT_EQ(list.Entries[i].Name, c.entries[i].name);
+      EXPECT_EQ(list.Entries[i].Points, c.entries[i].points);
+      EXPECT_EQ(list.Entries[i].Count, static_cast<int>(c.entries[i].points.size()));
     }
   }
+  // A huge point count takes no more than a menu's buttons.
+  const BackgroundList huge =
+      Parse({CountLine("1"), "", name, "Button count: 2000000000",
+             tops + QString("    1").repeated(60), lefts + QString("    1").repeated(60)});
+  ASSERT_EQ(huge.Entries.size(), 1u);
+  EXPECT_EQ(huge.Entries[0].Count, kMaxMenuButtons);
+  EXPECT_EQ(huge.Entries[0].Points.size(), static_cast<size_t>(kMaxMenuButtons));
 }
 
 TEST(BackgroundIni, AFileWithCrLfOrNoneAtAll) {
@@ -262,25 +275,27 @@ TEST(MenuCanvas, TheDefaultGridNeverOverlapsForOneToThirtySixButtons) {
   }
 }
 
-TEST(MenuCanvas, ButtonsGoToTheBackgroundsPointsOrAllToTheGrid) {
+TEST(MenuCanvas, ButtonsGoToTheBackgroundsPointsAndOnlyTheRestToTheGrid) {
   const std::vector<QPoint> three = {{20, 60}, {150, 60}, {280, 60}};
-  const QRect back = BackButtonPlace({40, 20});
   const std::vector<QSize> sizes3(3, kMenuButtonSize);
-  EXPECT_EQ(PlaceOnPoints(sizes3, three, 20, back),
+  EXPECT_EQ(PlaceOnPoints(sizes3, three, 20),
             (std::vector<QRect>{{20, 60, 101, 76}, {150, 60, 101, 76}, {280, 60, 101, 76}}));
   // Sizes are kept; a place too far right or down is clamped.
-  EXPECT_EQ(PlaceOnPoints({{120, 90}}, {{420, 330}}, 20, back),
+  EXPECT_EQ(PlaceOnPoints({{120, 90}}, {{420, 330}}, 20),
             (std::vector<QRect>{{338, 242, 120, 90}}));
-  // More clips than points: all of them on the grid.
-  const std::vector<QSize> sizes6(6, kMenuButtonSize);
-  EXPECT_EQ(PlaceOnPoints(sizes6, three, 20, back), DefaultButtonGrid(6, 20));
-  // Points that would make buttons meet, or meet the back button: the grid.
-  EXPECT_EQ(PlaceOnPoints(sizes3, {{20, 60}, {60, 60}, {300, 60}}, 20, back),
-            DefaultButtonGrid(3, 20));
-  EXPECT_EQ(PlaceOnPoints({kMenuButtonSize}, {{10, 300}}, 20, back), DefaultButtonGrid(1, 20));
-  EXPECT_EQ(PlaceOnPoints({kMenuButtonSize}, {{10, 300}}, 20, QRect()),
-            (std::vector<QRect>{{10, 256, 101, 76}}))
-      << "without a back button the corner is free";
+  // More clips than points: the first three on their points with their
+  // sizes, only the others on their cells of the grid.
+  std::vector<QSize> sizes6(6, kMenuButtonSize);
+  sizes6[1] = QSize(150, 100);
+  const std::vector<QRect> six = PlaceOnPoints(sizes6, three, 20);
+  const std::vector<QRect> grid = DefaultButtonGrid(6, 20);
+  EXPECT_EQ(
+      six,
+      (std::vector<QRect>{
+          {20, 60, 101, 76}, {150, 60, 150, 100}, {280, 60, 101, 76}, grid[3], grid[4], grid[5]}));
+  // Points that make buttons meet are the background's design: kept.
+  EXPECT_EQ(PlaceOnPoints(sizes3, {{20, 60}, {60, 60}, {300, 60}}, 20),
+            (std::vector<QRect>{{20, 60, 101, 76}, {60, 60, 101, 76}, {300, 60, 101, 76}}));
 }
 
 // --- chapters ------------------------------------------------------------------
