@@ -135,8 +135,13 @@ void ConfigureVideo(AVCodecContext* c, const EncodeSettings& s) {
   c->max_b_frames = s.maxBFrames;
   if (s.maxQuantizer > 0) c->qmax = s.maxQuantizer;
   // Each group of pictures stands alone, so that one can be coded again
-  // without touching its neighbours.
+  // without touching its neighbours. A closed group must end on a P
+  // picture: without the strict length libavcodec starts the next group
+  // where the pattern of B pictures no longer fits (13 pictures instead of
+  // 15, 16 instead of 18), an I picture, the dearest kind, every 13; with
+  // it, the group ends with fewer B pictures at its full length.
   c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+  av_opt_set(c->priv_data, "mpv_flags", "+strict_gop", 0);
   av_opt_set_int(c->priv_data, "sc_threshold", kNoSceneChanges, 0);
   c->mb_decision = s.rateDistortion ? FF_MB_DECISION_RD : FF_MB_DECISION_SIMPLE;
   c->intra_dc_precision = s.intraDcBits - 8;

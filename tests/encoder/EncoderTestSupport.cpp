@@ -343,8 +343,9 @@ StreamFacts ReadVideoFacts(const std::string& path) {
   AVRational sar = stream->codecpar->sample_aspect_ratio;
   if (sar.num == 0) sar = AVRational{1, 1};
   facts.displayAspect = av_q2d(sar) * facts.width / facts.height;
-  video.decoded.onFrame = [&](AVFrame*) {
+  video.decoded.onFrame = [&](AVFrame* frame) {
     ++facts.frames;
+    facts.pictureTypes += av_get_picture_type_char(frame->pict_type);
     return true;
   };
   DecodeAll(video.input.get(), {&video.decoded});

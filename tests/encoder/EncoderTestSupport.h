@@ -92,6 +92,7 @@ struct StreamFacts {
   int channels = 0;
   std::int64_t samples = 0;  // decoded samples per channel
   std::int64_t bitRate = 0;  // as the stream header says
+  std::string pictureTypes;  // "IBBP..." in the order the pictures are shown
   double Seconds() const;
 };
 

@@ -147,6 +147,47 @@ TEST(EncoderEngine, StreamsPassTheMultiplexerAndTheDiscBuilders) {
   }
 }
 
+// Every group of pictures is as long as the disc allows (15 pictures at 25
+// frames per second, 18 at 29.97), B pictures or not: each group is closed,
+// and a group cut short by the B pictures' pattern starts an I picture,
+// the dearest kind, more often than needed. Only the last group may be
+// shorter.
+TEST(EncoderEngine, GroupsOfPicturesAreAsLongAsTheDiscAllows) {
+  TempDir dir;
+  const double seconds = 2.0;
+  for (const int fps : {25, 30}) {
+    const std::string clip = dir / ("ramp" + std::to_string(fps) + ".avi");
+    ASSERT_TRUE(encodertest::MakeRampClip(clip, seconds, fps));
+    for (const encodertest::DiscFacts& c : encodertest::kDiscTable) {
+      if ((c.fps < 26) != (fps == 25)) continue;
+      for (const int mode : {2, 3}) {
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+        const auto out = encodertest::PathsFor(dir / "clip", c.disc);
+        EncoderParams record = encodertest::RecordFor(c.disc, clip, out.audio, out.video);
+        record.EngineMode = mode;
+        ASSERT_TRUE(EncodeClip(SettingsFor(record, Aspect4x3), clip, FeedOptions{}, seconds));
+        const std::string types = encodertest::ReadVideoFacts(out.video).pictureTypes;
+        const std::size_t length = fps == 25 ? 15 : 18;
+        ASSERT_GT(types.size(), 2 * length);
+        std::vector<std::size_t> groups;
+        for (std::size_t at = 0; at < types.size();) {
+          std::size_t next = types.find('I', at + 1);
+          if (next == std::string::npos) next = types.size();
+          groups.push_back(next - at);
+          at = next;
+        }
+        EXPECT_EQ(types.front(), 'I');
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+          if (i + 1 < groups.size())
+            EXPECT_EQ(groups[i], length) << types;
+          else
+            EXPECT_LE(groups[i], length) << types;
+        }
+      }
+    }
+  }
+}
+
 // A clip without pictures gets a black picture for as long as its sound
 // runs; one without sound gets silence for as long as its pictures run.
 TEST(EncoderEngine, AMissingStreamIsFilledForTheLengthOfTheOther) {
