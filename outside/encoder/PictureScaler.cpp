@@ -245,7 +245,6 @@ FramePtr PictureScaler::Scale(const SourcePicture& original) {
   if (!Unpack(original, &picture) || !Prepare(picture)) return nullptr;
   FramePtr frame = NewFrame();
   if (!frame) return nullptr;
-  FillBars(frame.get(), area_);
 
   // The scaler writes straight into the picture area of the frame.
   std::uint8_t* target[4] = {};
@@ -260,6 +259,10 @@ FramePtr PictureScaler::Scale(const SourcePicture& original) {
   const int rows =
       sws_scale(sws_.get(), picture.planes, picture.strides, 0, picture.height, target, strides);
   if (rows <= 0) return nullptr;
+  // The bars come after the picture: the scaler writes its lines in blocks
+  // of several samples and runs past the right edge of an area whose width
+  // is not a multiple of them, into the bar beside it.
+  FillBars(frame.get(), area_);
   return frame;
 }
 

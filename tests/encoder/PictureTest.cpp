@@ -112,6 +112,69 @@ TEST(EncoderPicture, MarginsBecomeBarsAndTheRatioTheDisplayAspect) {
   }
 }
 
+// A YUY2 picture of one colour, in *memory.
+encoder::SourcePicture FlatYuy2(int width, int height, std::uint8_t y, std::uint8_t cb,
+                                std::uint8_t cr, std::vector<std::uint8_t>* memory) {
+  memory->assign(static_cast<std::size_t>(width) * height * 2, 0);
+  for (std::size_t i = 0; i < memory->size(); i += 4) {
+    (*memory)[i] = (*memory)[i + 2] = y;
+    (*memory)[i + 1] = cb;
+    (*memory)[i + 3] = cr;
+  }
+  encoder::SourcePicture picture;
+  picture.format = AV_PIX_FMT_YUYV422;
+  picture.width = width;
+  picture.height = height;
+  picture.planes[0] = memory->data();
+  picture.strides[0] = width * 2;
+  return picture;
+}
+
+// Around the picture every sample is black, exactly, whatever the area's
+// width: the scaler writes its lines in blocks of several samples and
+// painted past the right edge of an area whose width is not a multiple of
+// them, a grey stripe four columns wide beside a 4:3 picture on a 16:9 NTSC
+// DVD.
+TEST(EncoderPicture, BarsStayBlackBesideEveryAreaWidth) {
+  struct Case {
+    int width, height;
+    encoder::PictureArea area;
+    bool mpeg1;
+  };
+  const Case cases[] = {
+      {720, 480, {90, 4, 540, 472}, false},  // 4:3 on a 16:9 NTSC DVD
+      {720, 576, {90, 4, 540, 568}, false}, {480, 576, {62, 4, 356, 568}, false},
+      {352, 288, {22, 0, 308, 288}, true},  {720, 480, {0, 60, 720, 360}, false},
+  };
+  const std::pair<int, int> sources[] = {{640, 480}, {1280, 720}, {320, 240}};
+  for (const Case& c : cases) {
+    for (auto [width, height] : sources) {
+      SCOPED_TRACE(std::to_string(c.area.width) + " columns from " + std::to_string(width) + "x" +
+                   std::to_string(height));
+      std::vector<std::uint8_t> yuy2;
+      const encoder::SourcePicture picture = FlatYuy2(width, height, 235, 60, 200, &yuy2);
+      encoder::PictureScaler scaler(c.width, c.height, c.area, c.mpeg1);
+      const encoder::FramePtr frame = scaler.Scale(picture);
+      ASSERT_TRUE(frame);
+      int lit = 0;
+      for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane == 0 ? 0 : 1;
+        const std::uint8_t black = plane == 0 ? 16 : 128;
+        for (int y = 0; y < c.height >> shift; ++y) {
+          const std::uint8_t* line = frame->data[plane] + y * frame->linesize[plane];
+          const bool inside = y >= c.area.y >> shift && y < (c.area.y + c.area.height) >> shift;
+          for (int x = 0; x < c.width >> shift; ++x) {
+            if (inside && x >= c.area.x >> shift && x < (c.area.x + c.area.width) >> shift)
+              continue;
+            lit += line[x] != black;
+          }
+        }
+      }
+      EXPECT_EQ(lit, 0) << "samples of the bars not black";
+    }
+  }
+}
+
 // YUY2, RGB24 stored bottom-up, and planar 4:2:0 all keep the top on top.
 // A flat colour stays exactly that colour however far the scaler shrinks or
 // stretches it: a rounding bias in the scaler shows as a tint over the
@@ -134,18 +197,8 @@ TEST(EncoderPicture, FlatColoursKeepTheirExactValuesAtEveryScale) {
       for (const Colour& c : colours) {
         SCOPED_TRACE(std::string(target.name) + " from " + std::to_string(width) + "x" +
                      std::to_string(height) + " Y " + std::to_string(c.y));
-        std::vector<std::uint8_t> yuy2(static_cast<std::size_t>(width) * height * 2);
-        for (std::size_t i = 0; i < yuy2.size(); i += 4) {
-          yuy2[i] = yuy2[i + 2] = c.y;
-          yuy2[i + 1] = c.cb;
-          yuy2[i + 3] = c.cr;
-        }
-        encoder::SourcePicture picture;
-        picture.format = AV_PIX_FMT_YUYV422;
-        picture.width = width;
-        picture.height = height;
-        picture.planes[0] = yuy2.data();
-        picture.strides[0] = width * 2;
+        std::vector<std::uint8_t> yuy2;
+        const encoder::SourcePicture picture = FlatYuy2(width, height, c.y, c.cb, c.cr, &yuy2);
         const encoder::PictureArea area{0, 8, target.width, target.height - 16};
         encoder::PictureScaler scaler(target.width, target.height, area, target.mpeg1);
         const encoder::FramePtr frame = scaler.Scale(picture);
