@@ -71,13 +71,15 @@ std::vector<BurnFileRow> BurnFileRows(const BurnFileLists& lists) {
   return rows;
 }
 
-double TotalSizeMB(const std::vector<BurnFileRow>& rows) {
+double TotalSizeMB(const BurnFileLists& lists) {
   double total = 0;
-  for (const BurnFileRow& row : rows) {
-    bool number = false;
-    const double size = row.size.toDouble(&number);
-    if (number) total += size;
-  }
+  for (const QStringList* files :
+       {&lists.IfoFiles, &lists.VobFiles, &lists.BupFiles, &lists.MpgFiles})
+    for (const QString& path : *files) {
+      bool number = false;
+      const double size = FileSizeText(path).toDouble(&number);
+      if (number) total += size;
+    }
   return total;
 }
 

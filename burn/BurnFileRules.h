@@ -38,8 +38,10 @@ struct BurnFileRow {
 // The grid's file rows from its first: the IFO, VOB and BUP files in turn;
 // MPEG files fill rows from the first over whatever stands there.
 std::vector<BurnFileRow> BurnFileRows(const BurnFileLists& lists);
-// The megabytes the rows add up to; a size that cannot be read counts 0.
-double TotalSizeMB(const std::vector<BurnFileRow>& rows);
+// The megabytes of every listed file, each counted as its row is filled,
+// so that a DVD row an MPEG row then covers still counts; a size that
+// cannot be read counts 0.
+double TotalSizeMB(const BurnFileLists& lists);
 // How full the disc would be, in whole percent (not limited to 100).
 int DiscUsagePercent(double totalMB, DiscType disc);
 

@@ -211,7 +211,7 @@ void TKR_Video_DVD_Setup_Disc_Burner_Form::RefreshBurnFileGrid() {
     const QString cells[] = {rows[r].path, rows[r].type, rows[r].size};
     for (int c = 0; c < 3; ++c) grid->setItem(int(r), c, new QTableWidgetItem(cells[c]));
   }
-  TotalSizeMB = ::TotalSizeMB(rows);
+  TotalSizeMB = ::TotalSizeMB(Files);
   int percent = DiscUsagePercent(TotalSizeMB, Disc());
   if (percent > 99) {
     MessageDlg("Exceeding the disc media limite size, can not burn to one disc!",

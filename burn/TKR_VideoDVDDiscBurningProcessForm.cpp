@@ -1,6 +1,7 @@
 #include "burn/TKR_VideoDVDDiscBurningProcessForm.h"
 
 #include <QDir>
+#include <QTemporaryFile>
 #include <algorithm>
 
 #include "burn/BurnBoxes.h"
@@ -19,6 +20,13 @@ namespace {
 constexpr int kWidth = 540;
 constexpr int kHeight = 420;
 constexpr int kNoEstimate = 86399;
+
+// A file can be made in the folder (a read-only file system or a folder
+// without permission refuses it, also to root).
+bool CanWriteIn(const QString& folder) {
+  QTemporaryFile probe(folder + "/.lumora-XXXXXX");
+  return probe.open();
+}
 
 }  // namespace
 
@@ -56,7 +64,6 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::CreateControls() {
       Placed(new TsuiComboBox(this), "suiComboBox_WriteSpeed", QRect(130, 80, 160, 24));
   Label8 = MakeLabel(this, "Label8", "Disc Volume :", QRect(24, 116, 100, 18));
   suiEdit_VolumeName = Placed(new TsuiEdit(this), "suiEdit_VolumeName", QRect(130, 112, 160, 24));
-  suiEdit_VolumeName->setMaxLength(12);
   suiEdit_VolumeName->setText(DefaultVolumeOf(::DiscType::Dvd));
   Memo1 = Placed(new TsuiMemo(this), "Memo1", QRect(24, 146, 492, 140));
   Memo1->setReadOnly(true);
@@ -215,6 +222,13 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::MakeDiscImage() {
     FinishProcess(false);
     return;
   }
+  // This window has no working-folder box: a folder the image cannot be
+  // written to is named here, or the burn would only miss the image.
+  if (!CanWriteIn(s_WorkFolderPath)) {
+    MessageDlg(UnwritableWorkFolderText(s_WorkFolderPath), TMsgDlgType::mtError, mbOK);
+    FinishProcess(false);
+    return;
+  }
   const QString volumeId = VcdVolumeId(suiEdit_VolumeName->text());
   CueFileName = ImageCuePath(s_WorkFolderPath, volumeId);
   BinFileName = ImageBinPath(s_WorkFolderPath, volumeId);
@@ -264,15 +278,15 @@ bool TKR_Video_DVD_Disc_Burning_Process_Form::Running() const {
 }
 
 bool TKR_Video_DVD_Disc_Burning_Process_Form::DoCloseQuery() {
-  // A second Close while the first waits for the CD writer does nothing.
-  if (closing_) return false;
+  // A second Close while the first asks or waits for the CD writer does
+  // nothing.
+  const auto closing = Burner->BeginClose();
+  if (!closing) return false;
   if (Running() && MessageDlg("Sure to close?\nDisc may be damaged!", TMsgDlgType::mtWarning,
                               mbYes | mbNo) != mrYes)
     return false;
   // A CD burn is stopped and its end awaited before the window goes.
-  closing_ = true;
   Burner->CloseSteps(true);
-  closing_ = false;
   return true;
 }
 

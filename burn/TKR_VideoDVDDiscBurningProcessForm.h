@@ -99,7 +99,6 @@ class TKR_Video_DVD_Disc_Burning_Process_Form : public TForm {
   void StartDvd();
   void ShowRemainingTime(int percent);
   bool Running() const;
-  bool closing_ = false;
   // What the burn session tells and asks, shown here.
   BurnView burnView_;
 };

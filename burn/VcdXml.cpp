@@ -91,3 +91,8 @@ bool IsSafeVolumeName(const QString& volumeText) {
 QString UnsafeVolumeText() {
   return "The disc volume may hold only letters, digits, \"_\" and blanks.";
 }
+
+QString UnwritableWorkFolderText(const QString& folder) {
+  return "Can not write the disc image in the working folder\n" + folder +
+         "\nPlease choose a working folder that can be written to.";
+}

@@ -38,3 +38,5 @@ QString MissingMpegText(const QString& path);
 bool IsSafeVolumeName(const QString& volumeText);
 // The message for a volume name that fails that test.
 QString UnsafeVolumeText();
+// The message for a working folder that the image cannot be written to.
+QString UnwritableWorkFolderText(const QString& folder);

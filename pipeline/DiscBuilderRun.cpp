@@ -533,13 +533,16 @@ void DiscBuilderRun::MakeDiscImage() {
   const QString volumeId = VcdVolumeId(volume_);
   cueFile_ = ImageCuePath(work_, volumeId);
   binFile_ = ImageBinPath(work_, volumeId);
-  RemoveStaleFile(cueFile_);
-  RemoveStaleFile(binFile_);
-  Log("Generating Disc Image File...");
   const HWND address = guard_.Await(Awaiting::Image);
+  // The earlier image goes only once the library that makes the new one
+  // has loaded.
   const VcdImageStep::Result result =
       imageStep_.Begin(address, AuthorXmlPath(ResFolder()), cueFile_, binFile_,
-                       guard_.WhenAwaited(Awaiting::Image, [this] { ImageBuilt(); }));
+                       guard_.WhenAwaited(Awaiting::Image, [this] { ImageBuilt(); }), [this] {
+                         RemoveStaleFile(cueFile_);
+                         RemoveStaleFile(binFile_);
+                         Log("Generating Disc Image File...");
+                       });
   if (result != VcdImageStep::Result::Started) {
     Log(VcdImageStep::FailureText(result));
     FinishProcess(false);

@@ -255,6 +255,10 @@ void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_StopClick() {
 }
 
 bool TKR_Video_DVD_Disc_Builder_Form::CloseRun() {
+  // A second Close while the first asks or waits for the CD writer does
+  // nothing.
+  const auto closing = Burner->BeginClose();
+  if (!closing) return false;
   if (suiImageButton_Start->isHidden() &&
       MessageDlg("Sure to close?", TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
     return false;

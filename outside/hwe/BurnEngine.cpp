@@ -89,16 +89,24 @@ void BurnEngine::SetWriteSpeed(int kilobytesPerSecond) {
 
 bool BurnEngine::StartWriting(std::string folder, std::string label) {
   WriteRequest request{std::move(folder), std::move(label), 0};
+  bool queued = false;
   {
     std::lock_guard lock(stateMutex_);
-    if (writeQueued_) return false;
-    writeQueued_ = true;
-    abort_.Reset();
-    request.speed = speed_;
+    if (!writeQueued_) {
+      writeQueued_ = true;
+      abort_.Reset();
+      request.speed = speed_;
+      queued = true;
+    }
   }
-  if (Enqueue([this, request] { WriteJob(request); })) return true;
-  std::lock_guard lock(stateMutex_);
-  writeQueued_ = false;
+  if (queued) {
+    if (Enqueue([this, request] { WriteJob(request); })) return true;
+    std::lock_guard lock(stateMutex_);
+    writeQueued_ = false;
+  }
+  // A caller that waits for the write's end without reading the result
+  // would otherwise wait for ever.
+  Emit(HWE_EVENT_WRITE_STATUS, HWE_WRITE_FAILED);
   return false;
 }
 

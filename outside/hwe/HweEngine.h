@@ -87,8 +87,8 @@ int Hwe_GetMediaType(int handle);
 int Hwe_GetMediaStatus(int handle);
 // Starts writing the DVD folder (the folder that holds VIDEO_TS) with the
 // volume label (NUL-terminated, at most 32 bytes read) and returns at once.
-// 1 = started; 0 = refused at once (no instance, or a write already runs),
-// which reports nothing.
+// 1 = started; 0 = refused at once (no instance, or a write already runs);
+// an instance then reports HWE_WRITE_FAILED as the refused write's status.
 int Hwe_StartWriting(int handle, const char* folder, const char* label);
 // Ejects or loads the medium; both return at once. Loading reports
 // HWE_EVENT_MEDIUM_PRESENT or HWE_EVENT_NO_MEDIUM when the drive knows.

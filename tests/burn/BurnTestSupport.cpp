@@ -117,4 +117,21 @@ std::string CdWriteMismatch(const std::map<std::int32_t, std::vector<std::uint8_
   return {};
 }
 
+std::shared_ptr<SecondClose> CloseAgainWhileClosing(testsupport::ScriptedPrompter& prompter,
+                                                    QObject* window, std::function<void()> close,
+                                                    bool awaited) {
+  auto second = std::make_shared<SecondClose>();
+  prompter.onMessage = [second, window, close, awaited](const MessageRequest& request) {
+    if (!request.text.startsWith("Sure to close?") || second->clicks > 0) return;
+    ++second->clicks;
+    close();
+    if (awaited)
+      QTimer::singleShot(0, window, [second, close] {
+        ++second->clicks;
+        close();
+      });
+  };
+  return second;
+}
+
 }  // namespace burntest

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/win32/Library.h"
 #include "tests/burn/fake/FakeHwe.h"
+#include "tests/support/ScriptedPrompter.h"
+
+class QObject;
 
 namespace burntest {
 
@@ -53,6 +57,16 @@ bool HasCall(fakehwe::FakeHweControl& fake, const std::string& call);
 // An engine event raised on the scripted engine's thread, then the GUI
 // thread's pending events, so that the window has handled it.
 void FireAndHandle(fakehwe::FakeHweControl& fake, int event, int value);
+
+// The user clicks Close again while the first Close's question is open and,
+// with awaited, once more from the events the first Close runs while it
+// awaits the CD writer's end. The count is of the second clicks that ran.
+struct SecondClose {
+  int clicks = 0;
+};
+std::shared_ptr<SecondClose> CloseAgainWhileClosing(testsupport::ScriptedPrompter& prompter,
+                                                    QObject* window, std::function<void()> close,
+                                                    bool awaited);
 
 // What isoinfo writes to its standard output for these arguments, byte for
 // byte; "(isoinfo failed)" when it fails.

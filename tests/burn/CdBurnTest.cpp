@@ -25,15 +25,7 @@ using testsupport::TempDir;
 using testsupport::TempProgramFolder;
 using Form = TKR_Video_DVD_Disc_Burning_Process_Form;
 
-// A prompter that runs a step of the test when a question comes.
-class HookedPrompter : public testsupport::ScriptedPrompter {
- public:
-  std::function<void(const MessageRequest&)> onMessage;
-  int Message(const MessageRequest& request) override {
-    if (onMessage) onMessage(request);
-    return ScriptedPrompter::Message(request);
-  }
-};
+using HookedPrompter = testsupport::ScriptedPrompter;
 
 class CdBurnTest : public ::testing::Test {
  protected:
@@ -193,8 +185,15 @@ TEST_F(CdBurnTest, CloseDuringABurnAbortsAndWaitsForTheWriter) {
   ASSERT_TRUE(burntest::PumpUntil([&] { return sim->State(0).bytesWritten > 0; }));
   ASSERT_FALSE(Log().contains("Burn Done !"));
   prompter->messageAnswers = {mrYes};
+  const auto second = burntest::CloseAgainWhileClosing(
+      *prompter, form.get(), [this] { form->suiImageButton1Click(); }, true);
   form->suiImageButton1Click();
+  // The Close clicked again while the question was open and while the
+  // writer's end was awaited neither asked again nor closed a second time.
+  EXPECT_EQ(second->clicks, 2);
   EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Sure to close?\nDisc may be damaged!"});
+  // The writer's end and the window's closing each end the run once.
+  EXPECT_EQ(Log().count("Process is terminated."), 2);
   // The writer has ended and its end was handled before the window closed.
   EXPECT_EQ(Log().last(), "Process is terminated.");
   EXPECT_EQ(Log().filter("OPERATION ABORTED BY USER").size(), 1);
@@ -222,4 +221,24 @@ TEST_F(CdBurnTest, MissingMpegFilesAndUnsafeVolumeNamesAreRefused) {
   EXPECT_EQ(prompter->Texts(), std::vector<QString>{UnsafeVolumeText()});
   EXPECT_FALSE(form->Timer->Enabled());
   EXPECT_FALSE(form->suiImageButton_Start->isHidden());
+}
+
+TEST_F(CdBurnTest, TheVolumeBoxKeepsTheWholeNameTheSetUpMakes) {
+  // SVCD_DISC and SVCD_DISC_1 to SVCD_DISC_99 are taken.
+  std::filesystem::create_directories(work / "SVCD_DISC");
+  for (int n = 1; n < 100; ++n)
+    std::filesystem::create_directories(work / ("SVCD_DISC_" + std::to_string(n)));
+  ASSERT_TRUE(form->InitBurningProcess(2));
+  EXPECT_EQ(form->suiEdit_VolumeName->text(), "SVCD_DISC_100");
+}
+
+TEST_F(CdBurnTest, AWorkingFolderTheImageCannotBeWrittenToIsNamed) {
+  // Nothing can be made in /proc, not even by root.
+  SaveConvertSettings("/proc/", 0, 1);
+  ASSERT_TRUE(form->InitBurningProcess(3));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(prompter->Texts(), std::vector<QString>{UnwritableWorkFolderText("/proc/")});
+  EXPECT_EQ(Log().last(), "Process is terminated.");
+  EXPECT_FALSE(Log().contains("Generating Disc Image File..."));
+  EXPECT_TRUE(sim->Written(0).empty());
 }

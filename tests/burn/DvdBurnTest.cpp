@@ -322,6 +322,21 @@ TEST_F(DvdBurnTest, WriteStatusesEndTheRunAsTheyShould) {
   }
 }
 
+TEST_F(DvdBurnTest, AWriteTheEngineRefusesEndsTheRun) {
+  script.refuseWriting = true;
+  fake->SetScript(script);
+  ASSERT_TRUE(form->InitBurningProcess(1));
+  ChooseDvdFolder("My Disc");
+  form->suiImageButton_StartClick();
+  ASSERT_TRUE(burntest::PumpUntil([&] { return !form->Timer->Enabled(); }));
+  EXPECT_EQ(CallsNamed("Hwe_StartWriting"), 1);
+  EXPECT_EQ(prompter->Texts(),
+            std::vector<QString>{"DVD disc wrong, burning process is terminated!"});
+  EXPECT_EQ(Log().mid(Log().size() - 2),
+            (QStringList{"Writing the stuff to the DVD disc >>>", "Process is terminated."}));
+  EXPECT_FALSE(form->suiImageButton_Start->isHidden());
+}
+
 TEST_F(DvdBurnTest, ProgressFillsTheBarAndTheRemainingTimeNeverRises) {
   StartWriting();
   // The seconds are the test's ticks alone.
@@ -379,11 +394,18 @@ TEST_F(DvdBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine) {
   EXPECT_TRUE(fake->Calls().empty());
   EXPECT_TRUE(form->Timer->Enabled());
 
+  // Close is clicked again while the question is open: it neither asks
+  // again nor aborts, closes the tray or frees the engine twice.
   prompter->messageAnswers = {mrYes};
+  const auto second = burntest::CloseAgainWhileClosing(
+      *prompter, form.get(), [this] { form->suiImageButton1Click(); }, false);
   form->suiImageButton1Click();
+  EXPECT_EQ(second->clicks, 1);
+  EXPECT_EQ(prompter->Texts().size(), 2u);
   EXPECT_EQ(fake->Calls(),
             (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)", "Hwe_Free(7)"}));
   EXPECT_EQ(Log().last(), "Process is terminated.");
+  EXPECT_EQ(Log().count("Process is terminated."), 1);
   EXPECT_FALSE(form->Timer->Enabled());
 
   // What the engine had queued before it was freed is dropped, without a

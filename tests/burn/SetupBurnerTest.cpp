@@ -52,14 +52,16 @@ TEST(BurnFileRules, RowsSizesAndUsage) {
     EXPECT_EQ(rows[size_t(i)].type, expected[i][0]);
     EXPECT_EQ(rows[size_t(i)].size, expected[i][1]);
   }
-  EXPECT_DOUBLE_EQ(TotalSizeMB(rows), 1.52);
+  EXPECT_DOUBLE_EQ(TotalSizeMB(lists), 1.52);
 
-  // MPEG files fill the grid from its first row.
+  // MPEG files fill the grid from its first row; the total still counts
+  // the IFO row they cover, as each row was added when it was filled.
   lists.MpgFiles = {SizedFile(dir / "a.mpg", kMB)};
   const auto mixed = BurnFileRows(lists);
   ASSERT_EQ(mixed.size(), 4u);
   EXPECT_EQ(mixed[0].type, "MPG");
   EXPECT_EQ(mixed[1].type, "VOB");
+  EXPECT_DOUBLE_EQ(TotalSizeMB(lists), 2.52);
 
   const std::tuple<double, int, int> usage[] = {{4300, 1, 100}, {4299.99, 1, 99}, {600, 2, 100},
                                                 {599.4, 3, 99}, {1200, 3, 200},   {0, 1, 0}};

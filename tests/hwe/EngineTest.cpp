@@ -338,14 +338,19 @@ TEST_F(EngineTest, AnAbortedWriteEndsOnceAndFreeWaitsForIt) {
     ASSERT_NE(engine_.StartWriting(handle, dvd_.c_str(), "SLOW"), 0);
     ASSERT_TRUE(
         log.WaitFor([](const Event& e) { return e.event == HWE_EVENT_PROGRESS && e.value > 0; }));
+    // A second write is refused with a final status of its own, so that a
+    // caller that does not read the result still learns its end.
     EXPECT_EQ(engine_.StartWriting(handle, dvd_.c_str(), "SECOND"), 0);
+    EXPECT_EQ(log.FinalStatuses(),
+              (std::vector<Event>{{HWE_EVENT_WRITE_STATUS, HWE_WRITE_FAILED}}));
 
     EXPECT_EQ(engine_.AbortWrite(handle), 1);
     EXPECT_EQ(engine_.Free(handle), 1);
     // The final status came before Free returned.
     const std::vector<Event> seen = log.Events();
     EXPECT_EQ(log.FinalStatuses(),
-              (std::vector<Event>{{HWE_EVENT_WRITE_STATUS, HWE_WRITE_ABORTED}}));
+              (std::vector<Event>{{HWE_EVENT_WRITE_STATUS, HWE_WRITE_FAILED},
+                                  {HWE_EVENT_WRITE_STATUS, HWE_WRITE_ABORTED}}));
     for (const Event& e : seen) EXPECT_NE(e.value, 65535);
 
     // The next instance finds no drive operation still going on, and the

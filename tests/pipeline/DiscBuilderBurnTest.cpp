@@ -4,7 +4,9 @@
 // statuses, Cancel at the medium question, Stop and Close while writing;
 // Close while an image burns to the simulated recorder.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "burn/DvdBurnSession.h"
 #include "core/Burnpubfunction.h"
@@ -141,6 +143,37 @@ TEST_F(DiscBuilderBurnTest, FailedAndUnfinishedWritesEndTheRunAsTerminated) {
   }
 }
 
+TEST_F(DiscBuilderBurnTest, AWriteTheEngineRefusesEndsTheRun) {
+  script_.refuseWriting = true;
+  fake_->SetScript(script_);
+  AddClip("Clip.mp4", 1.0);
+  Prepare(1, false);
+  form_->suiImageButton_StartClick();
+  ASSERT_TRUE(WaitUntil([&] { return !form_->RunOn(); }));
+  EXPECT_EQ(CallsNamed("Hwe_StartWriting"), 1);
+  EXPECT_EQ(prompter_->Texts(),
+            std::vector<QString>{"DVD disc wrong, burning process is terminated!"});
+  EXPECT_EQ(Log().mid(Log().size() - 2),
+            (QStringList{"Writing the stuff to the DVD disc >>>", "Process is terminated."}));
+  EXPECT_FALSE(form_->Timer->Enabled());
+}
+
+TEST_F(DiscBuilderBurnTest, AnImagingLibraryThatCannotWorkLeavesTheEarlierImage) {
+  burntest::PlaceLibrary(program_.Path(), burntest::FakeVcdWithoutProgress(), "OstrelVCDDLL.dll");
+  AddClip("Clip.mp4", 0.5);
+  Prepare(3, false);
+  const QString image[] = {Work() + "vcd_disc.cue", Work() + "vcd_disc.bin"};
+  ASSERT_TRUE(QDir().mkpath(Work()));
+  for (const QString& file : image)
+    ASSERT_TRUE(testsupport::WriteFile(file.toStdString(), "earlier"));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Log().mid(Log().size() - 2),
+            (QStringList{VcdImageStep::FailureText(VcdImageStep::Result::NoProgressEntry),
+                         "Process is terminated."}));
+  EXPECT_FALSE(Log().contains("Generating Disc Image File..."));
+  for (const QString& file : image) EXPECT_EQ(testsupport::ReadFile(file.toStdString()), "earlier");
+}
+
 TEST_F(DiscBuilderBurnTest, CancelAtTheInsertQuestionEndsTheRunAsNotDone) {
   script_.mediaType = 9;
   fake_->SetScript(script_);
@@ -171,8 +204,14 @@ TEST_F(DiscBuilderBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine)
   EXPECT_TRUE(fake_->Calls().empty());
   EXPECT_TRUE(form_->RunOn());
 
+  // Close is clicked again while the question is open: it neither asks
+  // again nor aborts, closes the tray or frees the engine twice.
   prompter_->messageAnswers = {mrYes};
+  const auto second = burntest::CloseAgainWhileClosing(
+      *prompter_, form_.get(), [this] { form_->suiImageButton1Click(); }, false);
   form_->suiImageButton1Click();
+  EXPECT_EQ(second->clicks, 1);
+  EXPECT_EQ(prompter_->Texts().size(), 2u);
   EXPECT_EQ(fake_->Calls(),
             (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)", "Hwe_Free(7)"}));
   EXPECT_EQ(Log().last(), "Process is terminated.");
@@ -209,7 +248,14 @@ TEST_F(DiscBuilderBurnTest, CloseDuringACdBurnAbortsAndWaitsForTheWriter) {
   EXPECT_TRUE(form_->RunOn());
 
   prompter_->messageAnswers = {mrYes};
+  const auto second = burntest::CloseAgainWhileClosing(
+      *prompter_, form_.get(), [this] { form_->suiImageButton1Click(); }, true);
   form_->suiImageButton1Click();
+  // The Close clicked again while the question was open and while the
+  // writer's end was awaited neither asked again nor closed a second time.
+  EXPECT_EQ(second->clicks, 2);
+  const std::vector<QString> asked = prompter_->Texts();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "Sure to close?"), 1);
   // The writer has ended and its end was handled before the window closed.
   EXPECT_FALSE(form_->RunOn());
   EXPECT_EQ(Log().filter("OPERATION ABORTED BY USER").size(), 1);

@@ -6,6 +6,7 @@ namespace testsupport {
 
 int ScriptedPrompter::Message(const MessageRequest& request) {
   messages.push_back(request);
+  if (onMessage) onMessage(request);
   if (!messageAnswers.empty()) {
     const int answer = messageAnswers.front();
     messageAnswers.pop_front();

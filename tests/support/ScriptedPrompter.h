@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/vcl/Dialogs.h"
@@ -15,6 +16,10 @@ class ScriptedPrompter : public Prompter {
   std::deque<int> messageAnswers;
   // Answers for file and folder choosers, in order; an empty list cancels.
   std::deque<QStringList> fileAnswers;
+
+  // Runs as a message box comes, before it is answered: what the user
+  // does while a modal box is open.
+  std::function<void(const MessageRequest&)> onMessage;
 
   std::vector<MessageRequest> messages;
   std::vector<FileRequest> fileRequests;

@@ -163,6 +163,10 @@ LUMORA_EXPORT int Hwe_GetMediaStatus(int handle) {
 
 LUMORA_EXPORT int Hwe_StartWriting(int handle, const char* folder, const char* label) {
   TheControl().Record("Hwe_StartWriting", handle);
+  if (TheControl().Current().refuseWriting) {
+    TheControl().Fire(HWE_EVENT_WRITE_STATUS, HWE_WRITE_FAILED);
+    return 0;
+  }
   TheControl().Started(folder, label);
   return 1;
 }

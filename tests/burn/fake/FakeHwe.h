@@ -22,6 +22,9 @@ struct Script {
   // Closing the tray loads this medium and reports it; -1 leaves the
   // medium as it is and reports nothing.
   int mediumAfterTray = -1;
+  // Hwe_StartWriting refuses the write (returns 0) and, as the engine does,
+  // reports HWE_WRITE_FAILED as its status.
+  bool refuseWriting = false;
 };
 
 class FakeHweControl {
