@@ -1,6 +1,7 @@
 #include "pipeline/ClipEncoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -193,6 +194,11 @@ void EncoderLibrary::SetStartEndTime(double start, double end) { D_SetStartEndTi
 void EncoderLibrary::Run() { D_Run(1); }
 void EncoderLibrary::GetInfo(EncoderInfo* info) { D_GetInfo(info); }
 void EncoderLibrary::Stop() { D_Stop(); }
+QString EncoderLibrary::LastError() {
+  std::array<char, 1024> reason{};
+  D_GetLastError(reason.data(), static_cast<std::int32_t>(reason.size()));
+  return QString::fromUtf8(reason.data());
+}
 
 EncoderLibrary& LinkedEncoder() {
   static EncoderLibrary linked;

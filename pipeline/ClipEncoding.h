@@ -94,6 +94,8 @@ class EncoderLibrary {
   virtual void Run();
   virtual void GetInfo(EncoderInfo* info);
   virtual void Stop();
+  // Why the last clip failed, in the library's words; empty when unknown.
+  virtual QString LastError();
 };
 // The linked library; it keeps no state of its own.
 EncoderLibrary& LinkedEncoder();

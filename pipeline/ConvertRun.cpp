@@ -23,6 +23,7 @@ ConvertRun::~ConvertRun() {
   guard_.End();
   if (state_.Encoding) Encoder->Stop();
   handleMovieThread.JoinAll();
+  SweepLeftovers();
 }
 
 // --- Start ----------------------------------------------------------------
@@ -41,6 +42,10 @@ void ConvertRun::Start(const RunSettings& settings) {
     return;
   }
   NameOutputFiles("VOB");
+  // What a stopped run left goes before this run writes under its names.
+  SweepLeftovers();
+  if (!NoSourceAmong(RunPaths())) return;
+  destination_.clear();
   CurrentLength = ClipLength(0);
   PrevFps = PrevPosition = 0;
   BeginRun({.totalSeconds = ClampToInt(state_.TotalLength),
@@ -108,10 +113,12 @@ void ConvertRun::Dispatch(TMessage& message) {
 void ConvertRun::OnEncoderDone(const TMessage& message) {
   const std::optional<bool> encoded = TakeEncoderEnd(message);
   if (!encoded) return;
-  if (*encoded)
+  if (*encoded) {
     MuxCurrentClip();
-  else
-    FinishProcess(false);
+    return;
+  }
+  if (const MovieClipData* clip = ClipAt(state_.ClipIndex)) LogEncoderFailure(*clip);
+  FinishProcess(false);
 }
 
 void ConvertRun::OnMuxDone(const TMessage& message) {
@@ -123,8 +130,21 @@ void ConvertRun::OnMuxDone(const TMessage& message) {
     BuildDVDDirectory();
     return;
   }
+  if (*end == MuxEnd::ClipFailed) KeepStreamsOf(state_.ClipIndex);
   ++state_.ClipIndex;
   ConvertNextClip();
+}
+
+void ConvertRun::KeepStreamsOf(int index) const {
+  // The streams are the only copy of the clip's encoding: they stay, for
+  // another multiplex, and the user learns where they are.
+  const QStringList files = ClipFilesAt(index);
+  QStringList kept;
+  for (const QString& stream : files.mid(1))
+    if (FileExists(stream.toStdString())) kept << QFileInfo(stream).fileName();
+  const MovieClipData* clip = ClipAt(index);
+  if (clip != nullptr && !kept.isEmpty())
+    Log("The streams of " + clip->ClipName + " stay in " + work_ + ": " + kept.join(", ") + ".");
 }
 
 // --- progress -------------------------------------------------------------
@@ -211,6 +231,7 @@ void ConvertRun::BuildDVDDirectory() {
   const auto name = FreeFolderName(work_, DefaultVolumeOf(DiscType::Dvd),
                                    [](const QString& path) { return QFileInfo::exists(path); });
   const QString destination = work_ + name.value_or(QString());
+  if (name) destination_ = destination;
   if (!name || !WriteAuthorXml(destination)) {
     Log("Can not write Author.xml.");
     FinishProcess(false);
@@ -253,7 +274,6 @@ void ConvertRun::OnAuthorDone(const TMessage& message) {
   const std::optional<AuthorEnd> end = TakeAuthorEnd(message);
   if (!end) return;
   if (!end->built) {
-    // The menu still stays: it is the input of a retry.
     Log("Can not create DVD directory!");
     if (!end->reason.isEmpty()) Log(end->reason);
     FinishProcess(false);
@@ -267,10 +287,30 @@ void ConvertRun::OnAuthorDone(const TMessage& message) {
 
 // --- the end of a run, Stop and Close ------------------------------------
 
+QStringList ConvertRun::RunPaths() const {
+  if (settings_.vobInput) return {MainMenuStillPath(work_), MainMenuVobPath(work_)};
+  QStringList paths;
+  for (int i = 0; i < state_.ClipCount; ++i) paths << ClipFilesAt(i);
+  return paths;
+}
+
+bool ConvertRun::JobsEnding() { return handleMovieThread.JobsRunning(); }
+
 void ConvertRun::FinishProcess(bool ok) {
   // A successful run leaves nothing of its own in RES/; its subfolders stay.
   if (ok) ClearFolder(ResFolder(), false);
   EndRun(ok);
+  if (ok) return;
+  if (settings_.vobInput) {
+    LeaveNothingOf({MainMenuStillPath(work_), MainMenuVobPath(work_),
+                    destination_.isEmpty() ? QString() : destination_ + '/'});
+  } else if (state_.ClipIndex < state_.ClipCount) {
+    QStringList files = ClipFilesAt(state_.ClipIndex);
+    // The clip's program stream of an earlier run stays until this run's
+    // multiplexer replaces it.
+    if (!state_.Muxing && !files.isEmpty()) files.removeFirst();
+    LeaveNothingOf(files);
+  }
 }
 
 void ConvertRun::Stop() {

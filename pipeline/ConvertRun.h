@@ -38,6 +38,8 @@ class ConvertRun : public PipelineRun {
   void OnEncoderDone(const TMessage& message);
   void OnMuxDone(const TMessage& message);
   void SkipStalledClip();
+  // A clip whose multiplexing failed: where its streams stay.
+  void KeepStreamsOf(int index) const;
   void ShowProgress(double position);
   // Over VOB files: the menu still, the authoring description and the job.
   bool EncodeMenuStill();
@@ -46,10 +48,17 @@ class ConvertRun : public PipelineRun {
   void OnAuthorDone(const TMessage& message);
   // The title file of a clip in the authoring description.
   QString TitleFileOf(const MovieClipData& clip) const;
+  // What the run deletes or writes in the working folder.
+  QStringList RunPaths() const;
+  bool JobsEnding() override;
+  // A run that did not finish leaves nothing of what it was making: the
+  // clip in work's streams and output, or the menu and the DVD folder over
+  // VOB files. Clips finished before stay.
   void FinishProcess(bool ok);
 
   double CurrentLength = 0;  // seconds of the clip in work
   int PrevFps = 0;           // the encoder's reading at the last tick
   int PrevPosition = 0;
-  int StallCount = 0;  // ticks in a row with the same reading
+  int StallCount = 0;    // ticks in a row with the same reading
+  QString destination_;  // the DVD folder over VOB files, once chosen
 };

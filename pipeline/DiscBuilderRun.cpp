@@ -49,7 +49,9 @@ DiscBuilderRun::DiscBuilderRun(RunObserver observer, BuilderBurning burning)
 DiscBuilderRun::~DiscBuilderRun() {
   StopJobs();
   guard_.End();
+  handleMovieThread.JoinAll();
   endingSubtitleJobs_.clear();
+  SweepLeftovers();
 }
 
 // --- Start ----------------------------------------------------------------
@@ -95,8 +97,38 @@ bool DiscBuilderRun::PrepareFolders() {
   volume_ = FreeFolderName(work_, settings_.volume, Exists).value_or(settings_.volume);
   Show({.volume = volume_});
   NameOutputFiles(volume_);
-  return CreateFolder(ResFolder(), "Can not create RES folder.");
+  // What a stopped run left goes before this run writes under its names.
+  SweepLeftovers();
+  return NoSourceAmong(RunPaths()) && CreateFolder(ResFolder(), "Can not create RES folder.");
 }
+
+QStringList DiscBuilderRun::ClipAndMenuPaths(int clips) const {
+  QStringList paths;
+  for (int i = 0; i < clips; ++i) {
+    paths << ClipFilesAt(i);
+    if (const MovieClipData* clip = ClipAt(i))
+      paths << SubtitledVobPath(ClipStem(work_, clip->OutputName));
+  }
+  paths << MainMenuStillPath(work_) << MainMenuVobPath(work_);
+  for (int j = 0; j < static_cast<int>(settings_.chapterPages.size()); ++j)
+    paths << ChapterStillPath(work_, j) << ChapterMenuPath(work_, j);
+  return paths;
+}
+
+QStringList DiscBuilderRun::RunPaths() const {
+  const QString volumeId = VcdVolumeId(volume_);
+  return ClipAndMenuPaths(state_.ClipCount)
+         << ImageCuePath(work_, volumeId) << ImageBinPath(work_, volumeId) << work_ + volume_;
+}
+
+QStringList DiscBuilderRun::Intermediates() const {
+  QStringList paths = ClipAndMenuPaths(std::min(state_.ClipIndex + 1, state_.ClipCount));
+  // The folder and the image are named only once their step has begun.
+  if (!destination_.isEmpty()) paths << destination_ + '/';
+  return paths << cueFile_ << binFile_;
+}
+
+bool DiscBuilderRun::JobsEnding() { return JobsStillRunning(); }
 
 void DiscBuilderRun::BeginRun() {
   SaveConvertSettings(work_, settings_.engineIndex, settings_.pal ? 1 : 0);
@@ -104,6 +136,8 @@ void DiscBuilderRun::BeginRun() {
   converting_ = true;
   subtitled_.assign(static_cast<std::size_t>(state_.ClipCount), false);
   destination_.clear();
+  cueFile_.clear();
+  binFile_.clear();
   PipelineRun::BeginRun({.totalSeconds = ClampToInt(state_.TotalLength),
                          .convertingBar = 0,
                          .muxingBar = 0,
@@ -114,6 +148,13 @@ void DiscBuilderRun::BeginRun() {
 // --- Stop, Close and the end of a run ------------------------------------
 
 void DiscBuilderRun::FinishProcess(bool ok) { EndRun(ok); }
+
+void DiscBuilderRun::EndStopped() {
+  FinishProcess(false);
+  // Before the burn, nothing of a stopped run is of use: its next run makes
+  // everything again. A folder or an image handed to the burn stays.
+  if (converting_) LeaveNothingOf(Intermediates());
+}
 
 bool DiscBuilderRun::JobsStillRunning() {
   ReapEndedJobs();
@@ -147,18 +188,22 @@ void DiscBuilderRun::Stop() {
     return;
   }
   StopJobs();
-  FinishProcess(false);
+  EndStopped();
 }
 
 void DiscBuilderRun::Close() {
   if (converting_) StopJobs();
   burning_.close(!converting_);
-  if (On()) FinishProcess(false);
+  if (!On()) return;
+  if (!converting_)
+    Log(cueFile_.isEmpty() ? "The DVD folder stays in " + destination_ + "."
+                           : "The disc image stays in " + cueFile_ + ".");
+  EndStopped();
 }
 
 void DiscBuilderRun::Closed() {
   ClearFolder(ResFolder(), false);
-  if (On()) FinishProcess(false);
+  if (On()) EndStopped();
 }
 
 void DiscBuilderRun::Dispatch(TMessage& message) {
@@ -241,7 +286,7 @@ void DiscBuilderRun::OnEncoderDone(const TMessage& message) {
     MuxCurrentClip();
     return;
   }
-  Log("Can not convert " + ClipAt(state_.ClipIndex)->ClipName + ".");
+  LogEncoderFailure(*ClipAt(state_.ClipIndex));
   FinishProcess(false);
 }
 
@@ -268,6 +313,10 @@ void DiscBuilderRun::OnMuxDone(const TMessage& message) {
     return;
   }
   const MovieClipData& clip = *ClipAt(state_.ClipIndex);
+  // The disc cannot be made without the clip: its streams are of no use
+  // and would only hold room a full disk lacks.
+  if (*end == MuxEnd::ClipFailed)
+    for (const QString& file : ClipFilesAt(state_.ClipIndex)) QFile::remove(file);
   // Subtitles are DVD subpictures; SVCD and VCD clips keep their file.
   if (*end == MuxEnd::ClipMade && !clip.SubtitleFile.isEmpty() && IsDvd(settings_.disc)) {
     MuxSubtitle(state_.ClipIndex);

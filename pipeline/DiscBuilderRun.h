@@ -71,6 +71,16 @@ class DiscBuilderRun : public PipelineRun {
  private:
   bool StartChecks();
   bool PrepareFolders();
+  // The files of the first `clips` clips and of the menus.
+  QStringList ClipAndMenuPaths(int clips) const;
+  // What the run deletes or writes in the working folder.
+  QStringList RunPaths() const;
+  // What the run has made so far and no finished disc holds: every clip's
+  // files, the menus, and the DVD folder or the image in the making.
+  QStringList Intermediates() const;
+  bool JobsEnding() override;
+  // Stop's and Close's end of the run: what it made goes.
+  void EndStopped();
   void BeginRun();
   // Ends every job of the run in work so that none reports any more.
   void StopJobs();

@@ -1,6 +1,9 @@
 #include "pipeline/PipelineRun.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <utility>
 
@@ -10,8 +13,38 @@
 #include "pipeline/HandleMovieThread.h"
 #include "pipeline/MenuStills.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Timer.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Numeric.h"
+
+namespace {
+
+// A path as the file system resolves it (links followed), also for a file
+// that does not exist yet, so that two names of one file compare equal.
+QString CanonicalPath(const QString& path) {
+  const QFileInfo info(path);
+  if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty()) return canonical;
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + '/' + info.fileName());
+}
+
+// True when a file can be made in the folder, or in the nearest folder
+// above it that exists when it does not yet. The rights alone do not tell:
+// a read-only file system refuses also the administrator, and a file may
+// stand where a folder of the path should be.
+bool CanWriteIn(const QString& folder) {
+  QFileInfo info(QDir::cleanPath(folder));
+  while (!info.exists() && !info.isRoot()) {
+    const QString parent = info.absolutePath();
+    if (parent == info.absoluteFilePath()) break;
+    info = QFileInfo(parent);
+  }
+  if (!info.isDir()) return false;
+  QTemporaryFile probe(info.absoluteFilePath() + "/.write-check-XXXXXX");
+  return probe.open();
+}
+
+}  // namespace
 
 RunSettings ProjectSettings(DiscType disc, bool pal, int engineIndex, const QString& workFolder,
                             bool addMenu, int menuLanguage) {
@@ -39,7 +72,10 @@ PipelineRun::PipelineRun(RunObserver observer, FolderRule rule,
       FreeMegabytes(FreeMegabytesFor),
       guard_(std::move(receiver)),
       observer_(std::move(observer)),
-      rule_(std::move(rule)) {}
+      rule_(std::move(rule)),
+      sweepTimer_(std::make_unique<TTimer>(nullptr, 100)) {
+  sweepTimer_->OnTimer = [this] { SweepLeftovers(); };
+}
 
 PipelineRun::~PipelineRun() = default;
 
@@ -59,6 +95,11 @@ bool PipelineRun::CheckWorkingFolder(const QString& folder, DiscType disc, bool 
   // A POSIX path stands where a drive letter would: it must be absolute.
   if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
     Inform(rule_.notSetText, TMsgDlgType::mtInformation);
+    return false;
+  }
+  if (!CanWriteIn(folder)) {
+    Inform("Can not write to the working folder " + folder + ".\nPlease choose another folder.",
+           TMsgDlgType::mtError);
     return false;
   }
   const std::int64_t freeMB = FreeMegabytes(folder).value_or(0);
@@ -219,4 +260,59 @@ void PipelineRun::StopClipJobs() {
   if (state_.Encoding) Encoder->Stop();
   state_.Encoding = false;
   handleMovieThread.EndHeld(true);
+}
+
+void PipelineRun::LogEncoderFailure(const MovieClipData& clip) const {
+  const QString reason = Encoder->LastError();
+  Log("Can not convert " + clip.ClipName + (reason.isEmpty() ? "." : ": " + reason));
+}
+
+QStringList PipelineRun::ClipFilesAt(int index) const {
+  const MovieClipData* clip = ClipAt(index);
+  if (clip == nullptr) return {};
+  const ClipFiles files = ClipFileNames(work_, clip->OutputName, settings_.disc);
+  return {files.Output, files.Video, files.Audio};
+}
+
+bool PipelineRun::NoSourceAmong(const QStringList& runPaths) const {
+  QStringList written;
+  for (const QString& path : runPaths) written << CanonicalPath(path);
+  for (const auto& clip : settings_.clips) {
+    if (!clip || !written.contains(CanonicalPath(clip->FileName))) continue;
+    Inform("The clip " + clip->ClipName + " (" + clip->FileName +
+               ") has the name of a file that this run writes in the working folder " + work_ +
+               ".\nPlease choose another working folder, or rename the clip's file.",
+           TMsgDlgType::mtError);
+    return false;
+  }
+  return true;
+}
+
+void PipelineRun::LeaveNothingOf(const QStringList& paths) {
+  for (const QString& path : paths)
+    if (!path.isEmpty() && !leftovers_.contains(path)) leftovers_ << path;
+  SweepLeftovers();
+}
+
+void PipelineRun::SweepLeftovers() {
+  if (leftovers_.isEmpty() || JobsEnding()) {
+    sweepTimer_->SetEnabled(!leftovers_.isEmpty());
+    return;
+  }
+  sweepTimer_->SetEnabled(false);
+  // A source is never among them (Start refuses such a run); checked again
+  // here since removing one would lose what cannot be made again.
+  QStringList sources;
+  for (const auto& clip : settings_.clips)
+    if (clip) sources << CanonicalPath(clip->FileName);
+  for (const QString& path : std::exchange(leftovers_, {})) {
+    if (sources.contains(CanonicalPath(path))) continue;
+    const QFileInfo info(path);
+    if (path.endsWith('/')) {
+      if (info.isDir() && !info.isSymLink()) QDir(path).removeRecursively();
+    } else if (!info.isDir() || info.isSymLink()) {
+      // A folder under a file's name is not the run's.
+      QFile::remove(path);
+    }
+  }
 }

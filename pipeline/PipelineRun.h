@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "pipeline/ClipEncoding.h"
 #include "pipeline/RunGuard.h"
 #include "platform/vcl/Dialogs.h"
+
+class TTimer;
 
 // A window's settings and the project as they stand when Start is clicked.
 struct RunSettings {
@@ -121,10 +124,13 @@ class PipelineRun {
   // The address the step in work reports to; 0 when none.
   HWND StepAddress() const { return guard_.Address(); }
   const RunState& State() const { return state_; }
+  // Files and folders an ended run made are still to be removed, once its
+  // jobs have ended.
+  bool LeftoversPending() const { return !leftovers_.isEmpty(); }
 
   // The working folder's check, for Browse and the window's check button
-  // as for Start: the folder is set and absolute, and its file system has
-  // room for the clips of the last Start. The question about a disc too
+  // as for Start: the folder is set and absolute, can be written, and its
+  // file system has room for the clips of the last Start. The question about a disc too
   // small is asked also when quiet; the one about free space only when not.
   bool CheckWorkingFolder(const QString& folder, DiscType disc, bool quiet);
 
@@ -140,7 +146,7 @@ class PipelineRun {
   // The guard's reports go to `receiver`, the run's message routing.
   PipelineRun(RunObserver observer, FolderRule rule,
               std::function<void(TMessage& message)> receiver);
-  ~PipelineRun();
+  virtual ~PipelineRun();
 
   void Log(const QString& line) const;
   void Show(const RunDisplay& display) const;
@@ -203,6 +209,24 @@ class PipelineRun {
   std::optional<AuthorEnd> TakeAuthorEnd(const TMessage& message);
   // Stops the encoder and silences and ends the worker of the step in work.
   void StopClipJobs();
+  // The clip's failed encoding, with the encoder's reason, in the log.
+  void LogEncoderFailure(const MovieClipData& clip) const;
+
+  // The working folder's files of the clip at index: its program stream
+  // and its two elementary streams.
+  QStringList ClipFilesAt(int index) const;
+  // Start's check that no clip's source is among the paths the run deletes
+  // or writes: false after the box that names the clip and the folder.
+  bool NoSourceAmong(const QStringList& runPaths) const;
+  // True while a job that an ended run left to finish may still write.
+  virtual bool JobsEnding() = 0;
+  // What an ended run made and leaves to nobody goes: at once when no job
+  // of the run still writes, else as soon as the last one has ended (a
+  // job that cannot be interrupted may complete its file after a Stop).
+  // A folder's path ends in "/"; only those are removed with what they hold.
+  void LeaveNothingOf(const QStringList& paths);
+  // Removes the leftovers when no job still writes them.
+  void SweepLeftovers();
 
   RunSettings settings_;
   // The run's working folder, ending in "/".
@@ -217,4 +241,6 @@ class PipelineRun {
 
   RunObserver observer_;
   FolderRule rule_;
+  QStringList leftovers_;
+  std::unique_ptr<TTimer> sweepTimer_;
 };

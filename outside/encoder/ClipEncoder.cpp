@@ -253,7 +253,7 @@ bool ClipEncoder::PushAudio(const AudioBlock& block) {
   {
     std::lock_guard lock(audioMutex_);
     if (!FeedAudio(block)) {
-      Fail("audio encoding failed");
+      Fail(audio_.Error().empty() ? "audio encoding failed" : audio_.Error());
       return false;
     }
     position = static_cast<double>(audio_.Position()) / audio_.SampleRate();
@@ -288,9 +288,10 @@ void ClipEncoder::StopThreads() {
 }
 
 void ClipEncoder::Discard() {
+  // A stream finished beside one that failed is of no use alone.
   if (finished_) return;
-  video_.Discard();
-  audio_.Discard();
+  video_.Remove();
+  audio_.Remove();
 }
 
 // Called with gridMutex_ held.
@@ -333,7 +334,10 @@ bool ClipEncoder::Finish() {
     finished_ = true;
     return true;
   }
-  if (!failed_ && !cancelled_) Fail("the streams cannot be completed");
+  if (!failed_ && !cancelled_) {
+    const std::string& why = !video_.Error().empty() ? video_.Error() : audio_.Error();
+    Fail(why.empty() ? "the streams cannot be completed" : why);
+  }
   Discard();
   return false;
 }

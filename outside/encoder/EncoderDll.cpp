@@ -2,6 +2,8 @@
 // lets an exception cross into the caller.
 #include "outside/encoder/EncoderDll.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -81,6 +83,16 @@ std::int32_t D_Stop() {
     EncoderSession::Instance().Stop();
     return true;
   });
+}
+
+std::int32_t D_GetLastError(char* buffer, std::int32_t size) {
+  const std::string reason = EncoderSession::Instance().LastError();
+  if (buffer != nullptr && size > 0) {
+    const std::size_t kept = std::min(reason.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, reason.data(), kept);
+    buffer[kept] = '\0';
+  }
+  return static_cast<std::int32_t>(reason.size());
 }
 
 std::int32_t MPEG2StillEncode(const unsigned char* rows, std::int32_t, std::int32_t standard,

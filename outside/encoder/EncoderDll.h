@@ -133,6 +133,12 @@ LUMORA_EXPORT std::int32_t D_GetInfo(EncoderInfo* info);
 // Ends a running encoding promptly and removes its partial streams. Nothing
 // is posted for that run once it returns.
 LUMORA_EXPORT std::int32_t D_Stop();
+// Why the last run posted 887, in words for the user ("cannot create
+// <file>: No space left on device", "the file cannot be opened"): copied
+// with its closing NUL into buffer, cut to size - 1 bytes. Returns the
+// reason's whole length; 0 (and an empty text) when the last run did not
+// fail. Callable once WM_ENCODER_DONE has come.
+LUMORA_EXPORT std::int32_t D_GetLastError(char* buffer, std::int32_t size);
 
 // Encodes one 24-bit picture (rows from the top, blue-green-red, width x 3
 // bytes each, no gaps) of 720 x 576 (standard 2, PAL) or 720 x 480

@@ -18,8 +18,8 @@ namespace {
 // are taken from the file's headers and rounded by the caller.
 constexpr double kEndTolerance = 0.5;
 
-// The caller learns only that a clip failed; the reason goes to the
-// standard error stream for whoever looks into it.
+// The reason goes also to the standard error stream, for whoever looks
+// into a run that had no window.
 void LogFailure(const std::string& reason) {
   std::fprintf(stderr, "ZUVIVIREZED.DLL: the clip was not encoded: %s\n", reason.c_str());
 }
@@ -144,9 +144,11 @@ bool EncoderSession::Run() {
     run->source = std::move(source_);
   }
   lastProgress_ = EncodeProgress{};
+  lastError_.clear();
   if (!run->engine) {
     // Nothing to run: the caller still gets its one message.
     LogFailure(error);
+    lastError_ = error;
     PostMessage(run->window, WM_ENCODER_DONE, 0, ENCODER_FAILED);
     return false;
   }
@@ -180,7 +182,10 @@ void EncoderSession::Execute(ActiveRun* run) {
 bool EncoderSession::Report(ActiveRun* run, LPARAM result, const std::string& error) {
   std::lock_guard lock(mutex_);
   if (run->silenced) return false;
-  if (result == ENCODER_FAILED) LogFailure(error);
+  if (result == ENCODER_FAILED) {
+    LogFailure(error);
+    lastError_ = error;
+  }
   return PostMessage(run->window, WM_ENCODER_DONE, 0, result);
 }
 
@@ -201,6 +206,11 @@ void EncoderSession::EndRun() {
 }
 
 void EncoderSession::Stop() { EndRun(); }
+
+std::string EncoderSession::LastError() const {
+  std::lock_guard lock(mutex_);
+  return lastError_;
+}
 
 EncoderInfo EncoderSession::Info() const {
   EncodeProgress progress;

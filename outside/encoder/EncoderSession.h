@@ -37,6 +37,8 @@ class EncoderSession {
   bool Run();
   EncoderInfo Info() const;
   void Stop();
+  // Why the last run failed; empty when it did not.
+  std::string LastError() const;
 
  private:
   struct ActiveRun;
@@ -59,6 +61,7 @@ class EncoderSession {
   std::unique_ptr<ActiveRun> run_;
   // Progress of the last run, kept after it ended.
   EncodeProgress lastProgress_;
+  std::string lastError_;
 };
 
 }  // namespace encoder

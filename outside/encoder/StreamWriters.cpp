@@ -27,6 +27,15 @@ CodecPtr NoCodec(std::string* error, const std::string& reason) {
 
 FilePtr CreateFile(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "wb")); }
 
+// What went wrong with a stream's file, with the system's words for it (a
+// full disk, a folder that cannot be written): the user can act on those.
+std::string FileFailure(const char* what, const std::string& path) {
+  const int code = errno;
+  std::string reason = std::string(what) + " " + path;
+  if (code != 0) reason += std::string(": ") + std::strerror(code);
+  return reason;
+}
+
 bool WriteBytes(std::FILE* file, const std::uint8_t* data, std::size_t size) {
   return std::fwrite(data, 1, size, file) == size;
 }
@@ -88,6 +97,12 @@ void RemoveFile(FilePtr& file, const std::string& path) {
   if (!file) return;
   file.reset();
   std::remove(path.c_str());
+}
+
+// Removes a stream's file, open or already closed.
+void RemoveWritten(FilePtr& file, const std::string& path) {
+  file.reset();
+  if (!path.empty()) std::remove(path.c_str());
 }
 
 // A buffer of stereo samples in the encoder's format.
@@ -231,8 +246,9 @@ bool VideoStreamWriter::Open(const EncodeSettings& settings, const std::string& 
   codec_ = OpenVideoCodec(settings, error);
   if (!codec_) return false;
   buffer_ = VideoBufferModel(BufferLimits(settings));
+  errno = 0;
   file_ = CreateFile(path);
-  if (!file_) return Fail(error, "cannot create " + path);
+  if (!file_) return Fail(error, FileFailure("cannot create", path));
   path_ = path;
   return true;
 }
@@ -297,9 +313,10 @@ bool VideoStreamWriter::WriteGroup() {
       std::fprintf(stderr, "ZUVIVIREZED.DLL: picture %lld overruns the video buffer\n",
                    static_cast<long long>(picture.frame));
     }
+    errno = 0;
     if (!WriteBytes(file_.get(), packet->data, static_cast<std::size_t>(packet->size)) ||
         !WriteZeros(file_.get(), stuffing)) {
-      return Fail(&error_, "cannot write " + path_);
+      return Fail(&error_, FileFailure("cannot write", path_));
     }
     if (packet->size >= 4) std::memcpy(lastBytes_, packet->data + packet->size - 4, 4);
     if (stuffing > 0) std::memset(lastBytes_, 0, sizeof lastBytes_);
@@ -312,14 +329,17 @@ bool VideoStreamWriter::Finish() {
   if (avcodec_send_frame(codec_.get(), nullptr) < 0 || !Drain()) return false;
   if (!group_.empty() && !Commit()) return false;
   // Players and multiplexers expect the stream to end with a sequence end.
+  errno = 0;
   if (std::memcmp(lastBytes_, kSequenceEndCode, 4) != 0 &&
       !WriteBytes(file_.get(), kSequenceEndCode, sizeof kSequenceEndCode)) {
-    return false;
+    return Fail(&error_, FileFailure("cannot write", path_));
   }
-  return CloseFile(file_);
+  return CloseFile(file_) || Fail(&error_, FileFailure("cannot write", path_));
 }
 
 void VideoStreamWriter::Discard() { RemoveFile(file_, path_); }
+
+void VideoStreamWriter::Remove() { RemoveWritten(file_, path_); }
 
 AudioStreamWriter::~AudioStreamWriter() {
   Discard();
@@ -334,8 +354,9 @@ bool AudioStreamWriter::Open(const EncodeSettings& settings, const std::string& 
   frame_.reset(av_frame_alloc());
   fifo_ = av_audio_fifo_alloc(codec_->sample_fmt, 2, codec_->frame_size * 4);
   if (!packet_ || !frame_ || fifo_ == nullptr) return Fail(error, "out of memory");
+  errno = 0;
   file_ = CreateFile(path);
-  if (!file_) return Fail(error, "cannot create " + path);
+  if (!file_) return Fail(error, FileFailure("cannot create", path));
   path_ = path;
   return true;
 }
@@ -420,7 +441,12 @@ bool AudioStreamWriter::EncodeFull(bool flushPartial) {
   return true;
 }
 
-bool AudioStreamWriter::Drain() { return DrainToFile(codec_.get(), packet_.get(), file_.get()); }
+bool AudioStreamWriter::Drain() {
+  errno = 0;
+  if (DrainToFile(codec_.get(), packet_.get(), file_.get())) return true;
+  if (std::ferror(file_.get()) != 0) Fail(&error_, FileFailure("cannot write", path_));
+  return false;
+}
 
 bool AudioStreamWriter::Finish(std::int64_t total) {
   if (!file_) return false;
@@ -436,9 +462,12 @@ bool AudioStreamWriter::Finish(std::int64_t total) {
   if (position_ < total && !WriteSilence(total - position_)) return false;
   if (!EncodeFull(true)) return false;
   if (avcodec_send_frame(codec_.get(), nullptr) < 0 || !Drain()) return false;
-  return CloseFile(file_);
+  errno = 0;
+  return CloseFile(file_) || Fail(&error_, FileFailure("cannot write", path_));
 }
 
 void AudioStreamWriter::Discard() { RemoveFile(file_, path_); }
+
+void AudioStreamWriter::Remove() { RemoveWritten(file_, path_); }
 
 }  // namespace encoder

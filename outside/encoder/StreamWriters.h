@@ -45,6 +45,8 @@ class VideoStreamWriter {
   bool Finish();
   // Closes and removes the file unless it was finished.
   void Discard();
+  // Removes the file, also when it was finished: its clip was not.
+  void Remove();
   // Why Write or Finish failed, where the encoder's failure says more.
   const std::string& Error() const { return error_; }
 
@@ -88,6 +90,9 @@ class AudioStreamWriter {
   // the encoder and closes the file.
   bool Finish(std::int64_t total);
   void Discard();
+  void Remove();
+  // Why Write or Finish failed, where the file's failure says more.
+  const std::string& Error() const { return error_; }
 
  private:
   bool PrepareResampler(int channels, int rate);
@@ -102,6 +107,7 @@ class AudioStreamWriter {
   AVAudioFifo* fifo_ = nullptr;
   FilePtr file_;
   std::string path_;
+  std::string error_;
   int inChannels_ = 0;
   int inRate_ = 0;
   std::int64_t position_ = 0;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <utility>
 
+#include "core/Burnpubfunction.h"
+#include "platform/vcl/IniFile.h"
 #include "platform/win32/FileSystem.h"
 #include "tests/pipeline/ConvertFixture.h"
 
@@ -60,18 +62,22 @@ TEST_F(ConvertWindow, AClipWhoseStreamsAreMissingIsPassedOver) {
   EXPECT_FALSE(convert->Run().State().Muxing);
 }
 
-TEST_F(ConvertWindow, AFailedMultiplexIsLoggedWithTheToolsLastLineAndKeepsTheStreams) {
+TEST_F(ConvertWindow, AFailedMultiplexIsLoggedWithTheToolsLastLineAndKeepsOnlyTheStreams) {
   testsupport::TempDir sources, tools;
   Put("/clips/a.avi", 1.0);
   Prepare(3, true);
   scripted.onRun = WriteStreams(SourceStreams(Disc::VCD, sources));
+  // The multiplexer gives up part way, as on a full disk.
   ASSERT_TRUE(outsidetest::WriteFakeTool(
-      tools.Path(), {"mplex", {"**ERROR: [mplex] no room left"}, 0, "", "", 1}));
+      tools.Path(), {"mplex", {"**ERROR: [mplex] no room left"}, 4096, "-o", "", 1}));
   outsidetest::PathScope path(tools.Path(), false);
   ASSERT_TRUE(RunToEnd());
-  EXPECT_EQ(LogLines(), (QStringList{"Data preparation. >>>", "Convert a.avi >>> VOB_1.mpg",
-                                     "Mux a.avi >>>", "Can not mux a.avi!",
-                                     "**ERROR: [mplex] no room left", "Process finished."}));
+  EXPECT_EQ(LogLines(),
+            (QStringList{"Data preparation. >>>", "Convert a.avi >>> VOB_1.mpg", "Mux a.avi >>>",
+                         "Can not mux a.avi!", "**ERROR: [mplex] no room left",
+                         "The streams of a.avi stay in " + QString::fromStdString(work) +
+                             ": VOB_1_vid.mpg, VOB_1_aud.mpa.",
+                         "Process finished."}));
   EXPECT_EQ(NamesIn(work), (std::vector<std::string>{"VOB_1_aud.mpa", "VOB_1_vid.mpg"}));
 }
 
@@ -99,7 +105,10 @@ TEST_F(ConvertWindow, AMissingMultiplexerIsLoggedAndTheStreamsStay) {
     QStringList expected = {"Data preparation. >>>",
                             "Convert a.avi >>> VOB_1" + QString(c.discType == 1 ? ".vob" : ".mpg"),
                             "Mux a.avi >>>"};
-    expected << c.lines << "Process finished.";
+    expected << c.lines
+             << "The streams of a.avi stay in " + QString::fromStdString(work) + ": " +
+                    (c.discType == 1 ? "VOB_1.mpg, VOB_1.ac3." : "VOB_1_vid.mpg, VOB_1_aud.mpa.")
+             << "Process finished.";
     EXPECT_EQ(LogLines(), expected);
     EXPECT_EQ(NamesIn(work).size(), 2u) << "the two streams";
   }
@@ -211,8 +220,9 @@ TEST_F(ConvertWindow, StopWhileMultiplexingLetsTheJobFinishSilently) {
     gate.Open();
     SettleWorkers();
     EXPECT_EQ(LogLines(), stopped) << "no report of the ended job reaches the window";
-    EXPECT_EQ(NamesIn(work), std::vector<std::string>{"VOB_1.vob"})
-        << "the job finished its file and nothing else of the run is left";
+    EXPECT_TRUE(WaitForEvents([&] { return !convert->Run().LeftoversPending(); }, 60000));
+    EXPECT_TRUE(NamesIn(work).empty())
+        << "the job finished the stopped clip's file after the Stop, and it went with its streams";
   }
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(LogLines().last(), "Process finished.");
@@ -331,6 +341,104 @@ TEST_F(ConvertWindow, ARunThatEndsWhileStopOrCloseAsksStaysFinished) {
     EXPECT_FALSE(LogLines().contains("Process is terminated."));
     EXPECT_EQ(scripted.Count("Stop"), 0);
     EXPECT_FALSE(convert->Running());
+  }
+}
+
+TEST_F(ConvertWindow, ASourceThatTheRunWouldWriteOverIsRefusedAndLeftAlone) {
+  // A Video CD converted first; then a DVD from its files in the same
+  // working folder, whose video streams carry the same names.
+  Put(Clip("a.avi"), 1.0);
+  Put(Clip("b.avi"), 1.0);
+  Prepare(3, false);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(NamesIn(work), (std::vector<std::string>{"VOB_1.mpg", "VOB_2.mpg"}));
+  const auto fingerprint = [&] {
+    std::string out;
+    for (const char* name : {"VOB_1.mpg", "VOB_2.mpg"})
+      out += std::to_string(fs::file_size(work + name)) + " " +
+             std::to_string(fs::last_write_time(work + name).time_since_epoch().count()) + " ";
+    return out;
+  };
+  const std::string before = fingerprint();
+  MyMovieImage.Clear();
+  for (const char* name : {"VOB_1.mpg", "VOB_2.mpg"}) Put(QString::fromStdString(work + name), 1.0);
+  Prepare(1, true);
+  convert->Memo1->clear();
+  prompter->messages.clear();
+  convert->suiImageButton_StartClick();
+  EXPECT_FALSE(convert->Running());
+  EXPECT_EQ(prompter->Texts(),
+            std::vector<QString>{"The clip VOB_1.mpg (" + QString::fromStdString(work) +
+                                 "VOB_1.mpg) has the name of a file that this run writes in the "
+                                 "working folder " +
+                                 QString::fromStdString(work) +
+                                 ".\nPlease choose another working folder, or rename the clip's "
+                                 "file."});
+  EXPECT_TRUE(scripted.calls.empty()) << "nothing was encoded";
+  EXPECT_TRUE(LogLines().isEmpty());
+  EXPECT_EQ(NamesIn(work), (std::vector<std::string>{"VOB_1.mpg", "VOB_2.mpg"}));
+  EXPECT_EQ(fingerprint(), before);
+}
+
+TEST_F(ConvertWindow, AWorkingFolderThatCannotBeWrittenIsRefusedAndNotKept) {
+  Put("/clips/a.avi", 1.0);
+  const std::string file = workDir / "a file";
+  ASSERT_TRUE(testsupport::WriteFile(file, "x"));
+  for (const QString& folder :
+       {QString::fromStdString(file) + "/work/", QString("/proc/lumora work/")}) {
+    SCOPED_TRACE(folder.toStdString());
+    Prepare(1, true);
+    const QString text =
+        "Can not write to the working folder " + folder + ".\nPlease choose another folder.";
+    const QString kept = TIniFile(ConfigIniPath()).ReadString("Config", "Working Folder", "");
+    convert->SetWorkingFolder(folder);
+    prompter->messages.clear();
+    convert->suiImageButton_StartClick();
+    EXPECT_FALSE(convert->Running());
+    EXPECT_EQ(prompter->Texts(), std::vector<QString>{text});
+    EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString("Config", "Working Folder", ""), kept);
+    EXPECT_TRUE(scripted.calls.empty());
+
+    convert->SetWorkingFolder(QString::fromStdString(work));
+    prompter->messages.clear();
+    prompter->fileAnswers.push_back({folder});
+    convert->suiImageButton_BrowseClick();
+    EXPECT_EQ(prompter->Texts(), std::vector<QString>{text});
+    EXPECT_EQ(convert->suiEdit_WorkingFolder->text().toStdString(), work);
+  }
+}
+
+TEST_F(ConvertWindow, TheEncodersReasonIsLoggedWithTheClipsName) {
+  struct Case {
+    const char* what;
+    std::function<void(ConvertWindow&)> arrange;
+    QString line;
+  };
+  const Case cases[] = {
+      {"a source that cannot be opened",
+       [](ConvertWindow& t) { t.Put(t.NotMedia("broken.avi"), 1.0); },
+       "Can not convert broken.avi: the file cannot be opened"},
+      {"a stream that cannot be created",
+       [](ConvertWindow& t) {
+         t.Put(t.Clip("a.avi"), 1.0);
+         // A folder stands where the clip's audio stream is to be written.
+         fs::create_directories(t.work + "VOB_1.ac3/inside");
+       },
+       "Can not convert a.avi: cannot create " + QString::fromStdString(work) +
+           "VOB_1.ac3: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MyMovieImage.Clear();
+    fs::remove_all(work);
+    ForceDirectories(work);
+    c.arrange(*this);
+    Prepare(1, false);
+    convert->Memo1->clear();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(LogLines(), (QStringList{"Data preparation. >>>",
+                                       "Convert " + MyMovieImage[0]->ClipName + " >>> VOB_1.vob",
+                                       c.line, "Process is terminated."}));
   }
 }
 

@@ -186,7 +186,7 @@ TEST_F(VobInputWindow, AMissingMenuDescriptionOrPictureEndsTheRun) {
   EXPECT_EQ(prompter->Texts(),
             std::vector<QString>{"Can not find menu information, skip menu creator."});
   EXPECT_EQ(LogLines().last(), "Process is terminated.");
-  EXPECT_FALSE(fs::exists(work + "DVD_DISC"));
+  EXPECT_TRUE(outsidetest::NamesIn(work).empty()) << "the menu still went with the run";
 
   fs::remove(program.Path() + "RES/backbitmap_P.bmp");
   Open();
@@ -194,6 +194,20 @@ TEST_F(VobInputWindow, AMissingMenuDescriptionOrPictureEndsTheRun) {
   EXPECT_EQ(LogLines().last(), "Process is terminated.");
   EXPECT_EQ(prompter->messages.size(), 1u) << "no box for a missing picture";
   EXPECT_FALSE(handleMovieThread) << "no authoring job was started";
+}
+
+TEST_F(VobInputWindow, AFailedBuildLeavesNothingBehind) {
+  // A file under a VOB file's name that the authoring cannot read.
+  ASSERT_TRUE(testsupport::WriteFile(media / "Holiday part 2.VOB", std::string(928, 'x')));
+  ASSERT_TRUE(WriteMenus());
+  Open();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_TRUE(LogLines().contains("Can not create DVD directory!"))
+      << LogLines().join('\n').toStdString();
+  EXPECT_EQ(LogLines().last(), "Process is terminated.");
+  ASSERT_TRUE(pipelinetest::WaitForEvents([&] { return !convert->Run().LeftoversPending(); }));
+  EXPECT_TRUE(outsidetest::NamesIn(work).empty()) << "no menu and no part of a DVD folder";
+  EXPECT_TRUE(FileExists(media / "Holiday part 1.vob")) << "the user's files stay";
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // and with which message, the volume name made unique, Browse with too
 // little room, PAL and NTSC, and reports that arrive when no run waits.
 #include <QFileInfo>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/Burnpubfunction.h"
 #include "pipeline/HandleMovieThread.h"
 #include "pipeline/KR_SpumuxThread.h"
+#include "platform/vcl/IniFile.h"
 #include "platform/win32/Messages.h"
+#include "tests/outside/OutsideFixtures.h"
 #include "tests/pipeline/DiscBuilderFixture.h"
 
 namespace pipelinetest {
@@ -152,6 +155,81 @@ TEST_F(DiscBuilderTest, ReportsThatNoRunWaitsForChangeNothing) {
   EXPECT_FALSE(form_->RunOn());
   EXPECT_FALSE(handleMovieThread);
   EXPECT_FALSE(QFileInfo::exists(Work()));
+}
+
+TEST_F(DiscBuilderTest, AClipThatTheRunWouldWriteOverIsRefusedAndLeftAlone) {
+  struct Case {
+    const char* what;
+    int discType;
+    std::vector<std::string> clips;
+    bool throughLink;  // the working folder names the clips' folder by a link
+  };
+  const Case cases[] = {
+      {"a VCD clip named as the run's first output", 3, {"VCD_DISC_1.mpg"}, false},
+      {"a DVD clip named as the second clip's video stream", 1, {"A.mp4", "DVD_DISC_2.mpg"}, false},
+      {"the clips' folder under another name", 3, {"VCD_DISC_1.mpg"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProject();
+    for (const std::string& clip : c.clips) AddClip(clip, 1.0);
+    const std::string before = SourcesFingerprint();
+    QString folder = clips_;
+    if (c.throughLink) {
+      folder = QString::fromStdString(root_.Path()) + "link to clips/";
+      fs::remove(folder.chopped(1).toStdString());
+      fs::create_directory_symlink(clips_.chopped(1).toStdString(),
+                                   folder.chopped(1).toStdString());
+    }
+    Prepare(c.discType, false);
+    form_->suiEdit_WorkingFolder->setText(folder);
+    prompter_->messages.clear();
+    form_->suiImageButton_StartClick();
+    EXPECT_FALSE(form_->RunOn());
+    const QString clipName = QString::fromStdString(c.clips.back());
+    ASSERT_EQ(prompter_->messages.size(), 1u) << Log().join('\n').toStdString();
+    EXPECT_EQ(prompter_->messages[0].text,
+              "The clip " + clipName + " (" + clips_ + clipName +
+                  ") has the name of a file that this run writes in the working folder " + folder +
+                  ".\nPlease choose another working folder, or rename the clip's file.");
+    EXPECT_TRUE(Log().isEmpty());
+    EXPECT_EQ(SourcesFingerprint(), before);
+    std::vector<std::string> names;
+    for (const std::string& clip : c.clips) names.push_back(clip);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(outsidetest::NamesIn(clips_.toStdString()), names) << "nothing made or removed";
+  }
+}
+
+TEST_F(DiscBuilderTest, AWorkingFolderThatCannotBeWrittenIsRefusedAndNotKept) {
+  AddClip("A.mp4", 1.0);
+  // A file where a folder of the path should be, and a file system that
+  // takes no files: both refuse also the administrator.
+  const QString file = QString::fromStdString(root_.Path()) + "a file";
+  ASSERT_TRUE(testsupport::WriteFile(file.toStdString(), "x"));
+  const QString config = ConfigIniPath();
+  for (const QString& folder : {file + "/work/", QString("/proc/lumora work/")}) {
+    SCOPED_TRACE(folder.toStdString());
+    Prepare(1, false);
+    const QString text =
+        "Can not write to the working folder " + folder + ".\nPlease choose another folder.";
+    const QString kept = TIniFile(config).ReadString("Config", "Working Folder", "");
+    form_->suiEdit_WorkingFolder->setText(folder);
+    prompter_->messages.clear();
+    form_->suiImageButton_StartClick();
+    EXPECT_FALSE(form_->RunOn());
+    EXPECT_EQ(prompter_->Texts(), std::vector<QString>{text});
+    EXPECT_EQ(TIniFile(config).ReadString("Config", "Working Folder", ""), kept);
+    EXPECT_TRUE(Log().isEmpty());
+
+    // Browse to it keeps the folder the box had.
+    form_->suiEdit_WorkingFolder->setText(Work());
+    prompter_->messages.clear();
+    prompter_->fileAnswers = {{folder}};
+    form_->suiImageButton_BrowseClick();
+    EXPECT_EQ(prompter_->Texts(), std::vector<QString>{text});
+    EXPECT_EQ(form_->suiEdit_WorkingFolder->text(), Work());
+  }
 }
 
 }  // namespace

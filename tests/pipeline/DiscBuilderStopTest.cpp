@@ -73,19 +73,11 @@ class DiscBuilderStopTest : public DiscBuilderTest {
     EXPECT_EQ(log.count("Process is terminated."), 1) << log.join('\n').toStdString();
     EXPECT_EQ(log.last(), "Process is terminated.") << log.join('\n').toStdString();
     EXPECT_FALSE(log.contains("Process finished."));
-    // A library call that could not be interrupted may still have finished
-    // its product, whole; nothing else of a later step was made, and no
-    // partial or stray file is left.
-    if (std::string(c.stage) != "authoring") {
-      EXPECT_FALSE(Exists(Work() + "DVD_DISC"));
-    }
-    if (std::string(c.stage) != "imaging") {
-      EXPECT_FALSE(Exists(Work() + "vcd_disc.cue"));
-    }
-    for (const std::string& name : outsidetest::NamesIn(Work().toStdString())) {
-      EXPECT_EQ(name.find("subtitle"), std::string::npos) << name;
-      EXPECT_NE(name.front(), '.') << name;
-    }
+    // A library call that could not be interrupted may have finished its
+    // product after the Stop; once it has ended, nothing the run made is
+    // left: no clip's files, no menu, no DVD folder and no image.
+    ASSERT_TRUE(WaitUntil([&] { return !form_->Run().LeftoversPending(); }));
+    EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), std::vector<std::string>{});
     EXPECT_EQ(SourcesFingerprint(), sources);
   }
 };

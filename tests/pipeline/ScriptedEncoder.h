@@ -43,6 +43,9 @@ class ScriptedEncoder : public EncoderLibrary {
   }
   void GetInfo(EncoderInfo* out) override { *out = info; }
   void Stop() override { calls.push_back("Stop"); }
+  // What the library says of a failed clip.
+  QString failure;
+  QString LastError() override { return failure; }
   int Count(const std::string& call) const;
 };
 
