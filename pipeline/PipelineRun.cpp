@@ -236,10 +236,18 @@ bool PipelineRun::LogMuxEnd(const TMessage& message, const QString& reason,
     if (message.LParam == MUX_ARGC_DVD) Log("Can not mux " + clip.ClipName + "!");
     return false;
   }
-  if (NonEmptyFile(ClipFileNames(work_, clip.OutputName, settings_.disc).Output)) return true;
-  // The streams stay in the working folder for another try.
+  const ClipFiles files = ClipFileNames(work_, clip.OutputName, settings_.disc);
+  if (NonEmptyFile(files.Output)) return true;
   Log("Can not mux " + clip.ClipName + "!");
   if (!reason.isEmpty()) Log(reason);
+  // The multiplexer's words do not say that the disk is full; the program
+  // stream needs about the room its streams take.
+  const std::uint64_t streamBytes = FileSize(files.Video.toStdString()).value_or(0) +
+                                    FileSize(files.Audio.toStdString()).value_or(0);
+  const auto neededMB = static_cast<std::int64_t>(streamBytes / (1024 * 1024) + 1);
+  if (const auto freeMB = FreeMegabytes(work_); freeMB && *freeMB < neededMB)
+    Log("The disk of the working folder " + work_ + " is full: " + QString::number(*freeMB) +
+        " MB free, the clip needs about " + QString::number(neededMB) + " MB.");
   return false;
 }
 

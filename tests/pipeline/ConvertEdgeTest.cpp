@@ -67,14 +67,19 @@ TEST_F(ConvertWindow, AFailedMultiplexIsLoggedWithTheToolsLastLineAndKeepsOnlyTh
   Put("/clips/a.avi", 1.0);
   Prepare(3, true);
   scripted.onRun = WriteStreams(SourceStreams(Disc::VCD, sources));
-  // The multiplexer gives up part way, as on a full disk.
+  // The multiplexer gives up part way, as on a disk that fills after Start.
   ASSERT_TRUE(outsidetest::WriteFakeTool(
       tools.Path(), {"mplex", {"**ERROR: [mplex] no room left"}, 4096, "-o", "", 1}));
+  convert->Run().FreeMegabytes = [&](const QString&) -> std::optional<std::int64_t> {
+    return convert->Running() ? 0 : 100000;
+  };
   outsidetest::PathScope path(tools.Path(), false);
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(LogLines(),
             (QStringList{"Data preparation. >>>", "Convert a.avi >>> VOB_1.mpg", "Mux a.avi >>>",
                          "Can not mux a.avi!", "**ERROR: [mplex] no room left",
+                         "The disk of the working folder " + QString::fromStdString(work) +
+                             " is full: 0 MB free, the clip needs about 1 MB.",
                          "The streams of a.avi stay in " + QString::fromStdString(work) +
                              ": VOB_1_vid.mpg, VOB_1_aud.mpa.",
                          "Process finished."}));

@@ -184,6 +184,14 @@ TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutp
        {"vcdxbuild", {"ERR: cannot open the MPEG track"}, 0, "", "", 1},
        "Can not build the disc image @vcd_disc.cue: ERR: cannot open the MPEG track",
        {"VCD_DISC_1.mpg"}},
+      // A multiplexer that gives up part way, as on a full disk: the clip's
+      // streams are of no use to a disc without it.
+      {"multiplexing",
+       3,
+       "",
+       {"mplex", {"**ERROR: [mplex] no room left"}, 4096, "-o", "", 1},
+       "**ERROR: [mplex] no room left",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
