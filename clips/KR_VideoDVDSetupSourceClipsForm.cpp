@@ -207,7 +207,7 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::ConnectHandlers() {
     connect(button, &QAbstractButton::clicked, this,
             [this, button] { suiImageButton_SetBeginClick(button); });
   connect(suiImageButton_Burn, &QAbstractButton::clicked, this, [this] {
-    if (nextRoute_ != nullptr) (this->*nextRoute_)();
+    if (nextRoute_) nextRoute_();
   });
   connect(suiTrackBar_Image, &QSlider::valueChanged, this, [this] { suiTrackBar_ImageChange(); });
   connect(suiComboBox_ChapterInterval, &QComboBox::currentIndexChanged, this,
@@ -293,7 +293,7 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::AdoptClip(TKR_MovieImage* clip, int 
 
 void TKR_Video_DVD_Setup_Source_Clips_Form::BindNext(
     void (TKR_Video_DVD_Setup_Source_Clips_Form::*route)()) {
-  nextRoute_ = route;
+  nextRoute_ = [this, route] { (this->*route)(); };
 }
 
 void TKR_Video_DVD_Setup_Source_Clips_Form::ShowDvdOnlyControls(bool shown) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -196,7 +197,7 @@ class TKR_Video_DVD_Setup_Source_Clips_Form : public TForm {
   // True when a probe report belongs to the load in progress.
   bool IsCurrentReport(const TMessage& message) const;
 
-  void (TKR_Video_DVD_Setup_Source_Clips_Form::*nextRoute_)() = nullptr;
+  std::function<void()> nextRoute_;
   // One guard per route that opens a pipeline window: a click while its
   // set-up or window runs does nothing.
   bool builderBusy_ = false;
