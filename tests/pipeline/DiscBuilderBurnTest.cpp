@@ -5,8 +5,12 @@
 // Close while an image burns to the simulated recorder.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <algorithm>
+#include <deque>
+#include <functional>
 
 #include "burn/DvdBurnSession.h"
 #include "core/Burnpubfunction.h"
@@ -266,6 +270,91 @@ TEST_F(DiscBuilderBurnTest, CloseDuringACdBurnAbortsAndWaitsForTheWriter) {
   EXPECT_TRUE(QFileInfo::exists(Work() + "vcd_disc.bin"));
   QCoreApplication::processEvents();
   EXPECT_EQ(Log().count("Process is terminated."), 1);
+}
+
+TEST_F(DiscBuilderBurnTest, TheCdBurnsMessagesEndTheRunInTheWindow) {
+  const QString insertCd =
+      "No matched disc in burner, insert blank CD disc and click \n\"Yes\".\nClick \"Cancel\" to "
+      "cancel progress!";
+  const QString tooBig =
+      "The size of disc image file larger than blank disc's, this means it \nwill damage blank "
+      "disc.\nDo you want to continue?\nClick \"Yes\" to continue, and click \"No\" to stop it!";
+  const QString cue = Work() + "vcd_disc.cue";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;  // before Start
+    // What happens to the image once the burn asks for the disc's type.
+    std::function<void()> atBurn;
+    std::deque<int> answers;
+    std::vector<QString> questions;
+    QString lastBurnLine;  // the burn's last line before "Process is terminated."
+  };
+  const Case cases[] = {
+      {"no disc, Cancel at the insert question",
+       [&] { sim_->SetMedium(0, sim::Medium::None, true); },
+       {},
+       {mrYes, mrCancel},
+       {NoMatchedDiscQuestion(), insertCd},
+       "Starting to burn..."},
+      {"a disc that is neither CD-R nor CD-RW",
+       [&] { sim_->SetMedium(0, sim::Medium::DVDR, true); },
+       {},
+       {},
+       {},
+       "Burning progress is terminated."},
+      {"the cue file gone",
+       {},
+       [&] { QFile::remove(cue); },
+       {},
+       {"Can't find \n" + cue},
+       "CD-R disc.."},
+      {"a cue file the reader refuses",
+       {},
+       [&] { testsupport::WriteFile(cue.toStdString(), "TRACK 01 NONSENSE\r\n"); },
+       {},
+       {"Can't load \n" + cue},
+       "CD-R disc.."},
+      {"a disc that cannot be written when the burn starts",
+       [&] {
+         sim::DriveConfig small;
+         small.capacity = 100;
+         sim_->Reset({small});
+         prompter_->onMessage = [&](const MessageRequest& request) {
+           if (request.text == tooBig)
+             sim_->AddFault(0, sim::Fault{.opcode = 0x51, .times = 100, .key = 5, .asc = 0x24});
+         };
+       },
+       {},
+       {mrYes},
+       {tooBig, "Error,Disc is not writable."},
+       "Burning disc image,Please waiting..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_->Reset({sim::DriveConfig()});
+    prompter_->messages.clear();
+    prompter_->onMessage = nullptr;
+    AddClip("Clip.mp4", 0.5);
+    Prepare(3, false);
+    if (c.arrange) c.arrange();
+    prompter_->messageAnswers = c.answers;
+    bool done = false;
+    const QMetaObject::Connection hook =
+        QObject::connect(form_->Memo1, &QPlainTextEdit::textChanged, form_.get(), [&] {
+          if (!done && c.atBurn && Log().endsWith("Getting disc type...")) {
+            done = true;
+            c.atBurn();
+          }
+        });
+    ASSERT_TRUE(RunToEnd());
+    QObject::disconnect(hook);
+    EXPECT_EQ(prompter_->Texts(), c.questions);
+    ASSERT_GE(Log().size(), 2);
+    EXPECT_EQ(Log().mid(Log().size() - 2), (QStringList{c.lastBurnLine, "Process is terminated."}));
+    EXPECT_TRUE(sim_->Written(0).empty());
+    ResetProject();
+  }
+  prompter_->onMessage = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The test build of WNASPI32.DLL: the two ASPI entry points, served by
 // simulated recorders, and SimDrive_Control for the tests.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,16 @@ namespace {
 
 class Simulator final : public SimControl {
  public:
-  Simulator() { Reset({DriveConfig{}}); }
+  // LUMORA_SIM_PACED_SPEED (kilobytes per second) slows the drive down, so
+  // that a trial of the program can close or stop a burn while it writes.
+  Simulator() {
+    DriveConfig drive;
+    if (const char* paced = std::getenv("LUMORA_SIM_PACED_SPEED")) {
+      drive.pacedSpeed = std::uint32_t(std::strtoul(paced, nullptr, 10));
+      drive.bufferBytes = 65536;
+    }
+    Reset({drive});
+  }
 
   void Reset(const std::vector<DriveConfig>& drives) override {
     std::lock_guard lock(mutex_);
