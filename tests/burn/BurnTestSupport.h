@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/aspi/OpticalDrives.h"
 #include "platform/win32/Library.h"
 #include "tests/burn/fake/FakeHwe.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -17,6 +18,16 @@
 class QObject;
 
 namespace burntest {
+
+// A machine without optical drives, in place of the kernel's.
+class NoDrives final : public OpticalDrives {
+ public:
+  bool Exists(int) override { return false; }
+  int Open(int, bool) override { return -1; }
+  void Close(int) override {}
+  std::optional<ScsiAddress> Address(int) override { return std::nullopt; }
+  PassThroughResult Execute(int, const PassThroughRequest&) override { return {}; }
+};
 
 // Runs the GUI thread's events until the condition holds; false after the
 // bound.

@@ -28,16 +28,6 @@ const QString kInsertCd =
 
 constexpr int kSectors = 300;
 
-// A machine without optical drives, in place of the kernel's.
-class NoDrives final : public OpticalDrives {
- public:
-  bool Exists(int) override { return false; }
-  int Open(int, bool) override { return -1; }
-  void Close(int) override {}
-  std::optional<ScsiAddress> Address(int) override { return std::nullopt; }
-  PassThroughResult Execute(int, const PassThroughRequest&) override { return {}; }
-};
-
 class CdSessionTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -138,7 +128,7 @@ TEST_F(CdSessionTest, SetUpWithoutATransportOrADrive) {
       {"no drive", true,
        "New Burner Devices Can't be used by your CD/DVD Writer. Please see help file content !"},
   };
-  NoDrives none;
+  burntest::NoDrives none;
   SetSystemOpticalDrives(&none);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "burn/DvdBurnSession.h"
+#include "burn/scsi/mbASPI.h"
 #include "core/Burnpubfunction.h"
 #include "platform/win32/Messages.h"
 #include "tests/burn/BurnTestSupport.h"
@@ -355,6 +356,31 @@ TEST_F(DiscBuilderBurnTest, TheCdBurnsMessagesEndTheRunInTheWindow) {
     ResetProject();
   }
   prompter_->onMessage = nullptr;
+}
+
+// The window's own loader holds the simulated recorder's library, so a
+// machine without any transport is tried on the CD session alone; here the
+// transport answers and finds no drive.
+TEST_F(DiscBuilderBurnTest, ACdDiscWithoutADriveIsToldWhenTheWindowOpens) {
+  burntest::NoDrives none;
+  SetSystemOpticalDrives(&none);
+  mbASPI::_DeInitializeASPI();
+  sim_->Reset({});
+  s_WorkFolderPath = Work();
+  EXPECT_FALSE(form_->InitDiscBuilder(3));
+  EXPECT_EQ(prompter_->Texts(),
+            std::vector<QString>{"New Burner Devices Can't be used by your CD/DVD Writer. Please "
+                                 "see help file content !"});
+  EXPECT_EQ(form_->suiComboBox_Drive->count(), 0);
+
+  // With the recorder back, the window finds its drive again.
+  mbASPI::_DeInitializeASPI();
+  sim_->Reset({sim::DriveConfig()});
+  prompter_->messages.clear();
+  EXPECT_TRUE(form_->InitDiscBuilder(3));
+  EXPECT_TRUE(prompter_->Texts().empty());
+  EXPECT_EQ(form_->suiComboBox_Drive->count(), 1);
+  SetSystemOpticalDrives(nullptr);
 }
 
 }  // namespace
