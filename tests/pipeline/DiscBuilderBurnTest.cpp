@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 
 #include "burn/DvdBurnSession.h"
 #include "burn/scsi/mbASPI.h"
@@ -358,23 +359,44 @@ TEST_F(DiscBuilderBurnTest, TheCdBurnsMessagesEndTheRunInTheWindow) {
   prompter_->onMessage = nullptr;
 }
 
-// The window's own loader holds the simulated recorder's library, so a
-// machine without any transport is tried on the CD session alone; here the
-// transport answers and finds no drive.
-TEST_F(DiscBuilderBurnTest, ACdDiscWithoutADriveIsToldWhenTheWindowOpens) {
+// A CD disc type on a machine where the window finds no transport to a
+// writer, or a transport and no drive: the window tells so when it opens.
+TEST_F(DiscBuilderBurnTest, ACdDiscWithoutATransportOrADriveIsToldWhenTheWindowOpens) {
+  struct Case {
+    const char* what;
+    bool transport;  // else an ASPI library that serves no entry points
+    QString message;
+  };
+  const Case cases[] = {
+      {"no transport", false,
+       "VCD SVCD burner can't used for your Writer Device,you need to install the ASPI layer."},
+      {"no drive", true,
+       "New Burner Devices Can't be used by your CD/DVD Writer. Please see help file content !"},
+  };
   burntest::NoDrives none;
   SetSystemOpticalDrives(&none);
-  mbASPI::_DeInitializeASPI();
-  sim_->Reset({});
-  s_WorkFolderPath = Work();
-  EXPECT_FALSE(form_->InitDiscBuilder(3));
-  EXPECT_EQ(prompter_->Texts(),
-            std::vector<QString>{"New Burner Devices Can't be used by your CD/DVD Writer. Please "
-                                 "see help file content !"});
-  EXPECT_EQ(form_->suiComboBox_Drive->count(), 0);
-
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mbASPI::FinalizeTransport();
+    prompter_->messages.clear();
+    std::optional<testsupport::TempProgramFolder> bare;
+    std::optional<LoadedLibrary> library;
+    if (c.transport) {
+      sim_->Reset({});
+    } else {
+      bare.emplace();
+      library.emplace(
+          burntest::PlaceLibrary(bare->Path(), burntest::FakeVcdLibrary(), "WNASPI32.DLL"));
+    }
+    s_WorkFolderPath = Work();
+    EXPECT_FALSE(form_->InitDiscBuilder(3));
+    const std::vector<QString> texts = prompter_->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].startsWith(c.message)) << texts[0].toStdString();
+    EXPECT_EQ(form_->suiComboBox_Drive->count(), 0);
+  }
   // With the recorder back, the window finds its drive again.
-  mbASPI::_DeInitializeASPI();
+  mbASPI::FinalizeTransport();
   sim_->Reset({sim::DriveConfig()});
   prompter_->messages.clear();
   EXPECT_TRUE(form_->InitDiscBuilder(3));
