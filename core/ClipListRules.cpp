@@ -84,3 +84,13 @@ double ChapterIntervalFor(int item) {
       return 600;
   }
 }
+
+QString ImageRatioRefusal(DiscType disc, const std::vector<const MovieClipData*>& clips) {
+  if (!IsDvd(disc) || clips.empty()) return QString();
+  const bool firstWide = clips.front()->AspectIndex == 2;
+  for (const MovieClipData* clip : clips)
+    if ((clip->AspectIndex == 2) != firstWide)
+      return "The clips of a DVD must all have the same image ratio: set every clip to 16:9, "
+             "or none of them.";
+  return QString();
+}

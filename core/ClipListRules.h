@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/DiscType.h"
+#include "core/KR_MovieImage.h"
+
 // The part of a name from its last dot on, dot included ("" without a dot).
 QString NameExtension(const QString& name);
 
@@ -45,3 +48,8 @@ QString CodecMessage(const QStringList& failed, const QString& codecAddress);
 
 // The auto-chapter interval in seconds for an item of the interval box.
 double ChapterIntervalFor(int item);
+
+// Why the clips cannot make one DVD's titles: one title set has one image
+// ratio, so 16:9 clips and others cannot be mixed. Empty when they can, and
+// for SVCD and VCD.
+QString ImageRatioRefusal(DiscType disc, const std::vector<const MovieClipData*>& clips);

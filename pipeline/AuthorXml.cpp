@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Kr_pubfunction.h"
 #include "core/XmlEscape.h"
 #include "platform/win32/Numeric.h"
 
@@ -63,10 +64,16 @@ void AddTitlesHead(Lines& out, const AuthorModel& m) {
   if (ShowsSubtitles(m)) out.Add(10, "<subpicture lang=" + Quoted(m.subtitleLanguage) + "/>");
 }
 
-QString MarksText(const std::vector<double>& marks) {
-  QStringList texts;
-  for (double mark : marks) texts << ChapterTimeText(mark);
-  return texts.isEmpty() ? ChapterTimeText(0) : texts.join(',');
+constexpr int kSecondsPerDay = 86400;
+
+// "hh:mm:ss.00". Past a day the time text of the program reads "More than
+// 1 day", which dvdauthor cannot parse; the hours then simply count on.
+QString ChapterTimeText(int seconds) {
+  if (seconds <= kSecondsPerDay) return SecondsToTimeText(seconds) + ".00";
+  return QString("%1:%2:%3.00")
+      .arg(seconds / 3600)
+      .arg(seconds / 60 % 60, 2, 10, QChar('0'))
+      .arg(seconds % 60, 2, 10, QChar('0'));
 }
 
 // One title's program chain; the last title returns to the disc's menu.
@@ -74,8 +81,8 @@ void AddTitle(Lines& out, const AuthorModel& m, std::size_t k) {
   const AuthorTitle& title = m.titles[k];
   out.Add(8, "<pgc>");
   if (title.subtitle && m.form != AuthorForm::VobInput) out.Add(10, "<pre> subtitle=64; </pre>");
-  out.Add(10,
-          "<vob file=" + Quoted(title.vob) + " chapters=" + Quoted(MarksText(title.marks)) + " />");
+  out.Add(10, "<vob file=" + Quoted(title.vob) + " chapters=" + Quoted(ChaptersText(title.marks)) +
+                  " />");
   // The chapter-menu form has always written a blank before the semicolon.
   const char* next = m.form == AuthorForm::ChapterMenus ? "<post>jump title %1 ;</post>"
                                                         : "<post>jump title %1;</post>";
@@ -205,30 +212,28 @@ QStringList AuthorXmlLines(const AuthorModel& model) {
   return {};
 }
 
-QString ChapterTimeText(double seconds) {
-  const std::int64_t hundredths = std::max<std::int64_t>(0, ClampToInt64(seconds * 100.0));
-  const std::int64_t whole = hundredths / 100;
-  return QString("%1:%2:%3.%4")
-      .arg(whole / 3600)
-      .arg(whole / 60 % 60, 2, 10, QChar('0'))
-      .arg(whole % 60, 2, 10, QChar('0'))
-      .arg(hundredths % 100, 2, 10, QChar('0'));
+QString ChaptersText(const std::vector<int>& marks) {
+  if (marks.empty()) return "0";
+  if (marks.size() == 1) return "00:00:00.00";
+  QString text = "0";
+  for (std::size_t i = 1; i < marks.size(); ++i) text += ", " + ChapterTimeText(marks[i]);
+  return text;
 }
 
 TitleChapters ChapterMarks(const std::vector<double>& sourceStarts, double begin, double length) {
   TitleChapters result;
-  std::vector<double> relative;
-  for (double start : sourceStarts) {
-    // Marks are kept to hundredths, as they are written.
-    const double r = std::max<std::int64_t>(0, ClampToInt64((start - begin) * 100.0)) / 100.0;
-    relative.push_back(r);
-  }
-  result.marks.push_back(0.0);
-  for (double r : relative)
+  if (sourceStarts.empty()) return result;
+  // Whole seconds into the title, as the marks are written; a start before
+  // the title counts as its beginning.
+  std::vector<int> relative;
+  for (double start : sourceStarts)
+    relative.push_back(start > begin ? ClampToInt(std::trunc(start - begin)) : 0);
+  result.marks.push_back(0);
+  for (int r : relative)
     if (r < length) result.marks.push_back(r);
   std::sort(result.marks.begin(), result.marks.end());
   result.marks.erase(std::unique(result.marks.begin(), result.marks.end()), result.marks.end());
-  for (double r : relative) {
+  for (int r : relative) {
     // The chapter holding r: the last mark at or before it.
     const auto after = std::upper_bound(result.marks.begin(), result.marks.end(), r);
     result.buttonChapters.push_back(static_cast<int>(after - result.marks.begin()));

@@ -24,9 +24,11 @@ enum class AuthorForm {
 };
 
 struct AuthorTitle {
-  QString vob;                     // the title's VOB file
-  bool subtitle = false;           // the VOB carries a subpicture stream to show
-  std::vector<double> marks{0.0};  // chapter starts in the title, seconds, ascending
+  QString vob;            // the title's VOB file
+  bool subtitle = false;  // the VOB carries a subpicture stream to show
+  // Chapter starts in the title, whole seconds, ascending, 0 first; empty
+  // for a chapter page that has no times.
+  std::vector<int> marks{0};
 };
 
 struct AuthorChapterMenu {
@@ -55,17 +57,19 @@ QStringList AuthorXmlLines(const AuthorModel& model);
 // Chapter marks of one title. The designer keeps chapter starts as positions
 // in the source clip, in any order; the title begins at the clip's begin
 // point and lasts `length` seconds. Marks are the starts relative to the
-// title, inside it, ascending and without repeats, always with 0 first; each
-// chapter button plays the chapter that holds its start (a start before the
-// title plays chapter 1, one past its end the last chapter).
+// title in whole seconds (truncated), inside it, ascending and without
+// repeats, with 0 first; each chapter button plays the chapter that holds
+// its start (a start before the title plays chapter 1, one past its end the
+// last chapter). A page without starts has no marks and no buttons.
 struct TitleChapters {
-  std::vector<double> marks;
+  std::vector<int> marks;
   std::vector<int> buttonChapters;  // one per source start, in the given order
 };
 TitleChapters ChapterMarks(const std::vector<double>& sourceStarts, double begin, double length);
 
-// "h:mm:ss.ss" (hundredths truncated), as dvdauthor reads chapter times.
-QString ChapterTimeText(double seconds);
+// A title's "chapters" attribute: "00:00:00.00" for a single chapter, else
+// "0" and then ", hh:mm:ss.00" for each later mark; "0" without marks.
+QString ChaptersText(const std::vector<int>& marks);
 
 // The folder folder + name, or, when that exists, folder + name + "_" + n for
 // the smallest n from 1 whose folder does not exist; nothing when none is free

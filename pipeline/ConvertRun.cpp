@@ -174,8 +174,8 @@ void ConvertRun::TimerTimer() {
 }
 
 void ConvertRun::SkipStalledClip() {
-  // The library runs one clip at a time: the stalled one ends first.
-  Encoder->Stop();
+  // The stalled encoding is left alone: the next clip's set-up ends it, and
+  // its late end reaches no step.
   state_.Encoding = false;
   if (const MovieClipData* clip = ClipAt(state_.ClipIndex))
     Log("Skip to convert " + clip->ClipName + " ...");

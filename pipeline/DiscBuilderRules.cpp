@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "burn/VcdXml.h"
+#include "core/ClipListRules.h"
 #include "pipeline/ClipEncoding.h"
 #include "pipeline/MenuStills.h"
 #include "platform/win32/FileSystem.h"
@@ -53,18 +53,23 @@ QString ClipListRefusal(DiscType disc, bool menu, bool chapterMenus,
   if (menu && count > buttons)
     return QString("Too many clips for the DVD menu: one menu holds at most %1 clip buttons.")
         .arg(buttons);
-  const bool firstWide = count > 0 && clips.front()->AspectIndex == 2;
-  for (const MovieClipData* clip : clips)
-    if ((clip->AspectIndex == 2) != firstWide)
-      return "The clips of a DVD must all have the same image ratio: set every clip to 16:9, "
-             "or none of them.";
-  return QString();
+  return ImageRatioRefusal(disc, clips);
 }
 
 QString VolumeRefusal(const QString& volume) {
-  if (volume.trimmed().isEmpty()) return "No valid volume for new disc.";
-  if (!IsSafeVolumeName(volume)) return UnsafeVolumeText();
-  return QString();
+  const bool pathLike =
+      volume == "." || volume == ".." || std::any_of(volume.begin(), volume.end(), [](QChar c) {
+        return c == '/' || c.category() == QChar::Other_Control;
+      });
+  if (!pathLike) return QString();
+  return "The disc volume can not be \".\" or \"..\" nor hold \"/\" or control characters.";
+}
+
+TitleSpan ClipSpan(const MovieClipData& clip) {
+  const EncoderRange range = ClipRange(clip);
+  if (range.Start == 0 && range.End == 0)
+    return {0.0, std::max(clip.AudioLength, clip.VideoLength)};
+  return {range.Start, range.End - range.Start};
 }
 
 AuthorModel DiscAuthorModel(const AuthorRun& run) {

@@ -29,8 +29,10 @@ bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB, double factor);
 QString ClipListRefusal(DiscType disc, bool menu, bool chapterMenus,
                         const std::vector<const MovieClipData*>& clips);
 
-// The volume box's text as a run may use it: refused when empty, blank or
-// when it holds anything but letters, digits, "_" and blanks. Empty when it
+// The volume box's text as a run may use it. The name becomes a folder and
+// file names in the working folder, so what would make it another path is
+// refused: "/", control characters, "." and "..". Everything else is the
+// user's to choose (an empty name is asked about by the run). Empty when it
 // is fine, else the message.
 QString VolumeRefusal(const QString& volume);
 
@@ -40,6 +42,8 @@ struct TitleSpan {
   double begin = 0;
   double length = 0;
 };
+// The span the encoder is asked for: the clip's range, or the whole clip.
+TitleSpan ClipSpan(const MovieClipData& clip);
 
 // One clip as the authoring description sees it.
 struct AuthorClip {

@@ -32,13 +32,6 @@ class StepOnGuiThread {
 
 bool Exists(const QString& path) { return QFileInfo::exists(path); }
 
-TitleSpan SpanOf(const MovieClipData& clip) {
-  const EncoderRange range = ClipRange(clip);
-  if (range.Start == 0 && range.End == 0)
-    return {0.0, std::max(clip.AudioLength, clip.VideoLength)};
-  return {range.Start, range.End - range.Start};
-}
-
 }  // namespace
 
 DiscBuilderRun::DiscBuilderRun(RunObserver observer, BuilderBurning burning)
@@ -70,6 +63,11 @@ void DiscBuilderRun::Start(const RunSettings& settings) {
 
 bool DiscBuilderRun::StartChecks() {
   if (!CheckWorkingFolder(settings_.workFolder, settings_.disc, false)) return false;
+  // An empty name is the user's call; the working folder itself then
+  // exists under it, so the disc is named "_1".
+  if (settings_.volume.isEmpty() &&
+      !Confirm("No valid volume for new disc. \nSure to continue?", TMsgDlgType::mtConfirmation))
+    return false;
   if (const QString refusal = VolumeRefusal(settings_.volume); !refusal.isEmpty()) {
     Inform(refusal, TMsgDlgType::mtWarning);
     return false;
@@ -312,17 +310,24 @@ void DiscBuilderRun::OnMuxDone(const TMessage& message) {
     if (!BuildDVDDirectory() && On()) FinishProcess(false);
     return;
   }
-  const MovieClipData& clip = *ClipAt(state_.ClipIndex);
   // The disc cannot be made without the clip: its streams are of no use
   // and would only hold room a full disk lacks.
   if (*end == MuxEnd::ClipFailed)
     for (const QString& file : ClipFilesAt(state_.ClipIndex)) QFile::remove(file);
-  // Subtitles are DVD subpictures; SVCD and VCD clips keep their file.
-  if (*end == MuxEnd::ClipMade && !clip.SubtitleFile.isEmpty() && IsDvd(settings_.disc)) {
+  // Every clip with a subtitle file goes through the subtitle step, also
+  // after a failed multiplex; a step that cannot add the subtitles leaves
+  // the clip as it is and says why.
+  if (!ClipAt(state_.ClipIndex)->SubtitleFile.isEmpty()) {
     MuxSubtitle(state_.ClipIndex);
     return;
   }
   ++state_.ClipIndex;
+  ConvertNextClip();
+}
+
+void DiscBuilderRun::SubtitleStepEnded() {
+  ++state_.ClipIndex;
+  Show({.muxingBar = 0});
   ConvertNextClip();
 }
 
@@ -338,12 +343,11 @@ void DiscBuilderRun::MuxSubtitle(int index) {
   switch (PrepareSubtitleJob(files, clip.SubtitleFile, description, &reason)) {
     case SubtitlePrep::SubtitleMissing:
       Inform("Can not find Subtitle file, progress is skiped.", TMsgDlgType::mtWarning);
-      ++state_.ClipIndex;
-      ConvertNextClip();
+      SubtitleStepEnded();
       return;
     case SubtitlePrep::Failed:
-      Log(reason);
-      FinishProcess(false);
+      Log("Can not add subtitle to " + clip.ClipName + ": " + reason);
+      SubtitleStepEnded();
       return;
     case SubtitlePrep::Ready:
       break;
@@ -362,17 +366,23 @@ void DiscBuilderRun::OnSubtitleDone(const TMessage& message) {
   spumuxThread_->WaitFor();
   const std::unique_ptr<TKR_SpumuxThread> job = std::move(spumuxThread_);
   const QString& name = ClipAt(state_.ClipIndex)->ClipName;
-  // The subtitled file takes the clip file's place only once it is whole.
-  if (!job->Succeeded() || !NonEmptyFile(job->OutputFile) || !QFile::remove(job->InputFile) ||
-      !QFile::rename(job->OutputFile, job->InputFile)) {
-    Log("Can not add subtitle to " + name + ": " + job->FailureReason());
+  // The subtitled file takes the clip file's place only once it is whole;
+  // without it the clip goes on the disc without subtitles.
+  if (!job->Succeeded() || !NonEmptyFile(job->OutputFile)) {
+    RemoveStaleFile(job->OutputFile);
+    const QString reason = job->FailureReason();
+    Log("Can not add subtitle to " + name + ": " +
+        (reason.isEmpty() ? "spumux wrote no " + job->OutputFile + "." : reason));
+    SubtitleStepEnded();
+    return;
+  }
+  if (!QFile::remove(job->InputFile) || !QFile::rename(job->OutputFile, job->InputFile)) {
+    Log("Can not put " + job->OutputFile + " in the place of " + job->InputFile + ".");
     FinishProcess(false);
     return;
   }
   subtitled_[static_cast<std::size_t>(state_.ClipIndex)] = true;
-  ++state_.ClipIndex;
-  Show({.muxingBar = 0});
-  ConvertNextClip();
+  SubtitleStepEnded();
 }
 
 // --- a DVD: menus, the description and the authoring job -----------------
@@ -499,7 +509,7 @@ bool DiscBuilderRun::SaveAuthorModel(AuthorForm form) {
     const auto page = static_cast<std::size_t>(k);
     run.clips.push_back({TitleVobPath(ClipStem(work_, clip.OutputName)), subtitled_.at(page),
                          codes.value(clip.SubtitleLanguage, "EN"), clip.AspectIndex == 2,
-                         SpanOf(clip),
+                         TitleSpanOf(k),
                          page < settings_.chapterPages.size() ? settings_.chapterPages[page]
                                                               : std::vector<double>{}});
   }
@@ -599,12 +609,14 @@ void DiscBuilderRun::MakeDiscImage() {
 }
 
 void DiscBuilderRun::ImageBuilt() {
+  // An image left empty is no image: the burn step then finds no cue file
+  // and ends the run with its own message.
   if (!NonEmptyFile(cueFile_) || !NonEmptyFile(binFile_)) {
     const QString reason = imageStep_.LastFailure();
     Log("Can not build the disc image " + cueFile_ + ": " +
         (reason.isEmpty() ? "vcdxbuild wrote no image." : reason));
-    FinishProcess(false);
-    return;
+    RemoveStaleFile(cueFile_);
+    RemoveStaleFile(binFile_);
   }
   BurnDiscImage();
 }

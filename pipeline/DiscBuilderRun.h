@@ -93,6 +93,9 @@ class DiscBuilderRun : public PipelineRun {
   void OnMuxDone(const TMessage& message);
   void MuxSubtitle(int index);
   void OnSubtitleDone(const TMessage& message);
+  // The clip's subtitle step is over, with or without subtitles: the next
+  // clip.
+  void SubtitleStepEnded();
 
   // A DVD: the menu stills, the chapter menus, the description and the job.
   bool EncodeMenuStill();

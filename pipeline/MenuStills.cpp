@@ -103,12 +103,16 @@ MenuStepResult RunSpumux(const QString& description, const QString& input, const
   if (!library) return MenuStepResult::Fail("Can not load dvdauthor.dll.");
   const auto spumux = library.Proc<spumux_main_proc>("spumux_main");
   if (spumux == nullptr) return {MenuStepResult::MissingEntry, "dvdauthor.dll has no spumux_main."};
+  // A subtitle job shows its progress from the library's counter and runs
+  // only with it.
+  const auto counter = library.Proc<getSubtitleMuxPercent_proc>("getSubtitleMuxPercent");
+  if (percent != nullptr && counter == nullptr)
+    return MenuStepResult::Fail("dvdauthor.dll has no getSubtitleMuxPercent.");
   std::array<char, kSpumuxBuffer> xml{}, in{}, out{};
   if (!FillBuffer(xml, description) || !FillBuffer(in, input) || !FillBuffer(out, output))
     return MenuStepResult::Fail("A path is too long for the authoring library: " + output);
   RemoveStaleFile(output);
-  const auto counter = library.Proc<getSubtitleMuxPercent_proc>("getSubtitleMuxPercent");
-  if (percent != nullptr && counter != nullptr) *percent = counter();
+  if (percent != nullptr) *percent = counter();
   const int status = spumux(xml.data(), in.data(), out.data());
   if (percent != nullptr) *percent = nullptr;
   if (status != 0 || !NonEmptyFile(output)) {

@@ -9,6 +9,7 @@
 
 #include "core/Burnpubfunction.h"
 #include "core/DiscFiles.h"
+#include "core/Kr_pubfunction.h"
 #include "pipeline/DiscBuilderRules.h"
 #include "pipeline/HandleMovieThread.h"
 #include "pipeline/MenuStills.h"
@@ -130,6 +131,7 @@ void PipelineRun::TakeSettings(const RunSettings& settings) {
   state_.DoneLength = 0;
   state_.ClipCount = static_cast<int>(settings_.clips.size());
   for (int i = 0; i < state_.ClipCount; ++i) state_.TotalLength += ClipLength(i);
+  encodedLengths_.assign(static_cast<std::size_t>(state_.ClipCount), std::nullopt);
 }
 
 void PipelineRun::SettleWorkFolder() {
@@ -199,7 +201,33 @@ bool PipelineRun::SetUpEncoder(const MovieClipData& clip) {
 std::optional<bool> PipelineRun::TakeEncoderEnd(const TMessage& message) {
   if (!state_.Encoding || !guard_.Take(RunGuard::Awaiting::Encoder)) return std::nullopt;
   state_.Encoding = false;
-  return message.LParam == ENCODER_DONE_WHOLE || message.LParam == ENCODER_DONE_RANGE;
+  const bool encoded = message.LParam == ENCODER_DONE_WHOLE || message.LParam == ENCODER_DONE_RANGE;
+  if (encoded) NoteClipEnd();
+  return encoded;
+}
+
+void PipelineRun::NoteClipEnd() {
+  const MovieClipData* clip = ClipAt(state_.ClipIndex);
+  if (clip == nullptr) return;
+  // Once a clip is encoded the library's seconds are the length of its
+  // streams: shorter than what was asked only when the file's data ends
+  // before its stated length (a download cut short).
+  Encoder->GetInfo(&state_.EncoderInfo);
+  const double written = state_.EncoderInfo.Seconds;
+  const TitleSpan asked = ClipSpan(*clip);
+  if (!(written > 0) || written >= asked.length - kShortClipSlack) return;
+  encodedLengths_[static_cast<std::size_t>(state_.ClipIndex)] = written;
+  Log(clip->ClipName + " ends early, at " + SecondsToTimeText(ClampToInt(asked.begin + written)) +
+      " instead of " + SecondsToTimeText(ClampToInt(asked.begin + asked.length)) + ".");
+}
+
+TitleSpan PipelineRun::TitleSpanOf(int index) const {
+  const MovieClipData* clip = ClipAt(index);
+  if (clip == nullptr) return {};
+  TitleSpan span = ClipSpan(*clip);
+  if (const auto& written = encodedLengths_.at(static_cast<std::size_t>(index)))
+    span.length = *written;
+  return span;
 }
 
 bool PipelineRun::StartMux(const MovieClipData& clip) {

@@ -20,6 +20,7 @@
 #include "core/DiscType.h"
 #include "core/KR_MovieImage.h"
 #include "pipeline/ClipEncoding.h"
+#include "pipeline/DiscBuilderRules.h"
 #include "pipeline/RunGuard.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -188,7 +189,12 @@ class PipelineRun {
   // The end of the clip's encoding: true when it is awaited and the clip
   // was encoded, false when it is awaited and failed; nothing when it is
   // late.
+  // A clip whose file ends before its stated length is logged with the
+  // time where it ends.
   std::optional<bool> TakeEncoderEnd(const TMessage& message);
+  // Where clip i's title lies in its source, with the length its streams
+  // really have once it is encoded.
+  TitleSpan TitleSpanOf(int index) const;
   // Hands the clip's streams to a new worker: true when the multiplexing
   // started; false after the log line when a stream is missing. Either way
   // the clip counts as done for the total.
@@ -238,6 +244,14 @@ class PipelineRun {
   // The log lines of a clip's failed multiplexing; true when its program
   // stream is there.
   bool LogMuxEnd(const TMessage& message, const QString& reason, const MovieClipData& clip) const;
+  void NoteClipEnd();
+
+  // The encoder pads a shortfall up to this many seconds (lengths rounded
+  // in headers); beyond it the clip ends where its data does.
+  static constexpr double kShortClipSlack = 0.25;
+  // Per clip: the length of its streams when they end before the range
+  // asked for.
+  std::vector<std::optional<double>> encodedLengths_;
 
   RunObserver observer_;
   FolderRule rule_;

@@ -299,20 +299,6 @@ TEST_F(EncoderDll, AWholeClipLastsWhatTheProbeReports) {
   }
 }
 
-// A copy of an MP4 file (its index before its data) cut inside its media
-// data after `share` of it, as a download that stopped there leaves it.
-bool CutMediaData(const std::string& from, const std::string& to, double share) {
-  const std::string file = testsupport::ReadFile(from);
-  const std::size_t type = file.find("mdat");
-  if (type == std::string::npos || type < 4) return false;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
-  const std::size_t box = type - 4;
-  const std::size_t size =
-      (std::size_t{byte(box)} << 24) | (byte(box + 1) << 16) | (byte(box + 2) << 8) | byte(box + 3);
-  const auto keep = static_cast<std::size_t>(static_cast<double>(size - 8) * share);
-  return testsupport::WriteFile(to, file.substr(0, type + 4 + keep));
-}
-
 // A file cut short by a download that stopped half way: its header states
 // 10 seconds, its data holds 5. The clip ends where its data does, pictures
 // and sound alike, instead of running on with a frozen picture and silence;
@@ -325,7 +311,7 @@ TEST_F(EncoderDll, AClipCutShortEndsWhereItsDataEnds) {
                               "-i", "sine=frequency=440:sample_rate=44100:d=10", "-c:v", "mpeg4",
                               "-q:v", "5", "-c:a", "aac", "-movflags", "+faststart", whole}));
   const std::string cut = dir_ / "cut.mp4";
-  ASSERT_TRUE(CutMediaData(whole, cut, 0.5));
+  ASSERT_TRUE(testsupport::CutMediaData(whole, cut, 0.5));
   ASSERT_NEAR(encodertest::StatedSeconds(cut), 10.0, 0.1);
   const double dataSeconds = encodertest::ReadVideoFacts(cut).frames / 25.0;
   ASSERT_NEAR(dataSeconds, 5.0, 0.25);

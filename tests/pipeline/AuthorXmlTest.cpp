@@ -1,10 +1,12 @@
 // The dvdauthor description in each of its forms against golden files, each
 // golden file fed to the real dvdauthor over titles and menus made at test
 // time; chapter marks, free folder names and the title-file check.
+//
+// The golden files are written by hand from what the description must say,
+// never from the code's output, so that they hold the code to the format.
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -45,7 +47,7 @@ const std::vector<GoldenCase>& GoldenCases() {
        true,
        false,
        {true, false},
-       {{0.0, 1.0}, {0.0}},
+       {{0.0, 1.52}, {0.0}},
        {2, 1}},
       {"author_vob_input.xml", AuthorForm::VobInput, true, false, {true, false}, {}, {1, 1}},
   };
@@ -110,8 +112,6 @@ TEST(AuthorXmlTest, EachFormMatchesItsGoldenFileByteForByte) {
   for (const GoldenCase& c : GoldenCases()) {
     SCOPED_TRACE(c.file);
     const QStringList built = AuthorXmlLines(ModelFor(c, kMarker));
-    if (std::getenv("LUMORA_WRITE_GOLDEN") != nullptr)
-      testsupport::WriteFile(GoldenPath(c.file), built.join('\n').toStdString() + "\n");
     const QStringList golden = GoldenLines(c.file);
     ASSERT_FALSE(golden.isEmpty());
     EXPECT_EQ(golden, built) << Diff(golden, built);
@@ -173,39 +173,35 @@ TEST(AuthorXmlTest, DvdauthorBuildsAFolderFromEachGoldenFile) {
   }
 }
 
-TEST(AuthorXmlTest, ChapterMarksAreRelativeSortedUniqueAndInsideTheTitle) {
+TEST(AuthorXmlTest, ChapterMarksAreWholeSecondsRelativeSortedUniqueAndInsideTheTitle) {
   struct Case {
     const char* what;
     std::vector<double> starts;
     double begin;
     double length;
-    std::vector<double> marks;
+    std::vector<int> marks;
     std::vector<int> buttons;
   };
   const std::vector<Case> cases = {
-      {"one chapter", {0.0}, 0.0, 10.0, {0.0}, {1}},
-      {"no chapter", {}, 0.0, 10.0, {0.0}, {}},
+      {"one chapter", {0.0}, 0.0, 10.0, {0}, {1}},
+      {"no chapter", {}, 0.0, 10.0, {}, {}},
       {"unsorted with a repeat",
        {0.0, 1320.0, 600.5, 600.5},
        0.0,
        2000.0,
-       {0.0, 600.5, 1320.0},
+       {0, 600, 1320},
        {1, 3, 2, 2}},
-      {"relative to the begin point", {100.0, 130.0}, 100.0, 50.0, {0.0, 30.0}, {1, 2}},
-      {"a start before the begin point plays chapter 1", {100.0, 75.0}, 100.0, 50.0, {0.0}, {1, 1}},
+      {"an automatic chapter at 7.52 s is truncated", {0.0, 7.52}, 0.0, 60.0, {0, 7}, {1, 2}},
+      {"starts in one second are one mark", {0.0, 12.3, 12.9}, 0.0, 60.0, {0, 12}, {1, 2, 2}},
+      {"relative to the begin point", {100.0, 130.0}, 100.0, 50.0, {0, 30}, {1, 2}},
+      {"a start before the begin point plays chapter 1", {100.0, 75.0}, 100.0, 50.0, {0}, {1, 1}},
       {"a start past the end plays the last chapter",
        {0.0, 30.0, 90.0},
        0.0,
        60.0,
-       {0.0, 30.0},
+       {0, 30},
        {1, 2, 2}},
-      {"hundredths kept, finer parts dropped",
-       {0.0, 12.345, 12.349},
-       0.0,
-       60.0,
-       {0.0, 12.34},
-       {1, 2, 2}},
-      {"longer than a day", {0.0, 90000.0}, 0.0, 100000.0, {0.0, 90000.0}, {1, 2}},
+      {"longer than a day", {0.0, 90000.0}, 0.0, 100000.0, {0, 90000}, {1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,13 +211,17 @@ TEST(AuthorXmlTest, ChapterMarksAreRelativeSortedUniqueAndInsideTheTitle) {
   }
 }
 
-TEST(AuthorXmlTest, ChapterTimesAreHoursMinutesSecondsAndHundredths) {
-  const std::vector<std::pair<double, const char*>> cases = {
-      {0.0, "0:00:00.00"},     {600.5, "0:10:00.50"},    {1320.0, "0:22:00.00"},
-      {3.999, "0:00:03.99"},   {90000.0, "25:00:00.00"}, {-4.0, "0:00:00.00"},
-      {3661.25, "1:01:01.25"},
+// "00:00:00.00" for one chapter, else "0" and the later marks in whole
+// seconds; past a day the hours count on where the program's time text
+// would say "More than 1 day", which dvdauthor cannot read.
+TEST(AuthorXmlTest, ChaptersAttributeText) {
+  const std::vector<std::pair<std::vector<int>, const char*>> cases = {
+      {{0}, "00:00:00.00"},           {{}, "0"},
+      {{0, 600}, "0, 00:10:00.00"},   {{0, 600, 1320}, "0, 00:10:00.00, 00:22:00.00"},
+      {{0, 7}, "0, 00:00:07.00"},     {{0, 3661}, "0, 01:01:01.00"},
+      {{0, 86400}, "0, 24:00:00.00"}, {{0, 90000}, "0, 25:00:00.00"},
   };
-  for (const auto& [seconds, text] : cases) EXPECT_EQ(ChapterTimeText(seconds), text) << seconds;
+  for (const auto& [marks, text] : cases) EXPECT_EQ(ChaptersText(marks), text) << text;
 }
 
 TEST(AuthorXmlTest, FreeFolderNameTakesTheSmallestFreeNumber) {

@@ -73,7 +73,7 @@ TEST_F(ConvertRunTest, AnEncoderShowingNoProgressIsSkippedAtTheEleventhSameReadi
     EXPECT_EQ(skippedAt, c.skippedAt);
     if (c.skippedAt != 0) {
       EXPECT_TRUE(window.log.contains("Skip to convert a.avi ..."));
-      EXPECT_EQ(encoder.Count("Stop"), 1) << "the stalled clip is stopped";
+      EXPECT_EQ(encoder.Count("Stop"), 0) << "the stalled encoding is not stopped";
       EXPECT_EQ(encoder.Count("InitEncoderDLL"), 2) << "the next clip started";
       EXPECT_TRUE(run.State().Encoding);
       // A report of the skipped clip goes nowhere.

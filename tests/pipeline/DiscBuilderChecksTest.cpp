@@ -50,13 +50,16 @@ TEST_F(DiscBuilderTest, StartRefusesWithAMessageAndStartsNothing) {
        [](DiscBuilderTest& t) { t.form_->suiComboBox_Drive->clear(); },
        "Can not find burning device, process is terminated.",
        {}},
-      {"empty volume",
-       [](DiscBuilderTest& t) { t.form_->suiEdit_VolumeName->setText(""); },
-       "No valid volume for new disc.",
+      {"empty volume and the user says No",
+       [](DiscBuilderTest& t) {
+         t.form_->suiEdit_VolumeName->setText("");
+         t.prompter_->messageAnswers = {mrNo};
+       },
+       "No valid volume for new disc. \nSure to continue?",
        {}},
       {"volume that would name another folder",
        [](DiscBuilderTest& t) { t.form_->suiEdit_VolumeName->setText("../x"); },
-       "The disc volume may hold only letters, digits, \"_\" and blanks.",
+       "The disc volume can not be \".\" or \"..\" nor hold \"/\" or control characters.",
        {}},
       {"no clips", [](DiscBuilderTest&) { MyMovieImage.Clear(); }, {}, "No file to convert."},
       {"working folder not absolute",

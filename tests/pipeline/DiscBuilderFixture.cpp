@@ -66,6 +66,28 @@ void DiscBuilderTest::AddClip(const std::string& name, double seconds,
   MyMovieImage.Append(std::make_unique<TKR_MovieImage>(nullptr, data));
 }
 
+void DiscBuilderTest::AddCutClip(const std::string& name, double seconds) {
+  const std::string whole = root_ / ("whole " + name);
+  const std::string d = std::to_string(seconds);
+  ASSERT_TRUE(
+      testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=" + d, "-f", "lavfi",
+                              "-i", "sine=frequency=440:sample_rate=48000:d=" + d, "-c:v", "mpeg4",
+                              "-q:v", "5", "-c:a", "aac", "-movflags", "+faststart", whole}));
+  const QString path = clips_ + QString::fromStdString(name);
+  ASSERT_TRUE(testsupport::CutMediaData(whole, path.toStdString(), 0.5));
+  MovieClipData data(MyMovieImage.Count());
+  data.FileName = data.WideFileName = path;
+  data.ClipName = data.OutputName = QString::fromStdString(name);
+  data.FrameRate = 25;
+  data.AudioLength = data.VideoLength = data.TotalLength = seconds;
+  data.EndTime = static_cast<int>(seconds);
+  data.AudioStreams = data.VideoStreams = 1;
+  data.VideoWidth = 320;
+  data.VideoHeight = 240;
+  sources_ << path;
+  MyMovieImage.Append(std::make_unique<TKR_MovieImage>(nullptr, data));
+}
+
 void DiscBuilderTest::ResetProject() {
   MyDVDChapter.clear();
   MyMovieImage.Clear();

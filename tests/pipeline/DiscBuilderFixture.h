@@ -37,6 +37,10 @@ class DiscBuilderTest : public ::testing::Test {
   // project, with a subtitle file beside it when subRip is not empty.
   void AddClip(const std::string& name, double seconds, const std::string& audioCodec = "mp3",
                const std::string& subRip = std::string(), int width = 320, int height = 240);
+  // Appends an MP4 clip whose header states `seconds` but whose data was cut
+  // half way, as a download that stopped there leaves it; the project takes
+  // the stated length, as probing reports it.
+  void AddCutClip(const std::string& name, double seconds);
   // Empties the project, the working folder and the clips for the next case.
   void ResetProject();
   // Sets the window up for a run of the disc type in the working folder.

@@ -98,15 +98,17 @@ TEST(DiscBuilderRulesTest, DvdTitlesOfDifferentRatiosAreRefused) {
   EXPECT_TRUE(ClipListRefusal(DiscType::Dvd, false, false, Pointers(Clips(2, 2))).isEmpty());
 }
 
-TEST(DiscBuilderRulesTest, VolumeNamesAreLettersDigitsUnderscoresAndBlanks) {
+// Only what would make the name another path is refused; the rest is the
+// user's to choose, an empty name included (the run asks about it).
+TEST(DiscBuilderRulesTest, VolumeNamesAreRefusedOnlyWhereTheyWouldChangeThePath) {
   const std::pair<const char*, bool> cases[] = {
-      {"DVD_DISC", true}, {"My Disc 2", true},  {"Süße", true},      {"", false},
-      {"   ", false},     {"a/b", false},       {"../x", false},     {"x&y", false},
-      {"a\"b", false},    {"tab\there", false}, {"dot.name", false},
+      {"DVD_DISC", true}, {"My Disc 2", true}, {"Süße", true},       {"Кино (2)", true},
+      {"a-b.c", true},    {"x&y", true},       {"a\"b", true},       {"", true},
+      {"   ", true},      {"...", true},       {"a/b", false},       {"../x", false},
+      {".", false},       {"..", false},       {"tab\there", false}, {"bell\a", false},
   };
   for (const auto& [volume, fine] : cases)
-    EXPECT_EQ(VolumeRefusal(volume).isEmpty(), fine) << volume;
-  EXPECT_EQ(VolumeRefusal(""), "No valid volume for new disc.");
+    EXPECT_EQ(VolumeRefusal(QString::fromUtf8(volume)).isEmpty(), fine) << volume;
 }
 
 TEST(DiscBuilderRulesTest, TheRunsDescriptionTakesChaptersOnlyWithChapterMenus) {
@@ -127,8 +129,8 @@ TEST(DiscBuilderRulesTest, TheRunsDescriptionTakesChaptersOnlyWithChapterMenus) 
   EXPECT_EQ(m.subtitleLanguage, "DE");
   EXPECT_EQ(m.mainMenuVob, "/w/TitleSub.vob");
   ASSERT_EQ(m.titles.size(), 3u);
-  EXPECT_EQ(m.titles[0].marks, (std::vector<double>{0.0, 30.0}));
-  EXPECT_EQ(m.titles[2].marks, (std::vector<double>{0.0}));
+  EXPECT_EQ(m.titles[0].marks, (std::vector<int>{0, 30}));
+  EXPECT_TRUE(m.titles[2].marks.empty());  // a page without chapter times
   ASSERT_EQ(m.chapterMenus.size(), 3u);
   EXPECT_EQ(m.chapterMenus[0].vob, "/w/ChapterSub_0.vob");
   EXPECT_EQ(m.chapterMenus[0].buttonChapters, (std::vector<int>{1, 2, 1}));
@@ -137,7 +139,7 @@ TEST(DiscBuilderRulesTest, TheRunsDescriptionTakesChaptersOnlyWithChapterMenus) 
   for (AuthorForm form : {AuthorForm::NoMenu, AuthorForm::MainMenu}) {
     run.form = form;
     m = DiscAuthorModel(run);
-    EXPECT_EQ(m.titles[0].marks, (std::vector<double>{0.0}));
+    EXPECT_EQ(m.titles[0].marks, (std::vector<int>{0}));
     EXPECT_TRUE(m.chapterMenus.empty());
   }
 }

@@ -108,9 +108,14 @@ TEST_F(DiscBuilderRunLogicTest, StartRefusesInItsOrderAndLeavesNothingBehind) {
        "Please input or select a valid path to work.",
        {},
        false},
-      {"empty volume",
+      {"empty volume and the user says No",
        [](RunSettings& s, ScriptedBurner&) { s.volume.clear(); },
-       "No valid volume for new disc.",
+       "No valid volume for new disc. \nSure to continue?",
+       {},
+       false},
+      {"a volume that would name another folder",
+       [](RunSettings& s, ScriptedBurner&) { s.volume = ".."; },
+       "The disc volume can not be \".\" or \"..\" nor hold \"/\" or control characters.",
        {},
        false},
       {"no clips",
@@ -135,6 +140,7 @@ TEST_F(DiscBuilderRunLogicTest, StartRefusesInItsOrderAndLeavesNothingBehind) {
     burner = {};
     c.arrange(settings, burner);
     window = {};
+    window.answers.messageAnswers = {mrNo};
     run.Start(settings);
     EXPECT_FALSE(run.On());
     EXPECT_EQ(window.started, 0);
@@ -184,6 +190,23 @@ TEST_F(DiscBuilderRunLogicTest, TheBuiltDvdFolderGoesToTheBurnWhichEndsTheRun) {
   run.Close();
   EXPECT_EQ(burner.calls.back(), "close aborting");
   EXPECT_EQ(window.finished.size(), 1u);
+}
+
+// An empty volume name is the user's call: once agreed, the disc is named
+// "_1" (the working folder itself is taken by the empty name), and so are
+// its clips' files.
+TEST_F(DiscBuilderRunLogicTest, AnEmptyVolumeTheUserAgreesToNamesTheDiscUnderscoreOne) {
+  RunSettings settings = Settings(1);
+  settings.volume.clear();
+  window.answers.messageAnswers = {mrYes};
+  run.Start(settings);
+  EXPECT_EQ(window.Questions(),
+            std::vector<QString>{"No valid volume for new disc. \nSure to continue?"});
+  ASSERT_TRUE(run.On());
+  EXPECT_EQ(window.shown.volume, "_1");
+  EXPECT_EQ(std::string(encoder.params.VideoPath), work + "_1_1.mpg");
+  run.Stop();
+  EXPECT_FALSE(run.On());
 }
 
 TEST_F(DiscBuilderRunLogicTest, CloseWhileEncodingStopsTheEncoderAndLeavesTheDriveAlone) {

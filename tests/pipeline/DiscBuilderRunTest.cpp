@@ -101,9 +101,41 @@ TEST_F(DiscBuilderTest, DvdWithMainMenuAndChapterMenus) {
   // The description names the chapter buttons by the chapter they play.
   const std::string xml = testsupport::ReadFile((Res() + "Author.xml").toStdString());
   EXPECT_NE(xml.find("jump title 1 chapter 3 ;"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("chapters=\"0:00:00.00,0:00:01.00,0:00:02.00\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("chapters=\"0, 00:00:01.00, 00:00:02.00\""), std::string::npos) << xml;
   EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), std::vector<std::string>{"DVD_DISC"});
   EXPECT_EQ(burntest::DvdImageMismatch(dvdImage_, dvd, "DVD_DISC"), "");
+}
+
+// A clip whose file ends half way through its stated 10 seconds is logged
+// with the time where it ends, and its title is what the file holds: the
+// chapter mark past the end is dropped and the chapter menu's button for it
+// plays the last chapter that exists.
+TEST_F(DiscBuilderTest, AClipCutShortIsLoggedAndItsTitleHasItsRealLength) {
+  AddCutClip("Cut download.mp4", 10.0);
+  ASSERT_TRUE(WriteMenuFiles(Res().toStdString(), DesignFor(1, {3})));
+  MyDVDChapter.resize(1);
+  MyDVDChapter[0].Times = {0.0, 3.0, 8.0};
+  Prepare(0, true);
+  ASSERT_TRUE(RunToEnd());
+
+  ExpectLogInOrder({"Convert Cut download.mp4 >>> DVD_DISC_1.vob", "Mux Cut download.mp4 >>>",
+                    "Create DVD directory >>>", "Process finished."});
+  const QStringList early = Log().filter("Cut download.mp4 ends early, at ");
+  ASSERT_EQ(early.size(), 1) << Log().join('\n').toStdString();
+  EXPECT_TRUE(early[0] == "Cut download.mp4 ends early, at 00:00:05 instead of 00:00:10." ||
+              early[0] == "Cut download.mp4 ends early, at 00:00:04 instead of 00:00:10.")
+      << early[0].toStdString();
+  const std::string xml = testsupport::ReadFile((Res() + "Author.xml").toStdString());
+  EXPECT_NE(xml.find("chapters=\"0, 00:00:03.00\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("jump title 1 chapter 2 ;"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("chapter 3"), std::string::npos) << xml;
+  const std::string dvd = (Work() + "DVD_DISC").toStdString();
+  const DvdLayout layout = ReadDvdLayout(dvd);
+  ASSERT_TRUE(layout.readable);
+  EXPECT_EQ(layout.chaptersPerTitle, std::vector<int>{2});
+  const double seconds = ProbeSeconds(dvd + "/VIDEO_TS/VTS_01_1.VOB");
+  EXPECT_GT(seconds, 4.0);
+  EXPECT_LT(seconds, 6.0);
 }
 
 TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoReadAreBurned) {
@@ -154,35 +186,70 @@ TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoReadAreBurned)
   }
 }
 
-// A failing subtitle, authoring or imaging tool ends the run with the tool's
-// own words; what it half wrote is gone and the clip's file is left whole.
+// A subtitle step that fails is logged with the tool's words and the clip
+// goes on the disc without subtitles: on a DVD when spumux fails, on SVCD
+// and VCD because spumux finds no DVD title of the clip to add them to.
+TEST_F(DiscBuilderTest, AFailedSubtitleStepIsLoggedAndTheDiscIsBuiltWithoutSubtitles) {
+  struct Case {
+    int discType;
+    bool failingSpumux;
+    std::vector<std::string> left;  // what the working folder holds after
+  };
+  const std::vector<Case> cases = {
+      {1, true, {"DVD_DISC"}}, {2, false, {"SVCD_DISC_1.mpg"}}, {3, false, {"VCD_DISC_1.mpg"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.discType);
+    ResetProject();
+    prompter_->messages.clear();
+    AddClip("Holiday.mp4", 1.0, "aac", kSubRip);
+    testsupport::TempDir tools;
+    ASSERT_TRUE(outsidetest::WriteFakeTool(
+        tools.Path(), {"spumux", {"ERR: cannot render the subtitle font"}, 4096, "stdout", "", 1}));
+    std::optional<outsidetest::PathScope> path;
+    if (c.failingSpumux) path.emplace(tools.Path(), false);
+    Prepare(c.discType, false);
+    ASSERT_TRUE(RunToEnd());
+
+    ExpectLogInOrder({"Add subtitle to Holiday.mp4 >>>", "Process finished."});
+    const QStringList failed = Log().filter("Can not add subtitle to Holiday.mp4: ");
+    ASSERT_EQ(failed.size(), 1) << Log().join('\n').toStdString();
+    if (c.failingSpumux)
+      EXPECT_EQ(failed[0],
+                "Can not add subtitle to Holiday.mp4: ERR: cannot render the subtitle font");
+    EXPECT_TRUE(prompter_->messages.empty()) << prompter_->Texts().front().toStdString();
+    EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), c.left);
+    if (c.discType == 1) {
+      const DvdLayout layout = ReadDvdLayout((Work() + "DVD_DISC").toStdString());
+      ASSERT_TRUE(layout.readable);
+      EXPECT_EQ(layout.subpicturesPerTitleSet, std::vector<int>{0});
+    }
+  }
+}
+
+// A failing authoring or imaging tool ends the run with the tool's own
+// words; what it half wrote is gone and the clip's file is left whole. A
+// failed image ends the run where a missing image does: at the burn step.
 TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutput) {
   struct Case {
     const char* stage;
     int discType;
-    const char* subRip;
     outsidetest::FakeTool tool;
-    QString reasonLine;             // the log line before "Process is terminated."
+    QString reasonLine;             // the log line that gives the tool's reason
+    QString box;                    // the message then shown; empty for none
     std::vector<std::string> left;  // what the working folder holds after
   };
   const std::vector<Case> cases = {
-      {"subtitle",
-       1,
-       kSubRip,
-       {"spumux", {"ERR: cannot render the subtitle font"}, 4096, "stdout", "", 1},
-       "Can not add subtitle to Holiday.mp4: ERR: cannot render the subtitle font",
-       {"DVD_DISC_1.vob"}},
       {"authoring",
        1,
-       "",
        {"dvdauthor", {"ERR: cannot open the VOB file"}, 0, "", "", 1},
        "Can not build the DVD folder @DVD_DISC: ERR: cannot open the VOB file",
+       {},
        {"DVD_DISC_1.vob"}},
       {"imaging",
        3,
-       "",
        {"vcdxbuild", {"ERR: cannot open the MPEG track"}, 0, "", "", 1},
        "Can not build the disc image @vcd_disc.cue: ERR: cannot open the MPEG track",
+       "Can't find \n@vcd_disc.cue",
        {"VCD_DISC_1.mpg"}},
       // A multiplexer that gives up part way, as on a full disk: the clip's
       // streams are of no use to a disc without it.
@@ -196,7 +263,8 @@ TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutp
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     ResetProject();
-    AddClip("Holiday.mp4", 1.0, "aac", c.subRip);
+    prompter_->messages.clear();
+    AddClip("Holiday.mp4", 1.0, "aac");
     const std::string sources = SourcesFingerprint();
     testsupport::TempDir tools;
     ASSERT_TRUE(outsidetest::WriteFakeTool(tools.Path(), c.tool));
@@ -207,14 +275,11 @@ TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutp
     QString reason = c.reasonLine;
     ExpectLogInOrder({reason.replace("@", Work()), "Process is terminated."});
     EXPECT_FALSE(Log().contains("Process finished."));
+    QString box = c.box;
+    EXPECT_EQ(prompter_->Texts(), box.isEmpty() ? std::vector<QString>{}
+                                                : std::vector<QString>{box.replace("@", Work())});
     EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), c.left);
     EXPECT_EQ(SourcesFingerprint(), sources);
-    if (c.discType == 1) {
-      // The clip's file is the one the multiplexer made, without subtitles.
-      const auto streams = ProbeStreams((Work() + "DVD_DISC_1.vob").toStdString());
-      EXPECT_TRUE(Has(streams, "mpeg2video 720x576"));
-      EXPECT_FALSE(Has(streams, "dvd_subtitle"));
-    }
   }
 }
 

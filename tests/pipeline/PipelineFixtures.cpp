@@ -133,6 +133,23 @@ std::vector<std::string> ProbeStreams(const std::string& path) {
   return streams;
 }
 
+double ProbeSeconds(const std::string& path) {
+  const ToolRun probe = Run("ffprobe",
+                            {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "packet=pts_time", "-of", "csv=p=0", path},
+                            {});
+  double first = -1, last = -1;
+  std::istringstream lines(probe.output);
+  for (std::string line; std::getline(lines, line);) {
+    char* end = nullptr;
+    const double t = std::strtod(line.c_str(), &end);
+    if (end == line.c_str()) continue;
+    if (first < 0 || t < first) first = t;
+    if (t > last) last = t;
+  }
+  return first < 0 ? 0.0 : last - first;
+}
+
 // Offsets of the DVD-Video information files: the video manager's title
 // count at 0x3E and its title search pointer table's sector at 0xC4 (12-byte
 // entries, chapter count at +2, title set at +6); a title set's video

@@ -128,20 +128,43 @@ TEST(SpumuxThreadTest, AClipGetsASubpictureStreamAndTheReportCarriesItsRun) {
   EXPECT_TRUE(fs::exists(job.files.input.toStdString()));
 }
 
+// A job that cannot add the subtitles reports so, says why and writes
+// nothing: with no multiplexed file to add them to, and with an authoring
+// library that lacks the percent counter, where no spumux runs at all (its
+// spumux_main would write the output).
 TEST(SpumuxThreadTest, AFailedJobReportsWhyAndWritesNothing) {
-  Job job(false);  // no multiplexed file to add subtitles to
-  QString reason;
-  ASSERT_EQ(job.Prepare(&reason), SubtitlePrep::Ready);
-  pipelinetest::MessageLog window;
-  TKR_SpumuxThread thread(window.Handle(), job.files.description, job.files.input, job.files.output,
-                          3);
-  thread.Resume();
-  ASSERT_TRUE(WaitForMessage(window));
-  EXPECT_EQ(window.messages[0].LParam, 0);
-  thread.WaitFor();
-  EXPECT_FALSE(thread.Succeeded());
-  EXPECT_FALSE(thread.FailureReason().isEmpty());
-  EXPECT_FALSE(fs::exists(job.files.output.toStdString()));
+  struct Case {
+    const char* what;
+    bool withTitle;
+    const char* library;  // in place of dvdauthor.dll; null for the real one
+    const char* reason;   // a part of the reason given; empty for any
+  };
+  const Case cases[] = {
+      {"no multiplexed file", false, nullptr, ""},
+      {"no percent counter", true, LUMORA_SPUMUX_ONLY_LIBRARY, "getSubtitleMuxPercent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Job job(c.withTitle);
+    if (c.library != nullptr) {
+      const std::string library = job.program.Path() + "dvdauthor.dll";
+      fs::remove(library);
+      ASSERT_TRUE(fs::copy_file(c.library, library));
+    }
+    QString reason;
+    ASSERT_EQ(job.Prepare(&reason), SubtitlePrep::Ready);
+    pipelinetest::MessageLog window;
+    TKR_SpumuxThread thread(window.Handle(), job.files.description, job.files.input,
+                            job.files.output, 3);
+    thread.Resume();
+    ASSERT_TRUE(WaitForMessage(window));
+    EXPECT_EQ(window.messages[0].LParam, 0);
+    thread.WaitFor();
+    EXPECT_FALSE(thread.Succeeded());
+    EXPECT_FALSE(thread.FailureReason().isEmpty());
+    EXPECT_TRUE(thread.FailureReason().contains(c.reason)) << thread.FailureReason().toStdString();
+    EXPECT_FALSE(fs::exists(job.files.output.toStdString()));
+  }
 }
 
 TEST(SpumuxThreadTest, AJobWhoseWindowWasClearedReportsToNobody) {

@@ -147,6 +147,18 @@ bool MakeClip(const std::string& path, const ClipSpec& spec) {
   return RunFfmpeg(args);
 }
 
+bool CutMediaData(const std::string& from, const std::string& to, double share) {
+  const std::string file = ReadFile(from);
+  const std::size_t type = file.find("mdat");
+  if (type == std::string::npos || type < 4) return false;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
+  const std::size_t box = type - 4;
+  const std::size_t size =
+      (std::size_t{byte(box)} << 24) | (byte(box + 1) << 16) | (byte(box + 2) << 8) | byte(box + 3);
+  const auto keep = static_cast<std::size_t>(static_cast<double>(size - 8) * share);
+  return WriteFile(to, file.substr(0, type + 4 + keep));
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

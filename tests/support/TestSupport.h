@@ -65,6 +65,11 @@ struct ClipSpec {
 // tone); the container follows the path's extension. True on success.
 bool MakeClip(const std::string& path, const ClipSpec& spec);
 
+// A copy of an MP4 file (its index before its data: "-movflags +faststart")
+// cut inside its media data after `share` of it, as a download that stopped
+// there leaves it: the header still states the whole length.
+bool CutMediaData(const std::string& from, const std::string& to, double share);
+
 // A Video CD's track file (AVSEQ01.DAT as a disc's file system shows it):
 // a PAL VCD program stream of the given length in raw 2352-byte Mode 2
 // sectors behind a RIFF/CDXA header.
