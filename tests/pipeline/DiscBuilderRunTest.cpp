@@ -213,9 +213,10 @@ TEST_F(DiscBuilderTest, AFailedSubtitleStepIsLoggedAndTheDiscIsBuiltWithoutSubti
     ExpectLogInOrder({"Add subtitle to Holiday.mp4 >>>", "Process finished."});
     const QStringList failed = Log().filter("Can not add subtitle to Holiday.mp4: ");
     ASSERT_EQ(failed.size(), 1) << Log().join('\n').toStdString();
-    if (c.failingSpumux)
+    if (c.failingSpumux) {
       EXPECT_EQ(failed[0],
                 "Can not add subtitle to Holiday.mp4: ERR: cannot render the subtitle font");
+    }
     EXPECT_TRUE(prompter_->messages.empty()) << prompter_->Texts().front().toStdString();
     EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), c.left);
     if (c.discType == 1) {
