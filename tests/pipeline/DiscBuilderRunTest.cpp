@@ -256,9 +256,9 @@ TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutp
       // streams are of no use to a disc without it.
       {"multiplexing",
        3,
-       "",
        {"mplex", {"**ERROR: [mplex] no room left"}, 4096, "-o", "", 1},
        "**ERROR: [mplex] no room left",
+       "Can not find \n@VCD_DISC_1.mpg. \nProcess is terminated!",
        {}},
   };
   for (const Case& c : cases) {
