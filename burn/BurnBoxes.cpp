@@ -4,8 +4,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
-#include "platform/vcl/Dialogs.h"
-
 void ShowDrives(QComboBox& box, const QStringList& drives) {
   box.clear();
   box.addItems(drives);
@@ -34,11 +32,7 @@ void BurnView::Progress(int value, int maximum) {
   if (progressed_) progressed_(value, maximum);
 }
 
-int BurnView::Ask(const BurnQuestion& question) {
-  const int answer = MessageDlg(question.text, question.type, question.buttons);
-  window_->repaint();
-  return answer;
-}
+int BurnView::Ask(const BurnQuestion& question) { return ask_(question); }
 
 void BurnView::SpeedsChanged(const SpeedChoice& speeds) { ShowSpeeds(*speeds_, speeds); }
 

@@ -12,7 +12,6 @@
 class QComboBox;
 class QPlainTextEdit;
 class QProgressBar;
-class QWidget;
 
 // The drive box lists the drives, the first selected (none when empty).
 void ShowDrives(QComboBox& box, const QStringList& drives);
@@ -22,15 +21,16 @@ void ShowSpeeds(QComboBox& box, const std::optional<SpeedChoice>& speeds);
 bool ShowSetUp(QComboBox& drives, QComboBox& speeds, const BurnSetUp& setUp);
 
 // A burning window's observer: the session's log lines go to the log, the
-// burn bar to the bar, its questions to a box over the window, the speeds of
-// a medium event to the speed box, and the end of the run to finished.
+// burn bar to the bar, its questions to the window's ask, which shows the
+// box, the speeds of a medium event to the speed box, and the end of the run
+// to finished.
 class BurnView : public BurnObserver {
  public:
   BurnView() = default;
-  BurnView(QWidget* window, QPlainTextEdit* log, QProgressBar* bar, QComboBox* speeds,
-           std::function<void(bool finished)> finished,
+  BurnView(std::function<int(const BurnQuestion& question)> ask, QPlainTextEdit* log,
+           QProgressBar* bar, QComboBox* speeds, std::function<void(bool finished)> finished,
            std::function<void(int value, int maximum)> progressed = {})
-      : window_(window),
+      : ask_(std::move(ask)),
         log_(log),
         bar_(bar),
         speeds_(speeds),
@@ -44,7 +44,7 @@ class BurnView : public BurnObserver {
   void Finished(bool finished) override;
 
  private:
-  QWidget* window_ = nullptr;
+  std::function<int(const BurnQuestion&)> ask_;
   QPlainTextEdit* log_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QComboBox* speeds_ = nullptr;

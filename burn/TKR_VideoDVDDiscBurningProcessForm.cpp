@@ -36,7 +36,7 @@ TKR_Video_DVD_Disc_Burning_Process_Form::TKR_Video_DVD_Disc_Burning_Process_Form
   setWindowTitle("Burning Process");
   SetClientSize(kWidth, kHeight);
   CreateControls();
-  burnView_ = {this,
+  burnView_ = {[this](const BurnQuestion& question) { return AskBurnQuestion(question); },
                Memo1,
                suiProgressBar,
                suiComboBox_WriteSpeed,
@@ -295,6 +295,12 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::DoClose(TCloseAction&) { FormClose
 void TKR_Video_DVD_Disc_Burning_Process_Form::FormClose() {
   Burner->ReleaseStep();
   FinishProcess(false);
+}
+
+int TKR_Video_DVD_Disc_Burning_Process_Form::AskBurnQuestion(const BurnQuestion& question) {
+  const int answer = MessageDlg(question.text, question.type, question.buttons);
+  repaint();
+  return answer;
 }
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::FinishProcess(bool finished) {

@@ -76,6 +76,8 @@ class TKR_Video_DVD_Disc_Burning_Process_Form : public TForm {
   void FormClose();
   // Ends a run: finished empties RES/ and logs "Process finished.".
   void FinishProcess(bool finished);
+  // A question of the burn session, in a box over this window.
+  int AskBurnQuestion(const BurnQuestion& question);
   void WriteVCDXml();
   void MakeDiscImage();
   // The image thread's end: burns the image.

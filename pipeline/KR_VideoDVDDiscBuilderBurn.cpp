@@ -4,13 +4,21 @@
 #include <QComboBox>
 
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
+#include "platform/vcl/Dialogs.h"
 
 void TKR_Video_DVD_Disc_Builder_Form::CreateBurners() {
-  burnView_ = {this, Memo1, suiProgressBar, suiComboBox_WriteSpeed,
+  burnView_ = {[this](const BurnQuestion& question) { return AskBurnQuestion(question); }, Memo1,
+               suiProgressBar, suiComboBox_WriteSpeed,
                [this](bool finished) { run_->FinishProcess(finished); }};
   Burner = std::make_unique<BurnSession>(
       burnView_, DvdBurnTexts{"Set Max. writing speed. ", "Auto set writing speed. "});
   connect(suiComboBox_Drive, &QComboBox::activated, this, [this] { suiComboBox_DriveChange(); });
+}
+
+int TKR_Video_DVD_Disc_Builder_Form::AskBurnQuestion(const BurnQuestion& question) {
+  const int answer = MessageDlg(question.text, question.type, question.buttons);
+  repaint();
+  return answer;
 }
 
 bool TKR_Video_DVD_Disc_Builder_Form::InitBurner(int discType) {

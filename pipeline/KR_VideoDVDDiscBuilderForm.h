@@ -133,6 +133,8 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   // Ends the run for a closing window; false when the user keeps it open.
   bool CloseRun();
   void CreateBurners();
+  // A question of the burn session, in a box over this window.
+  int AskBurnQuestion(const BurnQuestion& question);
 
   RunView view_;
   // What the burn session tells and asks, shown here.
