@@ -356,6 +356,9 @@ TEST_F(ConvertWindow, ASourceThatTheRunWouldWriteOverIsRefusedAndLeftAlone) {
   Put(Clip("b.avi"), 1.0);
   Prepare(3, false);
   ASSERT_TRUE(RunToEnd());
+  // The run ends before its last job has let go of the files; the second
+  // Start is to meet the clash, not that wait.
+  SettleWorkers();
   ASSERT_EQ(NamesIn(work), (std::vector<std::string>{"VOB_1.mpg", "VOB_2.mpg"}));
   const auto fingerprint = [&] {
     std::string out;
