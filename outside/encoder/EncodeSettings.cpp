@@ -90,7 +90,8 @@ bool PickVideoRates(const EncoderParams& params, EncodeSettings* s, std::string*
   // Bidirectional pictures cost time; the low rates of SVCD and VCD need
   // them always, a DVD's rate only where quality comes first. Where quality
   // comes first, MPEG-2 also keeps each block's mean at 10 bits, which
-  // smooths the steps of dark, flat scenes for a few more bits. Slow
+  // smooths the steps of dark, flat scenes for a few more bits (the stream
+  // writer goes back to 8 bits for a clip too hard for its rate). Slow
   // rate-distortion macroblock decisions are not used for video: at equal
   // size they gained nothing measurable and cost a quarter more time.
   const bool quality = params.EngineMode == 2;

@@ -263,7 +263,10 @@ bool VideoStreamWriter::Drain() {
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
     if (result < 0) return Fail(&error_, "video encoding failed");
     const bool opensGroup = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-    if (opensGroup && !group_.empty() && !Commit()) return false;
+    if (opensGroup && !group_.empty()) {
+      if (WantsCoarserMeans()) return StartAgainWithCoarserMeans();
+      if (!Commit()) return false;
+    }
     group_.push_back(ToCodedPicture(std::move(packet)));
   }
 }
@@ -277,9 +280,43 @@ bool VideoStreamWriter::Write(const AVFrame* frame) {
   return Drain();
 }
 
+// Below this mean quantiser scale of the first group the finer block means
+// pay for themselves; above it the steps of the cosine coefficients dwarf
+// those of the means, and the bits the finer means cost are better spent on
+// the coefficients. Measured on noise at a DVD's peak rate: at a mean scale
+// near 2 (dark, flat scenes) 10 bits gain 0.15 dB, near 4 the two are even,
+// from 7 on 8 bits gain 0.02 to 0.03 dB.
+constexpr double kCoarseGroupScale = 5.0;
+
+// The precision of the means is one choice for the whole stream, made on the
+// first group, which tells how hard the clip is for its rate.
+bool VideoStreamWriter::WantsCoarserMeans() const {
+  if (firstGroupSeen_ || settings_.intraDcBits <= 8) return false;
+  double lambdas = 0;
+  for (const CodedPicture& picture : group_) lambdas += picture.lambda;
+  return lambdas / static_cast<double>(group_.size()) >= kCoarseGroupScale * FF_QP2LAMBDA;
+}
+
+// Codes the stream from its first frame again, with 8-bit means. Nothing is
+// written yet: the first group is still held, and with it every frame given.
+bool VideoStreamWriter::StartAgainWithCoarserMeans() {
+  firstGroupSeen_ = true;
+  settings_.intraDcBits = 8;
+  codec_ = OpenVideoCodec(settings_, &error_);
+  if (!codec_) return false;
+  group_.clear();
+  std::deque<FramePtr> given = std::move(frames_);
+  frames_.clear();
+  for (const FramePtr& frame : given) {
+    if (!Write(frame.get())) return false;
+  }
+  return true;
+}
+
 // Checks the completed group against the buffer, codes it again where it
 // would overrun it, and writes it; its frames are then let go.
 bool VideoStreamWriter::Commit() {
+  firstGroupSeen_ = true;
   std::int64_t first = INT64_MAX;
   std::int64_t last = INT64_MIN;
   for (const CodedPicture& picture : group_) {

@@ -54,6 +54,8 @@ class VideoStreamWriter {
   bool Drain();
   bool Commit();
   bool WriteGroup();
+  bool WantsCoarserMeans() const;
+  bool StartAgainWithCoarserMeans();
 
   EncodeSettings settings_;
   CodecPtr codec_;
@@ -64,6 +66,7 @@ class VideoStreamWriter {
   // Frames given to the encoder whose group is not yet written, by number.
   std::deque<FramePtr> frames_;
   std::vector<CodedPicture> group_;  // the group being coded, in coding order
+  bool firstGroupSeen_ = false;
   std::uint8_t lastBytes_[4] = {};
 };
 

@@ -228,4 +228,26 @@ TEST_F(DecoderBuffer, AStillThatCutsToNoiseStaysWithinEveryDiscsBuffer) {
   ExpectStreamsWithinTheBuffer(*dir_ / "cut.mkv");
 }
 
+// Where quality comes first a DVD stream keeps its blocks' means at 10 bits,
+// but a clip too hard for its rate spends those bits better on the cosine
+// coefficients: its stream is coded at 8 bits throughout, the same bytes as
+// a stream coded at 8 bits from the start, so that the first group coded at
+// 10 bits and put aside leaves nothing behind.
+TEST_F(DecoderBuffer, AClipTooHardForItsRateKeepsItsMeansAt8Bits) {
+  const std::string clip = *dir_ / "grain.mp4";
+  const auto out = encodertest::PathsFor(*dir_ / "hard", Disc::DvdPal);
+  EncoderParams record = encodertest::RecordFor(Disc::DvdPal, clip, out.audio, out.video);
+  record.EngineMode = 2;
+  encoder::EncodeSettings settings = encodertest::SettingsFor(record, Aspect4x3);
+  ASSERT_EQ(settings.intraDcBits, 10);
+  ASSERT_TRUE(encodertest::EncodeClip(settings, clip, encodertest::FeedOptions{}, 1.2));
+  EXPECT_EQ(encodertest::IntraDcBits(out.video), 8);
+  const std::vector<unsigned char> chosen = encodertest::FileBytes(out.video);
+
+  settings.intraDcBits = 8;
+  ASSERT_TRUE(encodertest::EncodeClip(settings, clip, encodertest::FeedOptions{}, 1.2));
+  EXPECT_TRUE(encodertest::FileBytes(out.video) == chosen)
+      << "the stream differs from one coded at 8 bits from the start";
+}
+
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +22,8 @@ using encodertest::FeedOptions;
 using testsupport::TempDir;
 
 using encodertest::EncodeClip;
+using encodertest::FileBytes;
+using encodertest::IntraDcBits;
 using encodertest::SettingsFor;
 
 // Every disc type: a range of a 30 frames-per-second clip becomes streams of
@@ -49,11 +49,6 @@ TEST(EncoderEngine, EachDiscTypeGetsItsStreamsForTheSetRange) {
   }
 }
 
-std::vector<unsigned char> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A stream is the same whatever number of cores encoded it: MPEG-2 and
 // MPEG-1 pictures coded on one thread and on more are the same bytes.
 TEST(EncoderEngine, StreamsDoNotDependOnTheCores) {
@@ -77,26 +72,6 @@ TEST(EncoderEngine, StreamsDoNotDependOnTheCores) {
       EXPECT_TRUE(bytes == first) << "the stream differs from the one coded on one thread";
     }
   }
-}
-
-// The precision of intra DC coefficients (8 to 10 bits) that every picture
-// of an MPEG video stream states; 8 for MPEG-1, which has no choice; 0 when
-// the pictures disagree or the file cannot be read.
-int IntraDcBits(const std::string& path) {
-  const std::vector<unsigned char> data = FileBytes(path);
-  int bits = -1;
-  for (std::size_t i = 0; i + 6 < data.size(); ++i) {
-    // A picture coding extension: start code B5, extension identifier 8.
-    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != 0xB5 ||
-        (data[i + 4] >> 4) != 8) {
-      continue;
-    }
-    const int stated = 8 + ((data[i + 6] >> 2) & 3);
-    if (bits >= 0 && stated != bits) return 0;
-    bits = stated;
-  }
-  if (data.empty()) return 0;
-  return bits < 0 ? 8 : bits;
 }
 
 // The streams pass the tools that build the discs: mplex in the disc's
