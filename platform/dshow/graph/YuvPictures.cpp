@@ -1,5 +1,9 @@
 #include "platform/dshow/graph/YuvPictures.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -232,11 +236,108 @@ template <bool kCosited>
 
 // The multiplications want 32-bit lanes, which the baseline x86-64 vector
 // unit lacks; a second copy for processors with AVX2 is chosen at load time.
-[[gnu::target_clones("avx2", "default")]] void PackChangedCosited(const std::uint8_t* luma,
-                                                                  const int* cb, const int* cr,
-                                                                  int pairs, const MatrixChange& m,
-                                                                  std::uint8_t* out) {
+[[gnu::target_clones("avx2", "default")]] void PackChangedCositedAnyMatrix(
+    const std::uint8_t* luma, const int* cb, const int* cr, int pairs, const MatrixChange& m,
+    std::uint8_t* out) {
   PackChangedPairs<true>(luma, cb, cr, pairs, m, out);
+}
+
+#if defined(__x86_64__)
+// The usual sources (high-definition video, cosited chroma) pass here with
+// every picture, so the vector unit gets the same sums in fewer steps: each
+// pair of products is one multiply-add of 16-bit numbers into 32 bits. The
+// chroma and the coefficients that weigh it fit 16 bits, save the two on
+// the diagonal of the chroma change, which lie near one: those are taken as
+// 65536 plus a remainder that fits. Exact: the sums are the same integers.
+bool FitsMultiplyAdd(const MatrixChange& m) {
+  auto fits = [](int c) { return c >= -32768 && c <= 32767; };
+  return fits(m.lumaCb) && fits(m.lumaCr) && fits(m.cbCr) && fits(m.crCb) &&
+         fits(m.cbCb - 65536) && fits(m.crCr - 65536);
+}
+
+#define LUMORA_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// Both 16-bit numbers side by side in every 32-bit lane.
+LUMORA_AVX2 __m256i Both(int low, int high) {
+  return _mm256_set1_epi32(
+      static_cast<int>((static_cast<unsigned>(low) & 0xFFFFu) | static_cast<unsigned>(high) << 16));
+}
+
+// The low halves of two vectors' 32-bit lanes side by side in each lane.
+LUMORA_AVX2 __m256i Interleave(__m256i low, __m256i high) {
+  return _mm256_or_si256(_mm256_and_si256(low, _mm256_set1_epi32(0xFFFF)),
+                         _mm256_slli_epi32(high, 16));
+}
+
+LUMORA_AVX2 __m256i Load(const int* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+LUMORA_AVX2 __m256i ClipLanes(__m256i v) {
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(0xFF));
+}
+
+// (weighed + round) >> shift, weighed being the multiply-add of the lanes.
+LUMORA_AVX2 __m256i Weigh(__m256i lanes, __m256i weights, __m256i extra, int round, int shift) {
+  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(lanes, weights), extra);
+  return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(round)), shift);
+}
+
+#undef LUMORA_AVX2
+
+[[gnu::target("avx2")]] void PackChangedCositedAvx2(const std::uint8_t* luma, const int* cb,
+                                                    const int* cr, int pairs,
+                                                    const MatrixChange& m, std::uint8_t* out) {
+  const __m256i toLuma = Both(m.lumaCb, m.lumaCr);
+  const __m256i toCb = Both(m.cbCb - 65536, m.cbCr);
+  const __m256i toCr = Both(m.crCb, m.crCr - 65536);
+  const __m256i centre = _mm256_set1_epi32(16 * 128);
+  const __m256i chromaCentre = _mm256_set1_epi32(4 * 128);  // four times the chroma
+  const __m256i middle = _mm256_set1_epi32(128);
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i zero = _mm256_setzero_si256();
+  int j = 0;
+  for (; j + 8 <= pairs; j += 8) {
+    const __m256i b4 = Load(cb + j);
+    const __m256i r4 = Load(cr + j);
+    const __m256i bSum = _mm256_add_epi32(b4, Load(cb + j + 1));
+    const __m256i rSum = _mm256_add_epi32(r4, Load(cr + j + 1));
+    const __m256i evenIn = Interleave(_mm256_sub_epi32(_mm256_slli_epi32(b4, 2), centre),
+                                      _mm256_sub_epi32(_mm256_slli_epi32(r4, 2), centre));
+    const __m256i oddIn = Interleave(_mm256_sub_epi32(_mm256_slli_epi32(bSum, 1), centre),
+                                     _mm256_sub_epi32(_mm256_slli_epi32(rSum, 1), centre));
+    const __m256i even = Weigh(evenIn, toLuma, zero, 1 << 19, 20);
+    const __m256i odd = Weigh(oddIn, toLuma, zero, 1 << 19, 20);
+    const __m256i b = _mm256_sub_epi32(b4, chromaCentre);
+    const __m256i r = _mm256_sub_epi32(r4, chromaCentre);
+    const __m256i br = Interleave(b, r);
+    const __m256i outCb =
+        _mm256_add_epi32(middle, Weigh(br, toCb, _mm256_slli_epi32(b, 16), 1 << 17, 18));
+    const __m256i outCr =
+        _mm256_add_epi32(middle, Weigh(br, toCr, _mm256_slli_epi32(r, 16), 1 << 17, 18));
+    const __m256i y =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 2 * j)));
+    const __m256i y0 = ClipLanes(_mm256_add_epi32(_mm256_and_si256(y, byte), even));
+    const __m256i y1 = ClipLanes(_mm256_add_epi32(_mm256_srli_epi32(y, 8), odd));
+    const __m256i words =
+        _mm256_or_si256(_mm256_or_si256(y0, _mm256_slli_epi32(ClipLanes(outCb), 8)),
+                        _mm256_or_si256(_mm256_slli_epi32(y1, 16),
+                                        _mm256_slli_epi32(ClipLanes(outCr), 24)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), words);
+  }
+  PackChangedCositedAnyMatrix(luma + 2 * j, cb + j, cr + j, pairs - j, m, out + 4 * j);
+}
+#endif
+
+void PackChangedCosited(const std::uint8_t* luma, const int* cb, const int* cr, int pairs,
+                        const MatrixChange& m, std::uint8_t* out) {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2") && FitsMultiplyAdd(m)) {
+    PackChangedCositedAvx2(luma, cb, cr, pairs, m, out);
+    return;
+  }
+#endif
+  PackChangedCositedAnyMatrix(luma, cb, cr, pairs, m, out);
 }
 
 [[gnu::target_clones("avx2", "default")]] void PackChangedCentred(const std::uint8_t* luma,
