@@ -4,13 +4,17 @@
 // in the real window offscreen, and through "ffmpeg -target pal-dvd"
 // followed by the dvdauthor command on the same clip. Prints both wall times
 // and, last, their ratio; the window should take at most 0.90 times as
-// long.
+// long. The window's time ends where its folder is built, when it logs
+// "Starting to burn..."; the burn that follows, to a file standing in for
+// the drive at the drive's pace, has no part in the commands' work and is
+// printed on its own.
 //
 // Usage: bench_dvdbuild [rounds, default 3]
 // The two builds take turns and the fastest run of each counts, which keeps
 // other load on the machine out of the ratio; the load is printed with the
 // figures.
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -86,8 +90,15 @@ void UseClip(const std::string& path) {
   MyMovieImage.Append(std::make_unique<TKR_MovieImage>(nullptr, data));
 }
 
-// The window's run for a DVD without a menu; true when it built the folder.
-bool BuildWithWindow(TKR_Video_DVD_Disc_Builder_Form& form, const fs::path& work) {
+struct WindowTimes {
+  double folder = 0;  // from Start to the built folder
+  double whole = 0;   // from Start to the end of the burn
+};
+
+// The window's run for a DVD without a menu; true when it built the folder
+// and burnt it.
+bool BuildWithWindow(TKR_Video_DVD_Disc_Builder_Form& form, const fs::path& work,
+                     WindowTimes* times) {
   fs::remove_all(work);
   s_WorkFolderPath = QString::fromStdString(work.string() + "/");
   if (!form.InitDiscBuilder(1)) return false;
@@ -96,6 +107,17 @@ bool BuildWithWindow(TKR_Video_DVD_Disc_Builder_Form& form, const fs::path& work
   form.Label5->setChecked(false);
   form.suiComboBox_ConvertEngine->setCurrentIndex(1);
   form.suiEdit_WorkingFolder->setText(s_WorkFolderPath);
+  const auto start = std::chrono::steady_clock::now();
+  auto since = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  times->folder = 0;
+  const QMetaObject::Connection watch =
+      QObject::connect(form.Memo1, &QPlainTextEdit::textChanged, [&] {
+        if (times->folder == 0 && form.Memo1->toPlainText().contains("Starting to burn...")) {
+          times->folder = since();
+        }
+      });
   form.suiImageButton_StartClick();
   // The thread sleeps between events (a timed processEvents would return at
   // once when nothing is pending and spin a core the run needs); the timer
@@ -103,7 +125,9 @@ bool BuildWithWindow(TKR_Video_DVD_Disc_Builder_Form& form, const fs::path& work
   QTimer tick;
   tick.start(100);
   while (form.RunOn()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return form.Memo1->toPlainText().contains("Process finished.") &&
+  times->whole = since();
+  QObject::disconnect(watch);
+  return times->folder > 0 && form.Memo1->toPlainText().contains("Process finished.") &&
          fs::exists(work / "DVD_DISC/VIDEO_TS/VIDEO_TS.IFO");
 }
 
@@ -148,14 +172,17 @@ int main(int argc, char** argv) {
   {
     TKR_Video_DVD_Disc_Builder_Form form;
     const std::string load = bench::LoadAverage();
-    double window = 1e9, commands = 1e9;
+    double window = 1e9, whole = 1e9, commands = 1e9;
     bool windowOk = true, commandsOk = true;
     for (int round = 0; round < rounds; ++round) {
       bool ok = false;
       commands =
           std::min(commands, WallSeconds([&] { ok = BuildWithCommands(clip, root / "cmd"); }));
       commandsOk = commandsOk && ok;
-      window = std::min(window, WallSeconds([&] { ok = BuildWithWindow(form, root / "work"); }));
+      WindowTimes times;
+      ok = BuildWithWindow(form, root / "work", &times);
+      window = std::min(window, times.folder);
+      whole = std::min(whole, times.whole);
       windowOk = windowOk && ok;
     }
     std::printf("load average before: %s\n", load.c_str());
@@ -163,6 +190,7 @@ int main(int argc, char** argv) {
                 commandsOk ? "" : " (failed)");
     std::printf("disc builder window (encode, multiplex, author): %7.2f s wall%s\n", window,
                 windowOk ? "" : " (failed)");
+    std::printf("  and with its burn to the file drive: %7.2f s wall\n", whole);
     std::printf("load average after: %s, on %u cores\n", bench::LoadAverage().c_str(),
                 std::thread::hardware_concurrency());
     const double ratio = window / commands;

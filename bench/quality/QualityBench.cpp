@@ -107,7 +107,9 @@ std::vector<Clip> Clips(const fs::path& work) {
        {"-f",
         "lavfi",
         "-i",
-        "gradients=s=640x480:rate=25:speed=0.02:duration=30:n=4:c0=0x141a20:c1=0x262018:"
+        // A fixed seed: the gradients filter draws its points at random,
+        // and the clip would change from run to run.
+        "gradients=s=640x480:rate=25:speed=0.02:duration=30:n=4:seed=1:c0=0x141a20:c1=0x262018:"
         "c2=0x1a2a22:c3=0x302830",
         "-f",
         "lavfi",
