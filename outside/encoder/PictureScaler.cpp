@@ -5,8 +5,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -87,14 +87,72 @@ void UninterpolatePairs(const std::uint8_t* above, const std::uint8_t* first,
   }
 }
 
-// Every line of every picture passes here: eight pairs at a time in 16-bit
-// lanes (the sum stays within -510 and 1531; the packing saturates to the
-// byte range), the rest one pair at a time.
+#if defined(__x86_64__)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Load32(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Sixteen pairs at a time where the processor has AVX2. Its packing works
+// within each half of a register, so the packed halves are put back in
+// order afterwards.
+[[gnu::target("avx2")]] int UninterpolateSixteens(const std::uint8_t* above,
+                                                  const std::uint8_t* first,
+                                                  const std::uint8_t* second,
+                                                  const std::uint8_t* below, int pairs,
+                                                  std::uint8_t* lumaFirst, std::uint8_t* lumaSecond,
+                                                  std::uint8_t* cb, std::uint8_t* cr) {
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+  const __m256i one = _mm256_set1_epi16(1);
+  constexpr int kInOrder = 0xD8;  // 64-bit quarters 0, 2, 1, 3
+  int j = 0;
+  for (; j + 16 <= pairs; j += 16) {
+    const int at = 4 * j;
+    const __m256i y1 = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(_mm256_and_si256(Load32(first + at), lowBytes),
+                            _mm256_and_si256(Load32(first + at + 32), lowBytes)),
+        kInOrder);
+    const __m256i y2 = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(_mm256_and_si256(Load32(second + at), lowBytes),
+                            _mm256_and_si256(Load32(second + at + 32), lowBytes)),
+        kInOrder);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lumaFirst + 2 * j), y1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lumaSecond + 2 * j), y2);
+    __m256i sums[2];
+    for (int half = 0; half < 2; ++half) {
+      const int from = at + 32 * half;
+      const __m256i middle = _mm256_add_epi16(_mm256_srli_epi16(Load32(first + from), 8),
+                                              _mm256_srli_epi16(Load32(second + from), 8));
+      const __m256i outer = _mm256_add_epi16(_mm256_srli_epi16(Load32(above + from), 8),
+                                             _mm256_srli_epi16(Load32(below + from), 8));
+      const __m256i sum =
+          _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(middle, middle), middle), outer);
+      sums[half] = _mm256_srai_epi16(_mm256_add_epi16(sum, one), 2);
+    }
+    // Cb Cr of sixteen pairs in order, then Cb of all and Cr of all.
+    const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi16(sums[0], sums[1]), kInOrder);
+    const __m256i split = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(_mm256_and_si256(both, lowBytes), _mm256_srli_epi16(both, 8)),
+        kInOrder);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + j), _mm256_castsi256_si128(split));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + j), _mm256_extracti128_si256(split, 1));
+  }
+  return j;
+}
+#endif
+
+// Every line of every picture passes here: sixteen or eight pairs at a time
+// in 16-bit lanes (the sum stays within -510 and 1531; the packing
+// saturates to the byte range), the rest one pair at a time.
 void UninterpolateRow(const std::uint8_t* above, const std::uint8_t* first,
                       const std::uint8_t* second, const std::uint8_t* below, int pairs,
                       std::uint8_t* lumaFirst, std::uint8_t* lumaSecond, std::uint8_t* cb,
                       std::uint8_t* cr) {
   int j = 0;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    j = UninterpolateSixteens(above, first, second, below, pairs, lumaFirst, lumaSecond, cb, cr);
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i lowBytes = _mm_set1_epi16(0x00FF);
   const __m128i one = _mm_set1_epi16(1);
