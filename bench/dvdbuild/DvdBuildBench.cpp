@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
                 commandsOk ? "" : " (failed)");
     std::printf("disc builder window (encode, multiplex, author): %7.2f s wall%s\n", window,
                 windowOk ? "" : " (failed)");
-    std::printf("  and with its burn to the file drive: %7.2f s wall\n", whole);
+    std::printf("  and with its burn to the file drive: %7.2f s wall (%.2fx the commands)\n", whole,
+                whole / commands);
     std::printf("load average after: %s, on %u cores\n", bench::LoadAverage().c_str(),
                 std::thread::hardware_concurrency());
     const double ratio = window / commands;
