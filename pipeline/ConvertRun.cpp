@@ -65,7 +65,13 @@ void ConvertRun::Start(const RunSettings& settings) {
 void ConvertRun::ConvertNextClip() {
   if (!On()) return;
   if (state_.ClipIndex >= state_.ClipCount) {
-    Show({.fileName = QString(), .convertingBar = 0, .muxingBar = 0, .totalBar = 100});
+    // The time moves only on the timer's ticks; without this the last
+    // clip's seconds would never show beside the full bar.
+    Show({.fileName = QString(),
+          .currentSeconds = ClampToInt(state_.TotalLength),
+          .convertingBar = 0,
+          .muxingBar = 0,
+          .totalBar = 100});
     state_.Encoding = false;
     FinishProcess(true);
     return;

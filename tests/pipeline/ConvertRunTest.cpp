@@ -155,6 +155,28 @@ TEST_F(ConvertRunTest, BarsStayInRangeWhateverTheEncoderReports) {
   }
 }
 
+// The time shown stays where the encoder's last reading put it unless the
+// end of the run moves it on: a finished run shows the whole length beside
+// its full bar, as the builder does.
+TEST_F(ConvertRunTest, AFinishedRunShowsItsWholeLength) {
+  encoder.info.Seconds = 1.0;
+  encoder.info.FramesPerSecond = 25;
+  run.Start(Settings(DiscType::Dvd, {3.0, 2.0}));
+  run.TimerTimer();
+  ASSERT_EQ(window.shown.currentSeconds, 1);
+  // Each clip ends with no streams, so the run passes over it to the end.
+  for (int clip = 0; clip < 2; ++clip) {
+    ASSERT_TRUE(run.State().Encoding);
+    PostMessage(run.StepAddress(), WM_ENCODER_DONE, 0, 888);
+    const int next = clip + 1;
+    ASSERT_TRUE(WaitForEvents([&] { return run.State().ClipIndex == next; }));
+  }
+  ASSERT_FALSE(run.On());
+  EXPECT_TRUE(window.log.endsWith("Process finished."));
+  EXPECT_EQ(window.shown.totalBar, 100);
+  EXPECT_EQ(window.shown.currentSeconds, 5);
+}
+
 TEST_F(ConvertRunTest, ARunOverVobFilesShowsNoReadingOfAnEarlierRunsEncoder) {
   // An earlier run leaves the library answering with the last clip it
   // encoded.
