@@ -1,7 +1,6 @@
 #include "burn/TKR_VideoDVDDiscBurningProcessForm.h"
 
 #include <QDir>
-#include <QTemporaryFile>
 #include <algorithm>
 
 #include "burn/BurnBoxes.h"
@@ -20,13 +19,6 @@ namespace {
 constexpr int kWidth = 540;
 constexpr int kHeight = 420;
 constexpr int kNoEstimate = 86399;
-
-// A file can be made in the folder (a read-only file system or a folder
-// without permission refuses it, also to root).
-bool CanWriteIn(const QString& folder) {
-  QTemporaryFile probe(folder + "/.lumora-XXXXXX");
-  return probe.open();
-}
 
 }  // namespace
 
@@ -224,7 +216,7 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::MakeDiscImage() {
   }
   // This window has no working-folder box: a folder the image cannot be
   // written to is named here, or the burn would only miss the image.
-  if (!CanWriteIn(s_WorkFolderPath)) {
+  if (!CanMakeFileIn(s_WorkFolderPath)) {
     MessageDlg(UnwritableWorkFolderText(s_WorkFolderPath), TMsgDlgType::mtError, mbOK);
     FinishProcess(false);
     return;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryFile>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,11 @@ QString FileSizeText(const QString& path) {
   if (!info.isFile() || !info.isReadable()) return "Unknow";
   const double megabytes = std::max(static_cast<double>(info.size()) / 1024 / 1024, 0.01);
   return QString::number(megabytes, 'f', 2);
+}
+
+bool CanMakeFileIn(const QString& folder) {
+  QTemporaryFile probe(folder + "/.lumora-XXXXXX");
+  return probe.open();
 }
 
 int FileSizeMB(const QString& path) {

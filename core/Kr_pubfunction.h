@@ -25,6 +25,10 @@ QString FileSizeText(const QString& path);
 // Size in whole megabytes (truncated), 0 when the file cannot be read.
 int FileSizeMB(const QString& path);
 
+// True when a file can be made in the existing folder. The rights alone do
+// not tell: a read-only file system refuses also the administrator.
+bool CanMakeFileIn(const QString& folder);
+
 // The text after the last "/" (the whole text when there is none).
 QString FileNamePart(const QString& path);
 // The path without the extension of its last component.

@@ -102,13 +102,6 @@ bool OverlapsAny(const QRect& place, const std::vector<QRect>& others) {
   });
 }
 
-bool AnyOverlap(const std::vector<QRect>& places) {
-  for (size_t i = 0; i < places.size(); ++i)
-    if (OverlapsAny(places[i], std::vector<QRect>(places.begin() + i + 1, places.end())))
-      return true;
-  return false;
-}
-
 std::vector<QRect> DefaultButtonGrid(int count, int backPngHeight) {
   std::vector<QRect> places;
   if (count < 1) return places;

@@ -54,8 +54,6 @@ QRect BackButtonPlace(QSize picture);
 
 // True when the rectangle meets one of the others (sharing an edge counts).
 bool OverlapsAny(const QRect& place, const std::vector<QRect>& others);
-// True when two of the rectangles meet.
-bool AnyOverlap(const std::vector<QRect>& places);
 
 // The default layout of count buttons: a centred grid below the title and
 // above the back button's strip, each cell a button with its caption

@@ -308,8 +308,7 @@ void ConvertRun::FinishProcess(bool ok) {
   EndRun(ok);
   if (ok) return;
   if (settings_.vobInput) {
-    LeaveNothingOf({MainMenuStillPath(work_), MainMenuVobPath(work_),
-                    destination_.isEmpty() ? QString() : destination_ + '/'});
+    LeaveNothingOf(RunPaths() << (destination_.isEmpty() ? QString() : destination_ + '/'));
   } else if (state_.ClipIndex < state_.ClipCount) {
     QStringList files = ClipFilesAt(state_.ClipIndex);
     // The clip's program stream of an earlier run stays until this run's

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <utility>
 
@@ -30,9 +29,8 @@ QString CanonicalPath(const QString& path) {
 }
 
 // True when a file can be made in the folder, or in the nearest folder
-// above it that exists when it does not yet. The rights alone do not tell:
-// a read-only file system refuses also the administrator, and a file may
-// stand where a folder of the path should be.
+// above it that exists when it does not yet; a file may stand where a
+// folder of the path should be.
 bool CanWriteIn(const QString& folder) {
   QFileInfo info(QDir::cleanPath(folder));
   while (!info.exists() && !info.isRoot()) {
@@ -40,9 +38,7 @@ bool CanWriteIn(const QString& folder) {
     if (parent == info.absoluteFilePath()) break;
     info = QFileInfo(parent);
   }
-  if (!info.isDir()) return false;
-  QTemporaryFile probe(info.absoluteFilePath() + "/.write-check-XXXXXX");
-  return probe.open();
+  return info.isDir() && CanMakeFileIn(info.absoluteFilePath());
 }
 
 }  // namespace
@@ -310,6 +306,13 @@ QStringList PipelineRun::ClipFilesAt(int index) const {
   return {files.Output, files.Video, files.Audio};
 }
 
+QStringList PipelineRun::SourcePaths() const {
+  QStringList sources;
+  for (const auto& clip : settings_.clips)
+    if (clip) sources << CanonicalPath(clip->FileName);
+  return sources;
+}
+
 bool PipelineRun::NoSourceAmong(const QStringList& runPaths) const {
   QStringList written;
   for (const QString& path : runPaths) written << CanonicalPath(path);
@@ -338,9 +341,7 @@ void PipelineRun::SweepLeftovers() {
   sweepTimer_->SetEnabled(false);
   // A source is never among them (Start refuses such a run); checked again
   // here since removing one would lose what cannot be made again.
-  QStringList sources;
-  for (const auto& clip : settings_.clips)
-    if (clip) sources << CanonicalPath(clip->FileName);
+  const QStringList sources = SourcePaths();
   for (const QString& path : std::exchange(leftovers_, {})) {
     if (sources.contains(CanonicalPath(path))) continue;
     const QFileInfo info(path);

@@ -221,6 +221,8 @@ class PipelineRun {
   // The working folder's files of the clip at index: its program stream
   // and its two elementary streams.
   QStringList ClipFilesAt(int index) const;
+  // The clips' sources as the file system resolves them.
+  QStringList SourcePaths() const;
   // Start's check that no clip's source is among the paths the run deletes
   // or writes: false after the box that names the clip and the folder.
   bool NoSourceAmong(const QStringList& runPaths) const;

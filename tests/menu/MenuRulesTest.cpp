@@ -12,6 +12,14 @@
 
 namespace {
 
+// True when two of the rectangles meet.
+bool AnyOverlap(const std::vector<QRect>& places) {
+  for (size_t i = 0; i < places.size(); ++i)
+    if (OverlapsAny(places[i], std::vector<QRect>(places.begin() + i + 1, places.end())))
+      return true;
+  return false;
+}
+
 // --- Background.ini ---------------------------------------------------------
 
 QString Built(const char* name) {
