@@ -181,8 +181,11 @@ int main(int argc, char** argv) {
       commandsOk = commandsOk && ok;
       WindowTimes times;
       ok = BuildWithWindow(form, root / "work", &times);
-      window = std::min(window, times.folder);
-      whole = std::min(whole, times.whole);
+      // A round that failed has no time to count.
+      if (ok) {
+        window = std::min(window, times.folder);
+        whole = std::min(whole, times.whole);
+      }
       windowOk = windowOk && ok;
     }
     std::printf("load average before: %s\n", load.c_str());
