@@ -29,6 +29,19 @@ class NoDrives final : public OpticalDrives {
   PassThroughResult Execute(int, const PassThroughRequest&) override { return {}; }
 };
 
+// A machine without optical drives for as long as it lives, the kernel's
+// drives again after, also when an assertion leaves the test early.
+class ScopedNoDrives {
+ public:
+  ScopedNoDrives() { SetSystemOpticalDrives(&none_); }
+  ~ScopedNoDrives() { SetSystemOpticalDrives(nullptr); }
+  ScopedNoDrives(const ScopedNoDrives&) = delete;
+  ScopedNoDrives& operator=(const ScopedNoDrives&) = delete;
+
+ private:
+  NoDrives none_;
+};
+
 // Runs the GUI thread's events until the condition holds; false after the
 // bound.
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 120000);

@@ -25,8 +25,6 @@ using testsupport::TempDir;
 using testsupport::TempProgramFolder;
 using Form = TKR_Video_DVD_Disc_Burning_Process_Form;
 
-using HookedPrompter = testsupport::ScriptedPrompter;
-
 class CdBurnTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -40,9 +38,6 @@ class CdBurnTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(mpegs_.size(), 2);
-    auto owned = std::make_unique<HookedPrompter>();
-    prompter = owned.get();
-    previous_ = SetPrompter(std::move(owned));
     sim = aspi.Proc<sim::SimControl* (*)()>("SimDrive_Control")();
     sim->Reset({drive});
     ASSERT_TRUE(WriteDefaultConfig());
@@ -54,7 +49,6 @@ class CdBurnTest : public ::testing::Test {
   void TearDown() override {
     form.reset();
     mbASPI::_DeInitializeASPI();
-    SetPrompter(std::move(previous_));
     s_WorkFolderPath.clear();
   }
 
@@ -83,8 +77,7 @@ class CdBurnTest : public ::testing::Test {
       burntest::PlaceLibrary(program.Path(), burntest::SimulatedAspi(), "WNASPI32.DLL");
   sim::SimControl* sim = nullptr;
   sim::DriveConfig drive;
-  HookedPrompter* prompter = nullptr;
-  std::unique_ptr<Prompter> previous_;
+  testsupport::ScopedPrompter prompter;
   std::unique_ptr<Form> form;
 };
 

@@ -128,8 +128,7 @@ TEST_F(CdSessionTest, SetUpWithoutATransportOrADrive) {
       {"no drive", true,
        "New Burner Devices Can't be used by your CD/DVD Writer. Please see help file content !"},
   };
-  burntest::NoDrives none;
-  SetSystemOpticalDrives(&none);
+  const burntest::ScopedNoDrives noDrives;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     observer.Clear();
@@ -149,7 +148,6 @@ TEST_F(CdSessionTest, SetUpWithoutATransportOrADrive) {
     EXPECT_EQ(observer.questions[0].type, TMsgDlgType::mtCustom);
     mbASPI::_DeInitializeASPI();
   }
-  SetSystemOpticalDrives(nullptr);
 }
 
 TEST_F(CdSessionTest, AnImageIsBurnedSectorForSectorAtTheChosenSpeed) {

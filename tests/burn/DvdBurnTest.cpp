@@ -401,7 +401,7 @@ TEST_F(DvdBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine) {
       *prompter, form.get(), [this] { form->suiImageButton1Click(); }, false);
   form->suiImageButton1Click();
   EXPECT_EQ(second->clicks, 1);
-  EXPECT_EQ(prompter->Texts().size(), 2u);
+  EXPECT_EQ(prompter->Texts(), (std::vector<QString>{"Sure to close?\nDisc may be damaged!", "Sure to close?\nDisc may be damaged!"}));
   EXPECT_EQ(fake->Calls(),
             (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)", "Hwe_Free(7)"}));
   EXPECT_EQ(Log().last(), "Process is terminated.");
@@ -414,7 +414,7 @@ TEST_F(DvdBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine) {
   PostMessage(form->Handle(), WM_BURN_WRITE_STATUS, HWE_WRITE_ABORTED, 0);
   PostMessage(form->Handle(), WM_BURN_MEDIA, 26, 0);
   QCoreApplication::processEvents();
-  EXPECT_EQ(prompter->Texts().size(), 2u);
+  EXPECT_EQ(prompter->Texts(), (std::vector<QString>{"Sure to close?\nDisc may be damaged!", "Sure to close?\nDisc may be damaged!"}));
   EXPECT_EQ(Log().last(), "Process is terminated.");
   EXPECT_TRUE(fake->Calls().empty());
 }

@@ -217,7 +217,7 @@ TEST_F(DiscBuilderBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine)
       *prompter_, form_.get(), [this] { form_->suiImageButton1Click(); }, false);
   form_->suiImageButton1Click();
   EXPECT_EQ(second->clicks, 1);
-  EXPECT_EQ(prompter_->Texts().size(), 2u);
+  EXPECT_EQ(prompter_->Texts(), (std::vector<QString>{"Sure to close?", "Sure to close?"}));
   EXPECT_EQ(fake_->Calls(),
             (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)", "Hwe_Free(7)"}));
   EXPECT_EQ(Log().last(), "Process is terminated.");
@@ -373,8 +373,7 @@ TEST_F(DiscBuilderBurnTest, ACdDiscWithoutATransportOrADriveIsToldWhenTheWindowO
       {"no drive", true,
        "New Burner Devices Can't be used by your CD/DVD Writer. Please see help file content !"},
   };
-  burntest::NoDrives none;
-  SetSystemOpticalDrives(&none);
+  const burntest::ScopedNoDrives noDrives;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mbASPI::FinalizeTransport();
@@ -402,7 +401,6 @@ TEST_F(DiscBuilderBurnTest, ACdDiscWithoutATransportOrADriveIsToldWhenTheWindowO
   EXPECT_TRUE(form_->InitDiscBuilder(3));
   EXPECT_TRUE(prompter_->Texts().empty());
   EXPECT_EQ(form_->suiComboBox_Drive->count(), 1);
-  SetSystemOpticalDrives(nullptr);
 }
 
 }  // namespace
