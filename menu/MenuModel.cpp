@@ -211,13 +211,17 @@ void MenuModel::SetButtonFrame(int index, const QImage& frame) {
 }
 
 void MenuModel::PlaceButtons(const std::vector<QPoint>& points) {
-  std::vector<QSize> sizes;
-  for (const MenuButton& button : Main.Buttons) sizes.push_back(button.Place.size());
-  const std::vector<QRect> places = PlaceOnPoints(sizes, points, BackPngHeight());
+  const std::vector<QRect> places = PlaceOnPoints(ButtonSizes(), points, BackPngHeight());
   for (size_t i = 0; i < Main.Buttons.size() && i < places.size(); ++i) {
     Main.Buttons[i].Place = places[i];
     PlaceCaption(Main.Buttons[i]);
   }
+}
+
+std::vector<QSize> MenuModel::ButtonSizes() const {
+  std::vector<QSize> sizes;
+  for (const MenuButton& button : Main.Buttons) sizes.push_back(button.Place.size());
+  return sizes;
 }
 
 const std::vector<QPoint>& MenuModel::ShownPoints() const {
@@ -232,9 +236,7 @@ void MenuModel::PlaceButtonsOnBackground() { PlaceButtons(ShownPoints()); }
 void MenuModel::PlaceNewButton() {
   if (Main.Buttons.empty()) return;
   const size_t last = Main.Buttons.size() - 1;
-  std::vector<QSize> sizes;
-  for (const MenuButton& button : Main.Buttons) sizes.push_back(button.Place.size());
-  Main.Buttons[last].Place = PlaceOnPoints(sizes, ShownPoints(), BackPngHeight())[last];
+  Main.Buttons[last].Place = PlaceOnPoints(ButtonSizes(), ShownPoints(), BackPngHeight())[last];
   PlaceCaption(Main.Buttons[last]);
 }
 

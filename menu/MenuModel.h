@@ -227,6 +227,7 @@ class MenuModel {
   // The points of the gallery entry on the main page; none for the user's
   // own picture.
   const std::vector<QPoint>& ShownPoints() const;
+  std::vector<QSize> ButtonSizes() const;
   void SetPlace(CanvasItem item, const QRect& place);
   void PlaceCaption(MenuButton& button);
   void PlaceChapterCaption(DVDChapter& page, size_t chapter);
