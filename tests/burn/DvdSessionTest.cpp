@@ -431,6 +431,19 @@ TEST_F(DvdSessionTest, WriteStatusesEndTheRunAsTheyShould) {
   }
 }
 
+// The engine refuses the write at once and reports it as a failed write,
+// so the session that waits for the write's end ends the run.
+TEST_F(DvdSessionTest, AWriteTheEngineRefusesEndsTheRunAsNotDone) {
+  script.refuseWriting = true;
+  Script();
+  ASSERT_TRUE(BringUp().ok);
+  session->StartDVDBurn(Request());
+  ASSERT_TRUE(burntest::PumpUntil([&] { return !observer.finished.empty(); }));
+  EXPECT_EQ(CallsNamed("Hwe_StartWriting"), 1);
+  EXPECT_EQ(observer.Texts(), QStringList{"DVD disc wrong, burning process is terminated!"});
+  EXPECT_EQ(observer.finished, std::vector<bool>{false});
+}
+
 TEST_F(DvdSessionTest, ProgressAndClosingAreReportedOnlyForTheRunningWrite) {
   StartWriting();
   const std::pair<int, int> bars[] = {{65535, 100}, {655, 0}, {656, 1}, {32768, 50}};
