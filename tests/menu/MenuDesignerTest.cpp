@@ -21,22 +21,12 @@
 
 namespace {
 
+using menutest::ButtonPlacesOf;
 using menutest::Drag;
 using menutest::MenuDesigner;
+using menutest::PlacesAt;
 using menutest::SendMouse;
 using menutest::WaitFor;
-
-std::vector<QRect> PlacesAt(const std::vector<QPoint>& points, size_t count) {
-  std::vector<QRect> places;
-  for (size_t i = 0; i < count; ++i) places.emplace_back(points[i], kMenuButtonSize);
-  return places;
-}
-
-std::vector<QRect> ButtonPlacesOf(const TKR_Video_DVD_Setup_DVD_Menu_Form& designer) {
-  std::vector<QRect> places;
-  for (const MenuButton& button : designer.Model().Main.Buttons) places.push_back(button.Place);
-  return places;
-}
 
 QImage CanvasPicture(const TKR_Video_DVD_Setup_DVD_Menu_Form* form) {
   return form->Image->pixmap().toImage().convertToFormat(QImage::Format_RGB32);

@@ -13,6 +13,7 @@
 #include "app/StarUp.h"
 #include "core/Burnpubfunction.h"
 #include "menu/KR_VideoDVDSetupDVDMenuForm.h"
+#include "tests/menu/MenuPlaces.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -46,6 +47,11 @@ inline void Drag(QWidget* widget, QPoint from, QPoint delta, int steps = 10,
     QApplication::sendEvent(widget, &event);
   }
   SendMouse(widget, QEvent::MouseButtonRelease, widget->mapFromGlobal(start + delta), button);
+}
+
+// The buttons' places in the designer's menu.
+inline std::vector<QRect> ButtonPlacesOf(const TKR_Video_DVD_Setup_DVD_Menu_Form& designer) {
+  return ButtonPlacesOf(designer.Model());
 }
 
 struct MenuDesigner : ::testing::Test {
@@ -97,11 +103,7 @@ struct MenuDesigner : ::testing::Test {
     return form->ShowModal();
   }
   // The buttons' places in the menu as designed.
-  std::vector<QRect> ButtonPlaces() const {
-    std::vector<QRect> places;
-    for (const MenuButton& button : form->Model().Main.Buttons) places.push_back(button.Place);
-    return places;
-  }
+  std::vector<QRect> ButtonPlaces() const { return ButtonPlacesOf(*form); }
   // Adds a VOB file as the user does, and waits for its probe: the window's
   // controls are enabled again once the result is taken.
   void AddVob(const QString& file) {

@@ -8,9 +8,12 @@
 
 #include "menu/ChapterRules.h"
 #include "menu/MenuModel.h"
+#include "tests/menu/MenuPlaces.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using menutest::PlacesAt;
 
 QString Built(const char* name) {
   return QString::fromStdString(testsupport::BuiltProgramFolder()) + name;
@@ -31,11 +34,7 @@ struct Model : ::testing::Test {
     for (int i = 0; i < count; ++i)
       model.AddButton(QString("Clip %1").arg(i + 1), Solid(QColor::fromHsv(i * 40, 200, 200)));
   }
-  std::vector<QRect> Places() const {
-    std::vector<QRect> places;
-    for (const MenuButton& button : model.Main.Buttons) places.push_back(button.Place);
-    return places;
-  }
+  std::vector<QRect> Places() const { return menutest::ButtonPlacesOf(model); }
   // A press at a point inside the item, moves by the delta in steps (each
   // telling where the pointer now is on the item), the release.
   void Drag(CanvasItem item, QPoint inside, QPoint delta, int steps = 10) {
@@ -58,30 +57,24 @@ struct Model : ::testing::Test {
   }
 };
 
-std::vector<QRect> AtPoints(const std::vector<QPoint>& points, size_t count) {
-  std::vector<QRect> places;
-  for (size_t i = 0; i < count; ++i) places.emplace_back(points[i], kMenuButtonSize);
-  return places;
-}
-
 TEST_F(Model, ButtonsGoToTheBackgroundsPointsOrToTheGrid) {
   const MenuGallery& gallery = model.Gallery();
   ASSERT_GE(gallery.Entries.size(), 4u);
   AddButtons(3);
   model.PlaceButtonsOnBackground();
-  EXPECT_EQ(Places(), AtPoints(gallery.Entries[0].Points, 3)) << "the first entry is applied";
+  EXPECT_EQ(Places(), PlacesAt(gallery.Entries[0].Points, 3)) << "the first entry is applied";
   ExpectCaptionsUnderButtons();
 
   model.ChooseBackground(2);
   EXPECT_EQ(model.Main.BackgroundIndex, 2);
   EXPECT_EQ(model.Main.Background, gallery.Picture(2));
-  EXPECT_EQ(Places(), AtPoints(gallery.Entries[2].Points, 3));
+  EXPECT_EQ(Places(), PlacesAt(gallery.Entries[2].Points, 3));
   ExpectCaptionsUnderButtons();
 
   // The background already applied keeps the buttons where the user put them.
   Drag({CanvasItemKind::Button, 0}, {50, 38}, {0, 100});
   const std::vector<QRect> moved = Places();
-  ASSERT_NE(moved, AtPoints(gallery.Entries[2].Points, 3));
+  ASSERT_NE(moved, PlacesAt(gallery.Entries[2].Points, 3));
   model.ChooseBackground(2);
   EXPECT_EQ(Places(), moved);
 
