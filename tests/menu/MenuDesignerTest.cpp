@@ -28,6 +28,9 @@ using menutest::PlacesAt;
 using menutest::SendMouse;
 using menutest::WaitFor;
 
+// A click on a background's thumbnail, as the window system sends it.
+void ClickThumb(QWidget* thumb) { SendMouse(thumb, QEvent::MouseButtonRelease, {50, 38}); }
+
 QImage CanvasPicture(const TKR_Video_DVD_Setup_DVD_Menu_Form* form) {
   return form->Image->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -105,8 +108,7 @@ TEST_F(MenuDesigner, GalleryThumbnailsBackgroundsAndTheUsersPicture) {
     EXPECT_EQ(form->BackgroundThumb[static_cast<size_t>(i)]->y(), i < 3 ? 510 : 30 + 120 * (i - 3));
   form->suiTrackBar_Image->setValue(0);
 
-  auto click = [](QWidget* thumb) { SendMouse(thumb, QEvent::MouseButtonRelease, {50, 38}); };
-  click(form->BackgroundThumb[2]);
+  ClickThumb(form->BackgroundThumb[2]);
   EXPECT_EQ(model.Main.BackgroundIndex, 2);
   EXPECT_EQ(ButtonPlaces(), PlacesAt(gallery[2].Points, 3));
   const QImage picture2 = LoadJpegFile(ProgramFolderPath() + "Background/Sunset.jpg");
@@ -117,9 +119,9 @@ TEST_F(MenuDesigner, GalleryThumbnailsBackgroundsAndTheUsersPicture) {
   WhileShown([&] { Drag(MyMovieImage[0], {50, 38}, {0, 150}); });
   const std::vector<QRect> moved = ButtonPlaces();
   ASSERT_NE(moved, PlacesAt(gallery[2].Points, 3));
-  click(form->BackgroundThumb[2]);
+  ClickThumb(form->BackgroundThumb[2]);
   EXPECT_EQ(ButtonPlaces(), moved);
-  click(form->BackgroundThumb[3]);
+  ClickThumb(form->BackgroundThumb[3]);
   EXPECT_EQ(ButtonPlaces(), PlacesAt(gallery[3].Points, 3));
   EXPECT_EQ(MyMovieImage[0]->geometry(), ButtonPlaces()[0]) << "the canvas follows";
 
@@ -139,8 +141,7 @@ TEST_F(MenuDesigner, GalleryThumbnailsBackgroundsAndTheUsersPicture) {
     form->ApplyBackground(0);
     const QString shownName = form->Label_BackGround->text();
     prompter->messages.clear();
-    prompter->fileAnswers.push_back({QString::fromStdString(media / c.file)});
-    form->suiImageButton_LoadImageClick();
+    LoadPicture(*form, QString::fromStdString(media / c.file));
     EXPECT_EQ(model.Main.BackgroundIndex, c.loads ? -1 : 0);
     EXPECT_EQ(form->Label_BackGround->text(),
               c.loads ? QString::fromStdString(media / c.file) : shownName);
@@ -172,18 +173,14 @@ TEST_F(MenuDesigner, AnEntryWhosePictureIsMissingKeepsItsPlaceInTheGallery) {
   EXPECT_FALSE(designer.BackgroundThumb[1]->pixmap().isNull());
   EXPECT_EQ(designer.BackgroundThumb[1]->y(), 150) << "in its own place";
 
-  ASSERT_TRUE(designer.InitMenu(false));
-  AddClip("a.avi", 60);
-  AddClip("b.avi", 60);
-  ASSERT_TRUE(designer.InitMenu(true));
+  ASSERT_NO_FATAL_FAILURE(OpenWithTwoClips(designer));
   EXPECT_EQ(ButtonPlacesOf(designer), PlacesAt(gallery[0].Points, 2)) << "entry 0's points";
   EXPECT_TRUE(model.Main.Background.isNull()) << "no picture to show";
-  auto click = [](QWidget* thumb) { SendMouse(thumb, QEvent::MouseButtonRelease, {50, 38}); };
-  click(designer.BackgroundThumb[2]);
+  ClickThumb(designer.BackgroundThumb[2]);
   EXPECT_EQ(ButtonPlacesOf(designer), PlacesAt(gallery[2].Points, 2));
   EXPECT_EQ(model.Main.BackgroundIndex, 2);
   const QImage sunset = CanvasPicture(&designer);
-  click(designer.BackgroundThumb[0]);
+  ClickThumb(designer.BackgroundThumb[0]);
   EXPECT_EQ(ButtonPlacesOf(designer), PlacesAt(gallery[0].Points, 2)) << "the empty one reacts";
   EXPECT_EQ(model.Main.BackgroundIndex, 2) << "its picture is not applied";
   EXPECT_EQ(CanvasPicture(&designer), sunset);
@@ -211,17 +208,10 @@ TEST_F(MenuDesigner, WithoutAGalleryTheButtonsKeepTheirPlaces) {
   EXPECT_EQ(model.BackPngHeight(), 10) << "the back button's strip without its picture";
   EXPECT_EQ(model.Back().Shape.height(), 10) << "the drawn back button fits in it";
 
-  ASSERT_TRUE(designer.InitMenu(false));
-  AddClip("a.avi", 60);
-  AddClip("b.avi", 60);
-  ASSERT_TRUE(designer.InitMenu(true));
+  ASSERT_NO_FATAL_FAILURE(OpenWithTwoClips(designer));
   const std::vector<QRect> grid = DefaultButtonGrid(2, 10);
   EXPECT_EQ(ButtonPlacesOf(designer), grid) << "new to the menu: the grid";
-  QImage own(640, 480, QImage::Format_RGB32);
-  own.fill(QColor(90, 30, 120));
-  ASSERT_TRUE(own.save(QString::fromStdString(media / "own.bmp"), "BMP"));
-  prompter->fileAnswers.push_back({QString::fromStdString(media / "own.bmp")});
-  designer.suiImageButton_LoadImageClick();
+  ASSERT_NO_FATAL_FAILURE(LoadOwnBitmap(designer, QSize(640, 480), QColor(90, 30, 120)));
   const QImage shown = CanvasPicture(&designer);
   Drag(MyMovieImage[1], {50, 38}, {0, 40});
   const std::vector<QRect> placed = ButtonPlacesOf(designer);
@@ -234,16 +224,13 @@ TEST_F(MenuDesigner, WithoutAGalleryTheButtonsKeepTheirPlaces) {
             (std::vector<QRect>{placed[0], placed[1], DefaultButtonGrid(3, 10)[2]}));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(MyMovieImage[i]->geometry(), ButtonPlacesOf(designer)[i]);
   EXPECT_EQ(CanvasPicture(&designer), shown) << "the canvas keeps its picture";
-  EXPECT_EQ(designer.Label_BackGround->text(), QString::fromStdString(media / "own.bmp"));
+  EXPECT_EQ(designer.Label_BackGround->text(), OwnBitmap());
   MyMovieImage.Clear();
   ::OldMovieImage = nullptr;
 }
 
 TEST_F(MenuDesigner, ButtonsAndTitleFollowTheMouseWithinTheLimits) {
-  ASSERT_TRUE(form->InitMenu(false));
-  AddClip("a.avi", 60);
-  AddClip("b.avi", 60);
-  ASSERT_TRUE(form->InitMenu(true));
+  ASSERT_NO_FATAL_FAILURE(OpenWithTwoClips(*form));
   const MenuModel& model = form->Model();
   auto place = [&](int i) { return model.Main.Buttons[static_cast<size_t>(i)].Place; };
   WhileShown([&] {
@@ -445,11 +432,7 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
 
     // After the user's own picture, a file added takes its cell of the
     // default grid.
-    QImage picture(720, 576, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    ASSERT_TRUE(picture.save(QString::fromStdString(media / "own.bmp"), "BMP"));
-    prompter->fileAnswers.push_back({QString::fromStdString(media / "own.bmp")});
-    form->suiImageButton_LoadImageClick();
+    ASSERT_NO_FATAL_FAILURE(LoadOwnBitmap(*form, QSize(720, 576), Qt::darkGreen));
     AddVob(files[0]);
     AddVob(files[1]);
     EXPECT_EQ(ButtonPlaces(), (std::vector<QRect>{DefaultButtonGrid(1, model.BackPngHeight())[0],
@@ -543,7 +526,7 @@ TEST_F(MenuDesigner, ChapterPagesWithGrabbedFramesAndHandSetChapters) {
 
     // Chapters by hand replace the page, on the page's first picture again,
     // which the canvas then shows instead of the one chosen before.
-    SendMouse(form->BackgroundThumb[3], QEvent::MouseButtonRelease, {50, 38});
+    ClickThumb(form->BackgroundThumb[3]);
     ASSERT_EQ(MyDVDChapter[0].Background, model.Gallery().Picture(3));
     script.Expect("KR_Video_DVD_Setup_Chapter_Form", [](TForm* dialog) {
       auto* editor = KR_Video_DVD_Setup_Chapter_Form;
@@ -652,10 +635,7 @@ TEST_F(MenuDesigner, NextWritesTheMenuFilesAndOpensTheNextWindow) {
 }
 
 TEST_F(MenuDesigner, NextStaysWhenTheMenuCannotBeWrittenWhole) {
-  ASSERT_TRUE(form->InitMenu(false));
-  AddClip("a.avi", 60);
-  AddClip("b.avi", 60);
-  ASSERT_TRUE(form->InitMenu(true));
+  ASSERT_NO_FATAL_FAILURE(OpenWithTwoClips(*form));
   // An earlier run left its menu in RES, and a folder stands where this
   // menu's select picture goes.
   ASSERT_TRUE(ForceDirectories(ResFolder().toStdString()));

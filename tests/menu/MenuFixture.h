@@ -104,6 +104,27 @@ struct MenuDesigner : ::testing::Test {
   }
   // The buttons' places in the menu as designed.
   std::vector<QRect> ButtonPlaces() const { return ButtonPlacesOf(*form); }
+  // The designer opened on a new menu of two clips, a.avi and b.avi, a
+  // minute each.
+  void OpenWithTwoClips(TKR_Video_DVD_Setup_DVD_Menu_Form& designer) {
+    ASSERT_TRUE(designer.InitMenu(false));
+    AddClip("a.avi", 60);
+    AddClip("b.avi", 60);
+    ASSERT_TRUE(designer.InitMenu(true));
+  }
+  // The user chooses the file as the menu's own picture.
+  void LoadPicture(TKR_Video_DVD_Setup_DVD_Menu_Form& designer, const QString& file) {
+    prompter->fileAnswers.push_back({file});
+    designer.suiImageButton_LoadImageClick();
+  }
+  QString OwnBitmap() const { return QString::fromStdString(media / "own.bmp"); }
+  // A picture of one colour saved as OwnBitmap() and chosen as the menu's.
+  void LoadOwnBitmap(TKR_Video_DVD_Setup_DVD_Menu_Form& designer, QSize size, QColor colour) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(OwnBitmap(), "BMP"));
+    LoadPicture(designer, OwnBitmap());
+  }
   // Adds a VOB file as the user does, and waits for its probe: the window's
   // controls are enabled again once the result is taken.
   void AddVob(const QString& file) {
