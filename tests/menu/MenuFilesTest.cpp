@@ -245,22 +245,23 @@ TEST(MenuFiles, ThePicturesShowTheModel) {
   // The title is drawn from its scaled place on, and as large against the
   // picture as the designer shows it against the canvas: scaled 720 / 468
   // across and 576 / 352 down; so is each caption.
-  const QString title = model.Main.Title.Text;
-  model.Main.Title.Text.clear();
-  const QRect drawn = Differences(main, MainMenuPicture(model));
-  ASSERT_FALSE(drawn.isEmpty());
-  EXPECT_GE(drawn.left(), 172);
-  EXPECT_GE(drawn.top(), 39);
-  model.Main.Title.Text = title;
-  const QRect titleInk = InkOnCanvas(title, model.Main.Title.Font);
-  EXPECT_NEAR(drawn.width(), titleInk.width() * 720.0 / 468, 3);
-  EXPECT_NEAR(drawn.height(), titleInk.height() * 576.0 / 352, 3);
-  const QRect captionInk = InkOnCanvas("Clip 1", model.Main.Buttons[0].CaptionFont);
-  model.Main.Buttons[0].Caption.clear();
-  const QRect caption = Differences(main, MainMenuPicture(model));
-  model.Main.Buttons[0].Caption = "Clip 1";
-  EXPECT_NEAR(caption.width(), captionInk.width() * 720.0 / 468, 3);
-  EXPECT_NEAR(caption.height(), captionInk.height() * 576.0 / 352, 3);
+  // A text's part of the picture is what drawing the menu without it
+  // changes.
+  const auto expectScaledInk = [&](QString& text, const TFont& font) {
+    const QString kept = text;
+    text.clear();
+    const QRect drawn = Differences(main, MainMenuPicture(model));
+    text = kept;
+    const QRect ink = InkOnCanvas(kept, font);
+    EXPECT_NEAR(drawn.width(), ink.width() * 720.0 / kCanvasWidth, 3);
+    EXPECT_NEAR(drawn.height(), ink.height() * 576.0 / kCanvasHeight, 3);
+    return drawn;
+  };
+  const QRect title = expectScaledInk(model.Main.Title.Text, model.Main.Title.Font);
+  ASSERT_FALSE(title.isEmpty());
+  EXPECT_GE(title.left(), 172);
+  EXPECT_GE(title.top(), 39);
+  expectScaledInk(model.Main.Buttons[0].Caption, model.Main.Buttons[0].CaptionFont);
   // The back button is drawn exactly when there are chapter pages, in the
   // bottom left corner.
   std::vector<DVDChapter> none;
@@ -281,7 +282,7 @@ TEST(MenuFiles, ThePicturesShowTheModel) {
       EXPECT_EQ(page.pixel(place.center()), kChapterColour.lighter(160).rgb());
       // The frame fills the button's scaled width, 80 * 720 / 468 = 123
       // pixels from its scaled left edge, not the 124 between the scaled edges.
-      const int left = button.x() * 720 / 468;
+      const int left = button.x() * 720 / kCanvasWidth;
       EXPECT_EQ(page.pixel(left + 122, place.center().y()), kChapterColour.rgb());
       EXPECT_NE(page.pixel(left + 123, place.center().y()), kChapterColour.rgb());
       int dark = 0;
