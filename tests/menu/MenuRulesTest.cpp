@@ -286,24 +286,38 @@ TEST(MenuCanvas, TheDefaultGridNeverOverlapsForOneToThirtySixButtons) {
 TEST(MenuCanvas, ButtonsGoToTheBackgroundsPointsAndOnlyTheRestToTheGrid) {
   const std::vector<QPoint> three = {{20, 60}, {150, 60}, {280, 60}};
   const std::vector<QSize> sizes3(3, kMenuButtonSize);
-  EXPECT_EQ(PlaceOnPoints(sizes3, three, 20),
-            (std::vector<QRect>{{20, 60, 101, 76}, {150, 60, 101, 76}, {280, 60, 101, 76}}));
-  // Sizes are kept; a place too far right or down is clamped.
-  EXPECT_EQ(PlaceOnPoints({{120, 90}}, {{420, 330}}, 20),
-            (std::vector<QRect>{{338, 242, 120, 90}}));
-  // More clips than points: the first three on their points with their
-  // sizes, only the others on their cells of the grid.
   std::vector<QSize> sizes6(6, kMenuButtonSize);
   sizes6[1] = QSize(150, 100);
-  const std::vector<QRect> six = PlaceOnPoints(sizes6, three, 20);
   const std::vector<QRect> grid = DefaultButtonGrid(6, 20);
-  EXPECT_EQ(
-      six,
-      (std::vector<QRect>{
-          {20, 60, 101, 76}, {150, 60, 150, 100}, {280, 60, 101, 76}, grid[3], grid[4], grid[5]}));
-  // Points that make buttons meet are the background's design: kept.
-  EXPECT_EQ(PlaceOnPoints(sizes3, {{20, 60}, {60, 60}, {300, 60}}, 20),
-            (std::vector<QRect>{{20, 60, 101, 76}, {60, 60, 101, 76}, {300, 60, 101, 76}}));
+  struct Case {
+    const char* what;
+    std::vector<QSize> sizes;
+    std::vector<QPoint> points;
+    std::vector<QRect> places;
+  };
+  const Case cases[] = {
+      {"one on each point",
+       sizes3,
+       three,
+       {{20, 60, 101, 76}, {150, 60, 101, 76}, {280, 60, 101, 76}}},
+      // Sizes are kept; a place too far right or down is clamped.
+      {"clamped", {{120, 90}}, {{420, 330}}, {{338, 242, 120, 90}}},
+      // More clips than points: the first three on their points with their
+      // sizes, only the others on their cells of the grid.
+      {"more clips than points",
+       sizes6,
+       three,
+       {{20, 60, 101, 76}, {150, 60, 150, 100}, {280, 60, 101, 76}, grid[3], grid[4], grid[5]}},
+      // Points that make buttons meet are the background's design: kept.
+      {"buttons that meet",
+       sizes3,
+       {{20, 60}, {60, 60}, {300, 60}},
+       {{20, 60, 101, 76}, {60, 60, 101, 76}, {300, 60, 101, 76}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PlaceOnPoints(c.sizes, c.points, 20), c.places);
+  }
 }
 
 // --- chapters ------------------------------------------------------------------
