@@ -3,6 +3,7 @@
 // and every picture format the receivers hand over arrives upright.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -130,6 +131,36 @@ encoder::SourcePicture FlatYuy2(int width, int height, std::uint8_t y, std::uint
   return picture;
 }
 
+// The samples of a scaled frame that are off: inside the picture's area
+// those not of the colour (Y, Cb, Cr), around it those not black.
+struct OffSamples {
+  int inside = 0;
+  int outside = 0;
+};
+OffSamples CountOffSamples(const AVFrame& frame, int width, int height,
+                           const encoder::PictureArea& area,
+                           const std::array<std::uint8_t, 3>& colour) {
+  OffSamples off;
+  for (int plane = 0; plane < 3; ++plane) {
+    const int shift = plane == 0 ? 0 : 1;
+    const std::uint8_t black = plane == 0 ? 16 : 128;
+    const int top = area.y >> shift;
+    const int bottom = (area.y + area.height) >> shift;
+    const int left = area.x >> shift;
+    const int right = (area.x + area.width) >> shift;
+    for (int y = 0; y < height >> shift; ++y) {
+      const std::uint8_t* line = frame.data[plane] + y * frame.linesize[plane];
+      for (int x = 0; x < width >> shift; ++x) {
+        if (y >= top && y < bottom && x >= left && x < right)
+          off.inside += line[x] != colour[static_cast<std::size_t>(plane)];
+        else
+          off.outside += line[x] != black;
+      }
+    }
+  }
+  return off;
+}
+
 // Around the picture every sample is black, exactly, whatever the area's
 // width: the scaler writes its lines in blocks of several samples and
 // painted past the right edge of an area whose width is not a multiple of
@@ -156,21 +187,8 @@ TEST(EncoderPicture, BarsStayBlackBesideEveryAreaWidth) {
       encoder::PictureScaler scaler(c.width, c.height, c.area, c.mpeg1);
       const encoder::FramePtr frame = scaler.Scale(picture);
       ASSERT_TRUE(frame);
-      int lit = 0;
-      for (int plane = 0; plane < 3; ++plane) {
-        const int shift = plane == 0 ? 0 : 1;
-        const std::uint8_t black = plane == 0 ? 16 : 128;
-        for (int y = 0; y < c.height >> shift; ++y) {
-          const std::uint8_t* line = frame->data[plane] + y * frame->linesize[plane];
-          const bool inside = y >= c.area.y >> shift && y < (c.area.y + c.area.height) >> shift;
-          for (int x = 0; x < c.width >> shift; ++x) {
-            if (inside && x >= c.area.x >> shift && x < (c.area.x + c.area.width) >> shift)
-              continue;
-            lit += line[x] != black;
-          }
-        }
-      }
-      EXPECT_EQ(lit, 0) << "samples of the bars not black";
+      EXPECT_EQ(CountOffSamples(*frame, c.width, c.height, c.area, {235, 60, 200}).outside, 0)
+          << "samples of the bars not black";
     }
   }
 }
@@ -203,16 +221,9 @@ TEST(EncoderPicture, FlatColoursKeepTheirExactValuesAtEveryScale) {
         encoder::PictureScaler scaler(target.width, target.height, area, target.mpeg1);
         const encoder::FramePtr frame = scaler.Scale(picture);
         ASSERT_TRUE(frame);
-        int wrong = 0;
-        for (int plane = 0; plane < 3; ++plane) {
-          const int shift = plane == 0 ? 0 : 1;
-          const std::uint8_t want = plane == 0 ? c.y : plane == 1 ? c.cb : c.cr;
-          for (int y = area.y >> shift; y < (area.y + area.height) >> shift; ++y) {
-            const std::uint8_t* line = frame->data[plane] + y * frame->linesize[plane];
-            for (int x = 0; x < target.width >> shift; ++x) wrong += line[x] != want;
-          }
-        }
-        EXPECT_EQ(wrong, 0) << "samples off their colour";
+        EXPECT_EQ(
+            CountOffSamples(*frame, target.width, target.height, area, {c.y, c.cb, c.cr}).inside, 0)
+            << "samples off their colour";
       }
     }
   }
