@@ -122,6 +122,19 @@ TEST(EncoderEngine, StreamsPassTheMultiplexerAndTheDiscBuilders) {
   }
 }
 
+// The lengths of the groups of pictures in a stream's picture types (I, P,
+// B in coded order): each group runs from an I picture to the next.
+std::vector<std::size_t> GroupLengths(const std::string& types) {
+  std::vector<std::size_t> groups;
+  for (std::size_t at = 0; at < types.size();) {
+    std::size_t next = types.find('I', at + 1);
+    if (next == std::string::npos) next = types.size();
+    groups.push_back(next - at);
+    at = next;
+  }
+  return groups;
+}
+
 // Every group of pictures is as long as the disc allows (15 pictures at 25
 // frames per second, 18 at 29.97), B pictures or not: each group is closed,
 // and a group cut short by the B pictures' pattern starts an I picture,
@@ -131,6 +144,7 @@ TEST(EncoderEngine, GroupsOfPicturesAreAsLongAsTheDiscAllows) {
   TempDir dir;
   const double seconds = 2.0;
   for (const int fps : {25, 30}) {
+    const std::size_t length = fps == 25 ? 15 : 18;
     const std::string clip = dir / ("ramp" + std::to_string(fps) + ".avi");
     ASSERT_TRUE(encodertest::MakeRampClip(clip, seconds, fps));
     for (const encodertest::DiscFacts& c : encodertest::kDiscTable) {
@@ -142,16 +156,9 @@ TEST(EncoderEngine, GroupsOfPicturesAreAsLongAsTheDiscAllows) {
         record.EngineMode = mode;
         ASSERT_TRUE(EncodeClip(SettingsFor(record, Aspect4x3), clip, FeedOptions{}, seconds));
         const std::string types = encodertest::ReadVideoFacts(out.video).pictureTypes;
-        const std::size_t length = fps == 25 ? 15 : 18;
         ASSERT_GT(types.size(), 2 * length);
-        std::vector<std::size_t> groups;
-        for (std::size_t at = 0; at < types.size();) {
-          std::size_t next = types.find('I', at + 1);
-          if (next == std::string::npos) next = types.size();
-          groups.push_back(next - at);
-          at = next;
-        }
         EXPECT_EQ(types.front(), 'I');
+        const std::vector<std::size_t> groups = GroupLengths(types);
         for (std::size_t i = 0; i < groups.size(); ++i) {
           if (i + 1 < groups.size())
             EXPECT_EQ(groups[i], length) << types;
