@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,9 +36,8 @@ struct Stream {
 };
 
 Stream ReadStream(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+  const std::string file = testsupport::ReadFile(path);
+  const std::vector<unsigned char> d(file.begin(), file.end());
   Stream stream;
   std::size_t unitStart = 0;    // where the picture being read began
   std::size_t headerStart = 0;  // the first header since that picture, or 0
@@ -242,11 +239,11 @@ TEST_F(DecoderBuffer, AClipTooHardForItsRateKeepsItsMeansAt8Bits) {
   ASSERT_EQ(settings.intraDcBits, 10);
   ASSERT_TRUE(encodertest::EncodeClip(settings, clip, encodertest::FeedOptions{}, 1.2));
   EXPECT_EQ(encodertest::IntraDcBits(out.video), 8);
-  const std::vector<unsigned char> chosen = encodertest::FileBytes(out.video);
+  const std::string chosen = testsupport::ReadFile(out.video);
 
   settings.intraDcBits = 8;
   ASSERT_TRUE(encodertest::EncodeClip(settings, clip, encodertest::FeedOptions{}, 1.2));
-  EXPECT_TRUE(encodertest::FileBytes(out.video) == chosen)
+  EXPECT_TRUE(testsupport::ReadFile(out.video) == chosen)
       << "the stream differs from one coded at 8 bits from the start";
 }
 

@@ -11,9 +11,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace encodertest {
@@ -444,21 +443,17 @@ int MeanLuma(const LumaPicture& picture) {
   return picture.pixels.empty() ? -1 : static_cast<int>(sum / std::ssize(picture.pixels));
 }
 
-std::vector<unsigned char> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 int IntraDcBits(const std::string& path) {
-  const std::vector<unsigned char> data = FileBytes(path);
+  const std::string data = testsupport::ReadFile(path);
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
   int bits = -1;
   for (std::size_t i = 0; i + 6 < data.size(); ++i) {
     // A picture coding extension: start code B5, extension identifier 8.
-    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != 0xB5 ||
-        (data[i + 4] >> 4) != 8) {
+    if (byte(i) != 0 || byte(i + 1) != 0 || byte(i + 2) != 1 || byte(i + 3) != 0xB5 ||
+        (byte(i + 4) >> 4) != 8) {
       continue;
     }
-    const int stated = 8 + ((data[i + 6] >> 2) & 3);
+    const int stated = 8 + ((byte(i + 6) >> 2) & 3);
     if (bits >= 0 && stated != bits) return 0;
     bits = stated;
   }

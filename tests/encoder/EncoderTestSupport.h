@@ -126,9 +126,6 @@ YuvPicture DecodeYuv(const std::string& path, int index);
 // The mean luma of a picture; -1 for none.
 int MeanLuma(const LumaPicture& picture);
 
-// The bytes of a file; empty when it cannot be read.
-std::vector<unsigned char> FileBytes(const std::string& path);
-
 // The precision of intra DC coefficients (8 to 10 bits) that every picture
 // of an MPEG video stream states; 8 for MPEG-1, which has no choice; 0 when
 // the pictures disagree or the file cannot be read.

@@ -22,7 +22,6 @@ using encodertest::FeedOptions;
 using testsupport::TempDir;
 
 using encodertest::EncodeClip;
-using encodertest::FileBytes;
 using encodertest::IntraDcBits;
 using encodertest::SettingsFor;
 
@@ -58,7 +57,7 @@ TEST(EncoderEngine, StreamsDoNotDependOnTheCores) {
   spec.seconds = 0.8;
   ASSERT_TRUE(testsupport::MakeClip(clip, spec));
   for (const Disc disc : {Disc::DvdPal, Disc::Vcd}) {
-    std::vector<unsigned char> first;
+    std::string first;
     for (const int threads : {1, 3, 8}) {
       SCOPED_TRACE(std::to_string(threads) + " threads");
       const auto out = encodertest::PathsFor(dir / "clip", disc);
@@ -66,7 +65,7 @@ TEST(EncoderEngine, StreamsDoNotDependOnTheCores) {
           SettingsFor(encodertest::RecordFor(disc, clip, out.audio, out.video), Aspect4x3);
       settings.threads = threads;
       ASSERT_TRUE(EncodeClip(settings, clip, FeedOptions{}, spec.seconds));
-      const std::vector<unsigned char> bytes = FileBytes(out.video);
+      const std::string bytes = testsupport::ReadFile(out.video);
       ASSERT_FALSE(bytes.empty());
       if (first.empty()) first = bytes;
       EXPECT_TRUE(bytes == first) << "the stream differs from the one coded on one thread";
