@@ -87,8 +87,7 @@ TEST_F(ConvertWindow, AFailedMultiplexIsLoggedWithTheToolsLastLineAndKeepsOnlyTh
 }
 
 TEST_F(ConvertWindow, AMissingMultiplexerIsLoggedAndTheStreamsStay) {
-  fs::remove(program.Path() + "Vedivud.dll");
-  ASSERT_TRUE(fs::copy_file(LUMORA_BARE_LIBRARY, program.Path() + "Vedivud.dll"));
+  ASSERT_TRUE(pipelinetest::ReplaceLibrary(program.Path(), "Vedivud.dll", LUMORA_BARE_LIBRARY));
   struct Case {
     int discType;
     Disc disc;

@@ -28,11 +28,6 @@ struct FailureCase {
   QStringList lines;  // log lines in this order, the run's end last
 };
 
-void Replace(const std::string& file, const char* with) {
-  fs::remove(file);
-  ASSERT_TRUE(fs::copy_file(with, file));
-}
-
 TEST_F(DiscBuilderTest, EachFailurePathShowsItsMessageAndEndsTheRunAsItShould) {
   const std::vector<FailureCase> cases = {
       {"main menu description missing",
@@ -90,7 +85,9 @@ TEST_F(DiscBuilderTest, EachFailurePathShowsItsMessageAndEndsTheRunAsItShould) {
     ExpectLogInOrder(c.lines);
     EXPECT_EQ(Log().last(), c.lines.last());
     EXPECT_TRUE(form_->suiImageButton_Start->isVisibleTo(form_.get()));
-    for (const char* file : kept) Replace(program_.Path() + file, (originals / file).c_str());
+    for (const char* file : kept)
+      ASSERT_TRUE(fs::copy_file(originals / file, program_.Path() + file,
+                                fs::copy_options::overwrite_existing));
   }
 }
 
@@ -98,7 +95,7 @@ TEST_F(DiscBuilderTest, EachFailurePathShowsItsMessageAndEndsTheRunAsItShould) {
 // so in its box and the run ends. (Outside libraries are replaced in tests of
 // their own: a library once loaded stays loaded under its path.)
 TEST_F(DiscBuilderTest, AnAuthoringLibraryWithoutSpumuxEndsTheRunAtTheChapterPage) {
-  Replace(program_.Path() + "dvdauthor.dll", LUMORA_BARE_LIBRARY);
+  ASSERT_TRUE(ReplaceLibrary(program_.Path(), "dvdauthor.dll", LUMORA_BARE_LIBRARY));
   AddClip("A clip.mp4", 1.0, "aac");
   ASSERT_TRUE(WriteMenuFiles(Res().toStdString(), DesignFor(1, {1})));
   MyDVDChapter.resize(1);
@@ -114,7 +111,7 @@ TEST_F(DiscBuilderTest, AnAuthoringLibraryWithoutSpumuxEndsTheRunAtTheChapterPag
 // A multiplexer library without its entry point: the clip is logged as not
 // multiplexed and the run goes on, to find its title missing.
 TEST_F(DiscBuilderTest, AMultiplexerWithoutItsEntryIsLoggedThenTheMissingTitleEndsTheRun) {
-  Replace(program_.Path() + "Vedivud.dll", LUMORA_BARE_LIBRARY);
+  ASSERT_TRUE(ReplaceLibrary(program_.Path(), "Vedivud.dll", LUMORA_BARE_LIBRARY));
   AddClip("A clip.mp4", 1.0, "aac");
   Prepare(1, false);
   ASSERT_TRUE(RunToEnd());

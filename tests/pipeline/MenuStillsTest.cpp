@@ -135,9 +135,7 @@ TEST(MenuStillsTest, PicturesReachTheEncoderAtTheFrameSizeAsBlueGreenRedRows) {
 
 TEST(MenuStillsTest, AnAuthoringLibraryWithoutSpumuxIsNamed) {
   MenuFolders f;
-  const std::string library = f.program.Path() + "dvdauthor.dll";
-  fs::remove(library);
-  fs::copy_file(LUMORA_BARE_LIBRARY, library);
+  ASSERT_TRUE(pipelinetest::ReplaceLibrary(f.program.Path(), "dvdauthor.dll", LUMORA_BARE_LIBRARY));
   ASSERT_TRUE(pipelinetest::WriteMenuFiles(f.resDir.Path(), pipelinetest::DesignFor(1, {1})));
   ASSERT_TRUE(EncodeChapterStills(f.res, f.work, true, 1, {}).ok());
   EXPECT_EQ(MuxChapterMenu(f.res, f.work, true, 0).kind, MenuStepResult::MissingEntry);

@@ -15,21 +15,13 @@
 
 using namespace outsidetest;
 using pipelinetest::MessageLog;
+using pipelinetest::ReplaceLibrary;
 using pipelinetest::WaitForEvents;
 using testsupport::TempDir;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Puts another library in place of an outside library of a program folder
-// from which it was never loaded: once loaded, a library stays in the
-// process under its path, and a new file there is not looked at.
-bool ReplaceLibrary(const std::string& programFolder, const std::string& library,
-                    const std::string& by) {
-  fs::remove(programFolder + library);
-  return fs::copy_file(by, programFolder + library);
-}
 
 // Puts a library without entry points in place of the outside library.
 bool MakeMissing(const std::string& programFolder, const std::string& library) {

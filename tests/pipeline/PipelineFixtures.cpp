@@ -202,4 +202,10 @@ EncoderProgramFolder::EncoderProgramFolder() {
   }
 }
 
+bool ReplaceLibrary(const std::string& programFolder, const std::string& library,
+                    const std::string& by) {
+  std::filesystem::remove(programFolder + library);
+  return std::filesystem::copy_file(by, programFolder + library);
+}
+
 }  // namespace pipelinetest

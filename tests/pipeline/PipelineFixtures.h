@@ -78,4 +78,10 @@ class EncoderProgramFolder {
   bool ready_ = false;
 };
 
+// Puts another library in place of an outside library of a program folder
+// from which it was never loaded: once loaded, a library stays in the
+// process under its path, and a new file there is not looked at.
+bool ReplaceLibrary(const std::string& programFolder, const std::string& library,
+                    const std::string& by);
+
 }  // namespace pipelinetest

@@ -147,9 +147,7 @@ TEST(SpumuxThreadTest, AFailedJobReportsWhyAndWritesNothing) {
     SCOPED_TRACE(c.what);
     Job job(c.withTitle);
     if (c.library != nullptr) {
-      const std::string library = job.program.Path() + "dvdauthor.dll";
-      fs::remove(library);
-      ASSERT_TRUE(fs::copy_file(c.library, library));
+      ASSERT_TRUE(pipelinetest::ReplaceLibrary(job.program.Path(), "dvdauthor.dll", c.library));
     }
     QString reason;
     ASSERT_EQ(job.Prepare(&reason), SubtitlePrep::Ready);
