@@ -305,13 +305,14 @@ TEST_F(EncoderDll, AWholeClipLastsWhatTheProbeReports) {
 // so does a range that runs past the data; and D_GetInfo's seconds tell the
 // caller where the streams end.
 TEST_F(EncoderDll, AClipCutShortEndsWhereItsDataEnds) {
-  const std::string whole = dir_ / "whole.mp4";
-  ASSERT_TRUE(
-      testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:r=25:d=10", "-f", "lavfi",
-                              "-i", "sine=frequency=440:sample_rate=44100:d=10", "-c:v", "mpeg4",
-                              "-q:v", "5", "-c:a", "aac", "-movflags", "+faststart", whole}));
+  testsupport::ClipSpec spec;
+  spec.seconds = 10;
+  spec.width = 160;
+  spec.height = 120;
+  spec.sampleRate = 44100;
+  spec.audioCodec = "aac";
   const std::string cut = dir_ / "cut.mp4";
-  ASSERT_TRUE(testsupport::CutMediaData(whole, cut, 0.5));
+  ASSERT_TRUE(testsupport::MakeCutClip(cut, spec, 0.5));
   ASSERT_NEAR(encodertest::StatedSeconds(cut), 10.0, 0.1);
   const double dataSeconds = encodertest::ReadVideoFacts(cut).frames / 25.0;
   ASSERT_NEAR(dataSeconds, 5.0, 0.25);

@@ -36,6 +36,26 @@ DiscBuilderTest::~DiscBuilderTest() {
   MyMovieImage.Clear();
 }
 
+namespace {
+
+// A clip of the project as probing describes a clip made at test time.
+MovieClipData ClipData(const QString& path, const std::string& name, double seconds, int width,
+                       int height) {
+  MovieClipData data(MyMovieImage.Count());
+  data.FileName = data.WideFileName = path;
+  data.ClipName = data.OutputName = QString::fromStdString(name);
+  data.FrameRate = 25;
+  data.AudioLength = data.VideoLength = data.TotalLength = seconds;
+  data.StartTime = 0;
+  data.EndTime = static_cast<int>(seconds);
+  data.AudioStreams = data.VideoStreams = 1;
+  data.VideoWidth = width;
+  data.VideoHeight = height;
+  return data;
+}
+
+}  // namespace
+
 void DiscBuilderTest::AddClip(const std::string& name, double seconds,
                               const std::string& audioCodec, const std::string& subRip, int width,
                               int height) {
@@ -46,17 +66,7 @@ void DiscBuilderTest::AddClip(const std::string& name, double seconds,
   spec.height = height;
   spec.audioCodec = audioCodec;
   ASSERT_TRUE(testsupport::MakeClip(path.toStdString(), spec)) << name;
-  MovieClipData data(MyMovieImage.Count());
-  data.FileName = data.WideFileName = path;
-  data.ClipName = QString::fromStdString(name);
-  data.OutputName = data.ClipName;
-  data.FrameRate = 25;
-  data.AudioLength = data.VideoLength = data.TotalLength = seconds;
-  data.StartTime = 0;
-  data.EndTime = static_cast<int>(seconds);
-  data.AudioStreams = data.VideoStreams = 1;
-  data.VideoWidth = width;
-  data.VideoHeight = height;
+  MovieClipData data = ClipData(path, name, seconds, width, height);
   sources_ << path;
   if (!subRip.empty()) {
     data.SubtitleFile = path + ".srt";
@@ -67,25 +77,14 @@ void DiscBuilderTest::AddClip(const std::string& name, double seconds,
 }
 
 void DiscBuilderTest::AddCutClip(const std::string& name, double seconds) {
-  const std::string whole = root_ / ("whole " + name);
-  const std::string d = std::to_string(seconds);
-  ASSERT_TRUE(
-      testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=" + d, "-f", "lavfi",
-                              "-i", "sine=frequency=440:sample_rate=48000:d=" + d, "-c:v", "mpeg4",
-                              "-q:v", "5", "-c:a", "aac", "-movflags", "+faststart", whole}));
   const QString path = clips_ + QString::fromStdString(name);
-  ASSERT_TRUE(testsupport::CutMediaData(whole, path.toStdString(), 0.5));
-  MovieClipData data(MyMovieImage.Count());
-  data.FileName = data.WideFileName = path;
-  data.ClipName = data.OutputName = QString::fromStdString(name);
-  data.FrameRate = 25;
-  data.AudioLength = data.VideoLength = data.TotalLength = seconds;
-  data.EndTime = static_cast<int>(seconds);
-  data.AudioStreams = data.VideoStreams = 1;
-  data.VideoWidth = 320;
-  data.VideoHeight = 240;
+  testsupport::ClipSpec spec;
+  spec.seconds = seconds;
+  spec.audioCodec = "aac";
+  ASSERT_TRUE(testsupport::MakeCutClip(path.toStdString(), spec, 0.5)) << name;
   sources_ << path;
-  MyMovieImage.Append(std::make_unique<TKR_MovieImage>(nullptr, data));
+  MyMovieImage.Append(
+      std::make_unique<TKR_MovieImage>(nullptr, ClipData(path, name, seconds, 320, 240)));
 }
 
 void DiscBuilderTest::ResetProject() {

@@ -127,7 +127,10 @@ bool MakeVcdDat(const std::string& path, double seconds) {
   return WriteFile(path, file + sectors);
 }
 
-bool MakeClip(const std::string& path, const ClipSpec& spec) {
+namespace {
+
+// ffmpeg's inputs and codecs for a clip, without its output.
+std::vector<std::string> ClipArguments(const ClipSpec& spec) {
   std::vector<std::string> args;
   const std::string duration = std::to_string(spec.seconds);
   if (spec.video) {
@@ -143,8 +146,25 @@ bool MakeClip(const std::string& path, const ClipSpec& spec) {
   }
   if (spec.video) args.insert(args.end(), {"-c:v", spec.videoCodec, "-pix_fmt", "yuv420p"});
   if (spec.audio) args.insert(args.end(), {"-c:a", spec.audioCodec});
+  return args;
+}
+
+}  // namespace
+
+bool MakeClip(const std::string& path, const ClipSpec& spec) {
+  std::vector<std::string> args = ClipArguments(spec);
   args.push_back(path);
   return RunFfmpeg(args);
+}
+
+bool MakeCutClip(const std::string& path, const ClipSpec& spec, double share) {
+  const std::string whole = path + ".whole.mp4";
+  std::vector<std::string> args = ClipArguments(spec);
+  args.insert(args.end(), {"-q:v", "5", "-movflags", "+faststart", whole});
+  const bool made = RunFfmpeg(args) && CutMediaData(whole, path, share);
+  std::error_code ignored;
+  std::filesystem::remove(whole, ignored);
+  return made;
 }
 
 bool CutMediaData(const std::string& from, const std::string& to, double share) {

@@ -70,6 +70,10 @@ bool MakeClip(const std::string& path, const ClipSpec& spec);
 // there leaves it: the header still states the whole length.
 bool CutMediaData(const std::string& from, const std::string& to, double share);
 
+// An MP4 clip made as MakeClip makes it, index first, then cut inside its
+// media data after `share` of it by CutMediaData.
+bool MakeCutClip(const std::string& path, const ClipSpec& spec, double share);
+
 // A Video CD's track file (AVSEQ01.DAT as a disc's file system shows it):
 // a PAL VCD program stream of the given length in raw 2352-byte Mode 2
 // sectors behind a RIFF/CDXA header.
