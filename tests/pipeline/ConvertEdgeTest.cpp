@@ -359,14 +359,9 @@ TEST_F(ConvertWindow, ASourceThatTheRunWouldWriteOverIsRefusedAndLeftAlone) {
   // Start is to meet the clash, not that wait.
   SettleWorkers();
   ASSERT_EQ(NamesIn(work), (std::vector<std::string>{"VOB_1.mpg", "VOB_2.mpg"}));
-  const auto fingerprint = [&] {
-    std::string out;
-    for (const char* name : {"VOB_1.mpg", "VOB_2.mpg"})
-      out += std::to_string(fs::file_size(work + name)) + " " +
-             std::to_string(fs::last_write_time(work + name).time_since_epoch().count()) + " ";
-    return out;
-  };
-  const std::string before = fingerprint();
+  const QStringList written = {QString::fromStdString(work + "VOB_1.mpg"),
+                               QString::fromStdString(work + "VOB_2.mpg")};
+  const std::string before = pipelinetest::Fingerprint(written);
   MyMovieImage.Clear();
   for (const char* name : {"VOB_1.mpg", "VOB_2.mpg"}) Put(QString::fromStdString(work + name), 1.0);
   Prepare(1, true);
@@ -384,7 +379,7 @@ TEST_F(ConvertWindow, ASourceThatTheRunWouldWriteOverIsRefusedAndLeftAlone) {
   EXPECT_TRUE(scripted.calls.empty()) << "nothing was encoded";
   EXPECT_TRUE(LogLines().isEmpty());
   EXPECT_EQ(NamesIn(work), (std::vector<std::string>{"VOB_1.mpg", "VOB_2.mpg"}));
-  EXPECT_EQ(fingerprint(), before);
+  EXPECT_EQ(pipelinetest::Fingerprint(written), before);
 }
 
 TEST_F(ConvertWindow, AWorkingFolderThatCannotBeWrittenIsRefusedAndNotKept) {

@@ -1,8 +1,6 @@
 #include "tests/pipeline/DiscBuilderFixture.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QFile>
 #include <filesystem>
 
 #include "burn/scsi/mbASPI.h"
@@ -134,15 +132,6 @@ void DiscBuilderTest::ExpectLogInOrder(const QStringList& lines) const {
 
 QString DiscBuilderTest::Res() const { return ResFolder(); }
 
-std::string DiscBuilderTest::SourcesFingerprint() const {
-  std::string out;
-  for (const QString& path : sources_) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "unreadable " + path.toStdString();
-    out += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex().toStdString();
-    out += ' ';
-  }
-  return out;
-}
+std::string DiscBuilderTest::SourcesFingerprint() const { return Fingerprint(sources_); }
 
 }  // namespace pipelinetest

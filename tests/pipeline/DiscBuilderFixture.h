@@ -60,7 +60,7 @@ class DiscBuilderTest : public ::testing::Test {
   void ExpectLogInOrder(const QStringList& lines) const;
   QString Work() const { return work_; }
   QString Res() const;
-  // Size and content hash of every source file, to show they stay untouched.
+  // The fingerprint of every source file, to show they stay untouched.
   std::string SourcesFingerprint() const;
 
   EncoderProgramFolder program_;

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <cctype>
@@ -200,6 +202,19 @@ EncoderProgramFolder::EncoderProgramFolder() {
     auto reg = library.Proc<HRESULT (*)()>("DllRegisterServer");
     ready_ = ready_ && reg != nullptr && reg() == S_OK;
   }
+}
+
+std::string Fingerprint(const QStringList& paths) {
+  std::string out;
+  for (const QString& path : paths) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "unreadable " + path.toStdString();
+    out += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex().toStdString();
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(path.toStdString(), error);
+    out += ' ' + std::to_string(written.time_since_epoch().count()) + ' ';
+  }
+  return out;
 }
 
 bool ReplaceLibrary(const std::string& programFolder, const std::string& library,

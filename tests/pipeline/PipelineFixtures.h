@@ -5,6 +5,7 @@
 // in which the encoder library can build its graphs.
 #pragma once
 
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,6 +78,11 @@ class EncoderProgramFolder {
   testsupport::TempProgramFolder folder_;
   bool ready_ = false;
 };
+
+// The content hash and modification time of every file, to show that the
+// files stay untouched: neither changed nor written again with the same
+// bytes.
+std::string Fingerprint(const QStringList& paths);
 
 // Puts another library in place of an outside library of a program folder
 // from which it was never loaded: once loaded, a library stays in the
