@@ -1,7 +1,8 @@
 // The convert window's run without a window: a recorder keeps what it
 // reports and a scripted encoder stands in for the library, so that its
 // logic is driven tick by tick: the stall rule, late reports of every kind,
-// the bars, and a run over VOB files after a run that encoded.
+// a clip the library fails, the bars, and a run over VOB files after a run
+// that encoded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -152,6 +153,31 @@ TEST_F(ConvertRunTest, BarsStayInRangeWhateverTheEncoderReports) {
     EXPECT_EQ(window.shown.totalBar, c.bar);
     EXPECT_EQ(window.shown.fps, 25);
     run.Stop();
+  }
+}
+
+// A clip the library fails to convert ends the run there, before the next
+// clip; the log gives the library's reason, or ends the sentence when the
+// library has none.
+TEST_F(ConvertRunTest, AClipTheEncoderFailsEndsTheRunWithTheLibrarysReason) {
+  struct Case {
+    QString failure;
+    QString line;
+  };
+  const Case cases[] = {{"the disk is full", "Can not convert a.avi: the disk is full"},
+                        {"", "Can not convert a.avi."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.toStdString());
+    encoder.failure = c.failure;
+    encoder.calls.clear();
+    window.log.clear();
+    run.Start(Settings(DiscType::Dvd, {1.0, 1.0}));
+    ASSERT_TRUE(run.State().Encoding);
+    PostMessage(run.StepAddress(), WM_ENCODER_DONE, 0, ENCODER_FAILED);
+    ASSERT_TRUE(WaitForEvents([&] { return !run.On(); }));
+    EXPECT_EQ(window.log, (QStringList{"Data preparation. >>>", "Convert a.avi >>> VOB_1.vob",
+                                       c.line, "Process is terminated."}));
+    EXPECT_EQ(encoder.Count("Run"), 1) << "the next clip is not started";
   }
 }
 
