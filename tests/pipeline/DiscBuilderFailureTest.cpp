@@ -3,8 +3,8 @@
 // points, a subtitle file that is gone, and the authoring progress line.
 // Each case runs the window over a clip made at test time and checks the
 // box it shows, the log and how the run ends.
-#include <QFileInfo>
 #include <filesystem>
+#include <functional>
 
 #include "core/Burnpubfunction.h"
 #include "tests/outside/OutsideFixtures.h"
@@ -24,7 +24,7 @@ struct FailureCase {
   std::vector<int> chapterPages;  // chapter buttons per page; empty: no chapter menus
   // Takes something away once the clip and the menu files are in place.
   std::function<void(DiscBuilderTest&)> arrange;
-  QString box;        // the one box shown, "@" standing for the working folder
+  QString box;        // the one box shown, "@" standing for the program folder
   QStringList lines;  // log lines in this order, the run's end last
 };
 
@@ -59,11 +59,11 @@ TEST_F(DiscBuilderTest, EachFailurePathShowsItsMessageAndEndsTheRunAsItShould) {
        "Can not find Subtitle file, progress is skiped.",
        {"Mux A clip.mp4 >>>", "Create DVD directory >>>", "Process finished."}},
   };
-  // The program folder's own files, put back after each case.
-  const char* const kept[] = {"MainSubP.vob"};
-  testsupport::TempDir originals;
-  for (const char* file : kept)
-    ASSERT_TRUE(fs::copy_file(program_.Path() + file, originals / file));
+  // The program folder's first-play menu, put back after each case.
+  const std::string firstPlay = program_.Path() + "MainSubP.vob";
+  testsupport::TempDir saved;
+  const std::string savedFirstPlay = saved / "MainSubP.vob";
+  ASSERT_TRUE(fs::copy_file(firstPlay, savedFirstPlay));
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     ResetProject();
@@ -80,14 +80,12 @@ TEST_F(DiscBuilderTest, EachFailurePathShowsItsMessageAndEndsTheRunAsItShould) {
     ASSERT_TRUE(RunToEnd());
 
     QString box = c.box;
-    box.replace("@", c.box.contains("MainSub") ? QString::fromStdString(program_.Path()) : Work());
+    box.replace("@", QString::fromStdString(program_.Path()));
     EXPECT_EQ(prompter_->Texts(), std::vector<QString>{box});
     ExpectLogInOrder(c.lines);
     EXPECT_EQ(Log().last(), c.lines.last());
     EXPECT_TRUE(form_->suiImageButton_Start->isVisibleTo(form_.get()));
-    for (const char* file : kept)
-      ASSERT_TRUE(fs::copy_file(originals / file, program_.Path() + file,
-                                fs::copy_options::overwrite_existing));
+    ASSERT_TRUE(fs::copy_file(savedFirstPlay, firstPlay, fs::copy_options::overwrite_existing));
   }
 }
 
