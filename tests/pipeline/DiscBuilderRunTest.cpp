@@ -191,29 +191,31 @@ TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoReadAreBurned)
 // and VCD because spumux finds no DVD title of the clip to add them to.
 TEST_F(DiscBuilderTest, AFailedSubtitleStepIsLoggedAndTheDiscIsBuiltWithoutSubtitles) {
   struct Case {
-    int discType;
-    bool failingSpumux;
+    int discType;                   // a DVD (1) runs a spumux that fails
     std::vector<std::string> left;  // what the working folder holds after
   };
   const std::vector<Case> cases = {
-      {1, true, {"DVD_DISC"}}, {2, false, {"SVCD_DISC_1.mpg"}}, {3, false, {"VCD_DISC_1.mpg"}}};
+      {1, {"DVD_DISC"}}, {2, {"SVCD_DISC_1.mpg"}}, {3, {"VCD_DISC_1.mpg"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.discType);
     ResetProject();
     prompter_->messages.clear();
     AddClip("Holiday.mp4", 1.0, "aac", kSubRip);
     testsupport::TempDir tools;
-    ASSERT_TRUE(outsidetest::WriteFakeTool(
-        tools.Path(), {"spumux", {"ERR: cannot render the subtitle font"}, 4096, "stdout", "", 1}));
     std::optional<outsidetest::PathScope> path;
-    if (c.failingSpumux) path.emplace(tools.Path(), false);
+    if (c.discType == 1) {
+      ASSERT_TRUE(outsidetest::WriteFakeTool(
+          tools.Path(),
+          {"spumux", {"ERR: cannot render the subtitle font"}, 4096, "stdout", "", 1}));
+      path.emplace(tools.Path(), false);
+    }
     Prepare(c.discType, false);
     ASSERT_TRUE(RunToEnd());
 
     ExpectLogInOrder({"Add subtitle to Holiday.mp4 >>>", "Process finished."});
     const QStringList failed = Log().filter("Can not add subtitle to Holiday.mp4: ");
     ASSERT_EQ(failed.size(), 1) << Log().join('\n').toStdString();
-    if (c.failingSpumux) {
+    if (c.discType == 1) {
       EXPECT_EQ(failed[0],
                 "Can not add subtitle to Holiday.mp4: ERR: cannot render the subtitle font");
     }
