@@ -37,7 +37,8 @@ ToolRun RunSpumux(const std::string& description, const std::string& input,
 // "ac3", "dvd_subtitle"), in file order.
 std::vector<std::string> ProbeStreams(const std::string& path);
 // The length in seconds of a media file's video as ffprobe reads it from
-// its decoded pictures' times; 0 when it cannot be read.
+// its packets' presentation times (the last less the first, so the last
+// picture's own duration is not counted); 0 when it cannot be read.
 double ProbeSeconds(const std::string& path);
 
 // What the IFO files of a DVD folder (the one holding VIDEO_TS) say.

@@ -175,6 +175,10 @@ bool CutMediaData(const std::string& from, const std::string& to, double share) 
   const std::size_t box = type - 4;
   const std::size_t size =
       (std::size_t{byte(box)} << 24) | (byte(box + 1) << 16) | (byte(box + 2) << 8) | byte(box + 3);
+  // Below 8 the size is no length: 1 sends it to a 64-bit field after the
+  // type, 0 runs the box to the end of the file. Cutting by it would keep
+  // the whole file.
+  if (size < 8) return false;
   const auto keep = static_cast<std::size_t>(static_cast<double>(size - 8) * share);
   return WriteFile(to, file.substr(0, type + 4 + keep));
 }

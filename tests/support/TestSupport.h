@@ -67,7 +67,8 @@ bool MakeClip(const std::string& path, const ClipSpec& spec);
 
 // A copy of an MP4 file (its index before its data: "-movflags +faststart")
 // cut inside its media data after `share` of it, as a download that stopped
-// there leaves it: the header still states the whole length.
+// there leaves it: the header still states the whole length. False when
+// the media data box gives no 32-bit length of its own.
 bool CutMediaData(const std::string& from, const std::string& to, double share);
 
 // An MP4 clip made as MakeClip makes it, index first, then cut inside its
