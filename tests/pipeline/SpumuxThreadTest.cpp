@@ -137,10 +137,10 @@ TEST(SpumuxThreadTest, AFailedJobReportsWhyAndWritesNothing) {
     const char* what;
     bool withTitle;
     const char* library;  // in place of dvdauthor.dll; null for the real one
-    const char* reason;   // a part of the reason given; empty for any
+    const char* reason;   // a part of the reason given
   };
   const Case cases[] = {
-      {"no multiplexed file", false, nullptr, ""},
+      {"no multiplexed file", false, nullptr, "cannot find "},
       {"no percent counter", true, LUMORA_SPUMUX_ONLY_LIBRARY, "getSubtitleMuxPercent"},
   };
   for (const Case& c : cases) {
@@ -161,6 +161,10 @@ TEST(SpumuxThreadTest, AFailedJobReportsWhyAndWritesNothing) {
     EXPECT_FALSE(thread.Succeeded());
     EXPECT_FALSE(thread.FailureReason().isEmpty());
     EXPECT_TRUE(thread.FailureReason().contains(c.reason)) << thread.FailureReason().toStdString();
+    if (!c.withTitle) {
+      EXPECT_TRUE(thread.FailureReason().endsWith(job.files.input))
+          << thread.FailureReason().toStdString();
+    }
     EXPECT_FALSE(fs::exists(job.files.output.toStdString()));
   }
 }
