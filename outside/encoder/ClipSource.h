@@ -17,6 +17,9 @@ class ClipSource {
   virtual bool HasAudio() const = 0;
   // Seconds; 0 when unknown.
   virtual double Duration() const = 0;
+  // The size of the pictures the source delivers; 0 x 0 when unknown.
+  virtual int PictureWidth() const = 0;
+  virtual int PictureHeight() const = 0;
 
   // Plays the source from `start` to `end` (seconds of the source; end 0 =
   // to its end) into the engine, with times counted from `start`. Returns

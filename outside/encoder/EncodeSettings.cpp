@@ -130,6 +130,21 @@ VideoBufferLimits BufferLimits(const EncodeSettings& settings) {
   return limits;
 }
 
+// Waking the coding threads for every picture costs processor time, more
+// the more threads there are: on a 720p clip one thread took a tenth less
+// than four for the same stream. A source larger than the disc's frame
+// takes longer to decode and scale than its pictures take to code, so one
+// thread keeps up and the clip is done as soon. A smaller source decodes
+// quickly and the coding sets the pace: two threads, which code a 40 s
+// PAL MPEG-2 clip in 1.6 s against 1.4 s with four, for 5% less processor
+// time.
+int CodingThreads(const EncodeSettings& settings, int cores, int sourceWidth, int sourceHeight) {
+  constexpr int kThreadsForSmallSources = 2;
+  const std::int64_t source = std::int64_t{sourceWidth} * sourceHeight;
+  if (source > std::int64_t{settings.width} * settings.height) return 1;
+  return std::clamp(std::min(cores, kThreadsForSmallSources), 1, std::max(1, settings.slices));
+}
+
 PictureArea AreaInsideMargins(int width, int height, int top, int bottom, int left, int right) {
   auto span = [](int size, int before, int after, int* offset, int* length) {
     const int limit = std::max(0, (size - 16) / 2);

@@ -56,11 +56,10 @@ struct EncodeSettings {
   int sampleRate = 0;
   int audioBitRate = 0;  // bit/s
 
-  // The cores the encoder may use. A picture is coded in `slices` bands of
-  // macroblock rows, as many at once as there are threads for them: a
-  // fixed number of bands keeps the stream the same on every machine, and
-  // four keep up with the scaling and decoding that feed the encoder while
-  // waking fewer threads for every picture than a band per core did.
+  // The threads coding a picture's `slices` bands of macroblock rows, as
+  // many at once as there are threads for them (see CodingThreads). A fixed
+  // number of bands keeps the stream the same on every machine and for any
+  // number of threads.
   int threads = 1;
   int slices = 4;
 };
@@ -79,6 +78,10 @@ PictureArea AreaInsideMargins(int width, int height, int top, int bottom, int le
 // The decoder buffer the video stream must keep to (the limits its sequence
 // header states).
 VideoBufferLimits BufferLimits(const EncodeSettings& settings);
+
+// How many threads code the pictures of a source of sourceWidth x
+// sourceHeight (0 x 0 when not known) on a machine with `cores` cores.
+int CodingThreads(const EncodeSettings& settings, int cores, int sourceWidth, int sourceHeight);
 
 // Frames per second as a number.
 inline double Fps(const EncodeSettings& settings) { return av_q2d(settings.frameRate); }

@@ -115,7 +115,7 @@ LUMORA_EXPORT std::int32_t D_CreateParam(EncoderParams params);
 LUMORA_EXPORT std::int32_t D_BuildEncoder();
 // Opens the clip in a filter graph ending in the audio and video receivers.
 LUMORA_EXPORT std::int32_t D_BuildGraph();
-// Chooses the number of encoding threads (all cores).
+// Counts the cores the encoder may use; each run takes what its clip needs.
 LUMORA_EXPORT std::int32_t D_InitCPU();
 // The range in seconds of the source; 0 and 0 mean the whole file.
 LUMORA_EXPORT std::int32_t D_SetStartEndTime(double start, double end);

@@ -132,7 +132,8 @@ bool EncoderSession::Run() {
     if (error.empty()) error = "the encoder was not built";
   } else if (CheckRange(&error)) {
     EncodeSettings settings = *settings_;
-    settings.threads = threads_;
+    settings.threads =
+        CodingThreads(settings, threads_, source_->PictureWidth(), source_->PictureHeight());
     run->engine = std::make_unique<ClipEncoder>(settings);
     const double duration = source_->Duration();
     const double end = end_ > 0.0 ? std::min(end_, duration > 0.0 ? duration : end_) : duration;

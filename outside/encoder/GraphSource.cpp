@@ -110,6 +110,9 @@ class VideoSink final : public video_receiver::ReceiverCallback {
 
   HRESULT OnClose() override { return S_OK; }
 
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
  private:
   Delivery* delivery_;
   AVPixelFormat format_ = AV_PIX_FMT_NONE;
@@ -203,6 +206,8 @@ class GraphSource final : public ClipSource {
   bool HasVideo() const override { return hasVideo_; }
   bool HasAudio() const override { return hasAudio_; }
   double Duration() const override { return duration_; }
+  int PictureWidth() const override { return video_.Width(); }
+  int PictureHeight() const override { return video_.Height(); }
   bool Play(ClipEncoder& engine, double start, double end) override;
   void Stop() override { stopRequested_ = true; }
 

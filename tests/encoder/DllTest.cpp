@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/encoder/ClipSource.h"
 #include "outside/encoder/EncoderDll.h"
 #include "platform/dshow/DShow.h"
 #include "platform/win32/Library.h"
@@ -109,6 +110,46 @@ TEST_F(EncoderDll, TheWholeClipWithoutARange) {
   EXPECT_NEAR(v.frames, 25, 1);
   EXPECT_NEAR(v.displayAspect, 16.0 / 9.0, 0.01);
   EXPECT_NEAR(encodertest::ReadAudioFacts(dir_ / "a.ac3").Seconds(), v.frames / 25.0, 0.035);
+}
+
+// The graph tells the size of its pictures before it plays, and the
+// coding threads follow it: one for a source larger than the disc's frame,
+// whose decoding is the slower part, two for a smaller one (one on a single
+// core).
+TEST_F(EncoderDll, TheCodingThreadsFollowTheSourcesSize) {
+  struct Case {
+    int width;
+    int height;
+    Disc disc;
+    int cores;
+    int threads;
+  };
+  const Case kCases[] = {
+      {1280, 720, Disc::DvdPal, 8, 1}, {720, 576, Disc::DvdPal, 8, 2},
+      {352, 288, Disc::DvdPal, 8, 2},  {352, 288, Disc::DvdPal, 1, 1},
+      {720, 576, Disc::Vcd, 8, 1},     {352, 288, Disc::Vcd, 8, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " on " +
+                 std::to_string(c.cores) + " cores, disc " + std::to_string(int(c.disc)));
+    testsupport::ClipSpec spec;
+    spec.seconds = 0.2;
+    spec.width = c.width;
+    spec.height = c.height;
+    const std::string clip = dir_ / (std::to_string(c.width) + ".mkv");
+    ASSERT_TRUE(testsupport::MakeClip(clip, spec));
+    const auto out = encodertest::PathsFor(dir_ / "clip", c.disc);
+    const encoder::EncodeSettings settings = encodertest::SettingsFor(
+        encodertest::RecordFor(c.disc, clip, out.audio, out.video), Aspect4x3);
+    std::string error;
+    const auto source = encoder::OpenGraphSource(clip, settings.sampleRate, &error);
+    ASSERT_NE(source, nullptr) << error;
+    EXPECT_EQ(source->PictureWidth(), c.width);
+    EXPECT_EQ(source->PictureHeight(), c.height);
+    EXPECT_EQ(
+        encoder::CodingThreads(settings, c.cores, source->PictureWidth(), source->PictureHeight()),
+        c.threads);
+  }
 }
 
 // Eight bars of known colour: white, then yellow, cyan, green, magenta,
