@@ -309,11 +309,18 @@ class FileLock {
 
 // The file's bytes, at most limit + 1 of them (so that a caller sees that
 // it is too large without reading all of it).
+// Read in pieces: every class a graph creates looks its library up here, and
+// a buffer of the whole bound, zeroed for each lookup, cost more than the
+// small file it holds.
 std::string ReadWhole(const std::string& path, std::size_t limit = kMaxFileBytes) {
   std::ifstream in(path, std::ios::binary);
-  std::string bytes(limit + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  std::string bytes;
+  char piece[16 * 1024];
+  while (in && bytes.size() <= limit) {
+    in.read(piece, static_cast<std::streamsize>(sizeof piece));
+    bytes.append(piece, static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  }
+  if (bytes.size() > limit + 1) bytes.resize(limit + 1);
   return bytes;
 }
 
