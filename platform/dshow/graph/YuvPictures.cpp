@@ -169,7 +169,7 @@ Yuv420Converter::Yuv420Converter(YuvMatrix from, bool cosited)
 // The 4:2:0 row i lies between lines 2i and 2i+1: line 2i takes 3/4 of row
 // i and 1/4 of row i-1, line 2i+1 3/4 of row i and 1/4 of row i+1. Kept at
 // four times the value, in limited range.
-void Yuv420Converter::ChromaOfLine(const AVFrame& frame, int y, bool full) {
+void Yuv420Converter::ChromaOfLine(const AVFrame& frame, int y, bool full, int from) {
   const int width = (frame.width + 1) / 2;
   const int rows = (frame.height + 1) / 2;
   const int row = y >> 1;
@@ -184,9 +184,9 @@ void Yuv420Converter::ChromaOfLine(const AVFrame& frame, int y, bool full) {
         frame.data[plane] + static_cast<std::ptrdiff_t>(other) * frame.linesize[plane];
     int* out = plane == 1 ? cb4_.data() : cr4_.data();
     if (full) {
-      for (int x = 0; x < width; ++x) out[x] = 3 * map.chroma[a[x]] + map.chroma[b[x]];
+      for (int x = from; x < width; ++x) out[x] = 3 * map.chroma[a[x]] + map.chroma[b[x]];
     } else {
-      for (int x = 0; x < width; ++x) out[x] = 3 * a[x] + b[x];
+      for (int x = from; x < width; ++x) out[x] = 3 * a[x] + b[x];
     }
     out[width] = out[width - 1];
   }
@@ -327,6 +327,102 @@ LUMORA_AVX2 __m256i Weigh(__m256i lanes, __m256i weights, __m256i extra, int rou
   }
   PackChangedCositedAnyMatrix(luma + 2 * j, cb + j, cr + j, pairs - j, m, out + 4 * j);
 }
+
+// Four times a line's chroma, 3/4 of its own 4:2:0 row and 1/4 of the
+// other, for sixteen samples in 16-bit lanes (at most 1020).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LineChroma16(const std::uint8_t* own,
+                                                                        const std::uint8_t* other) {
+  const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(own)));
+  const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(other)));
+  return _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(a, a), a), b);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ClipBytes16(__m256i v) {
+  return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(0xFF));
+}
+
+// (multiply-add of the 16-bit pairs + extra + round) >> shift for the
+// sixteen samples whose pairs lo and hi hold, in order again, 16 bits each.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WeighSixteen(__m256i lo, __m256i hi,
+                                                                        __m256i weights,
+                                                                        __m256i extraLo,
+                                                                        __m256i extraHi, int round,
+                                                                        int shift) {
+  const __m256i r = _mm256_set1_epi32(round);
+  const __m256i low = _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(lo, weights), extraLo), r), shift);
+  const __m256i high = _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(hi, weights), extraHi), r), shift);
+  // Packing works within each half of a register, which is where the
+  // unpacking put the samples: they come out in order.
+  return _mm256_packs_epi32(low, high);
+}
+
+// The usual high-definition line (limited range, cosited chroma, a matrix
+// to change) straight from the 4:2:0 rows: the chroma of the line is
+// formed, weighed and packed sixteen pairs at a time in 16-bit lanes, the
+// same integers as the line's chroma and PackChangedCositedAvx2 give.
+// Returns the pairs done; the next pair's chroma is read, so the last
+// pair is always left to the caller.
+[[gnu::target("avx2")]] int PackLineChangedCositedAvx2(const std::uint8_t* luma,
+                                                       const std::uint8_t* cbOwn,
+                                                       const std::uint8_t* cbOther,
+                                                       const std::uint8_t* crOwn,
+                                                       const std::uint8_t* crOther, int pairs,
+                                                       const MatrixChange& m, std::uint8_t* out) {
+  const __m256i toLuma = Both(m.lumaCb, m.lumaCr);
+  const __m256i toCb = Both(m.cbCb - 65536, m.cbCr);
+  const __m256i toCr = Both(m.crCb, m.crCr - 65536);
+  const __m256i centre = _mm256_set1_epi16(16 * 128);
+  const __m256i chromaCentre = _mm256_set1_epi16(4 * 128);
+  const __m256i middle = _mm256_set1_epi16(128);
+  const __m256i lowByte = _mm256_set1_epi16(0xFF);
+  const __m256i zero = _mm256_setzero_si256();
+  int j = 0;
+  for (; j + 16 < pairs; j += 16) {
+    const __m256i b4 = LineChroma16(cbOwn + j, cbOther + j);
+    const __m256i r4 = LineChroma16(crOwn + j, crOther + j);
+    const __m256i bNext = LineChroma16(cbOwn + j + 1, cbOther + j + 1);
+    const __m256i rNext = LineChroma16(crOwn + j + 1, crOther + j + 1);
+    // Sixteen times the chroma at the even and the odd luma sample, centred.
+    const __m256i bEven = _mm256_sub_epi16(_mm256_slli_epi16(b4, 2), centre);
+    const __m256i rEven = _mm256_sub_epi16(_mm256_slli_epi16(r4, 2), centre);
+    const __m256i bOdd =
+        _mm256_sub_epi16(_mm256_slli_epi16(_mm256_add_epi16(b4, bNext), 1), centre);
+    const __m256i rOdd =
+        _mm256_sub_epi16(_mm256_slli_epi16(_mm256_add_epi16(r4, rNext), 1), centre);
+    const __m256i even =
+        WeighSixteen(_mm256_unpacklo_epi16(bEven, rEven), _mm256_unpackhi_epi16(bEven, rEven),
+                     toLuma, zero, zero, 1 << 19, 20);
+    const __m256i odd =
+        WeighSixteen(_mm256_unpacklo_epi16(bOdd, rOdd), _mm256_unpackhi_epi16(bOdd, rOdd), toLuma,
+                     zero, zero, 1 << 19, 20);
+    const __m256i b = _mm256_sub_epi16(b4, chromaCentre);
+    const __m256i r = _mm256_sub_epi16(r4, chromaCentre);
+    const __m256i brLo = _mm256_unpacklo_epi16(b, r);
+    const __m256i brHi = _mm256_unpackhi_epi16(b, r);
+    // The diagonal's 65536: the chroma itself, shifted into the upper half.
+    const __m256i outCb =
+        _mm256_add_epi16(middle, WeighSixteen(brLo, brHi, toCb, _mm256_unpacklo_epi16(zero, b),
+                                              _mm256_unpackhi_epi16(zero, b), 1 << 17, 18));
+    const __m256i outCr =
+        _mm256_add_epi16(middle, WeighSixteen(brLo, brHi, toCr, _mm256_unpacklo_epi16(zero, r),
+                                              _mm256_unpackhi_epi16(zero, r), 1 << 17, 18));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + 2 * j));
+    const __m256i y0 = ClipBytes16(_mm256_add_epi16(_mm256_and_si256(y, lowByte), even));
+    const __m256i y1 = ClipBytes16(_mm256_add_epi16(_mm256_srli_epi16(y, 8), odd));
+    // Y0 Cb and Y1 Cr as 16-bit words, then both words of each pair.
+    const __m256i first = _mm256_or_si256(y0, _mm256_slli_epi16(ClipBytes16(outCb), 8));
+    const __m256i second = _mm256_or_si256(y1, _mm256_slli_epi16(ClipBytes16(outCr), 8));
+    const __m256i lo = _mm256_unpacklo_epi16(first, second);
+    const __m256i hi = _mm256_unpackhi_epi16(first, second);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
+                        _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j + 32),
+                        _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  return j;
+}
 #endif
 
 void PackChangedCosited(const std::uint8_t* luma, const int* cb, const int* cr, int pairs,
@@ -362,6 +458,37 @@ const std::uint8_t* Yuv420Converter::LimitedLuma(const std::uint8_t* luma, int w
   }
   limitedLuma_[width] = limitedLuma_[width - 1];
   return limitedLuma_.data();
+}
+
+bool Yuv420Converter::FastYuy2Line(const AVFrame& frame, int y, std::uint8_t* out) {
+#if defined(__x86_64__)
+  const MatrixChange m{lumaCb_, lumaCr_, cbCb_, cbCr_, crCb_, crCr_};
+  if (!changes_ || !cosited_ || IsFullRange(frame) || !__builtin_cpu_supports("avx2") ||
+      !FitsMultiplyAdd(m)) {
+    return false;
+  }
+  const int width = frame.width;
+  const int pairs = (width + 1) / 2;
+  const int row = y >> 1;
+  const int other = std::clamp((y & 1) != 0 ? row + 1 : row - 1, 0, (frame.height + 1) / 2 - 1);
+  auto chroma = [&](int plane, int at) {
+    return frame.data[plane] + static_cast<std::ptrdiff_t>(at) * frame.linesize[plane];
+  };
+  const std::uint8_t* luma = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
+  const int done = PackLineChangedCositedAvx2(luma, chroma(1, row), chroma(1, other),
+                                              chroma(2, row), chroma(2, other), pairs, m, out);
+  // The last pairs as every other line has them.
+  ChromaOfLine(frame, y, false, done);
+  luma = LimitedLuma(luma, width, false);
+  PackChangedCosited(luma + 2 * done, cb4_.data() + done, cr4_.data() + done, pairs - done, m,
+                     out + 4 * done);
+  return true;
+#else
+  (void)frame;
+  (void)y;
+  (void)out;
+  return false;
+#endif
 }
 
 void Yuv420Converter::Yuy2Line(const std::uint8_t* luma, int width, bool full, std::uint8_t* out) {
@@ -428,6 +555,7 @@ bool Yuv420Converter::Convert(const AVFrame& frame, const RawVideoFormat& out,
     const std::uint8_t* luma = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
     std::uint8_t* line = planes[0] + static_cast<std::ptrdiff_t>(y) * linesizes[0];
     if (out.kind == RawVideo::YUY2) {
+      if (FastYuy2Line(frame, y, line)) continue;
       ChromaOfLine(frame, y, full);
       Yuy2Line(luma, width, full, line);
     } else if (changes_ || full) {

@@ -45,7 +45,11 @@ class Yuv420Converter {
                const int linesizes[4]);
 
  private:
-  void ChromaOfLine(const AVFrame& frame, int y, bool full);
+  // The line's chroma from sample `from` on (with the spare at the end).
+  void ChromaOfLine(const AVFrame& frame, int y, bool full, int from = 0);
+  // A YUY2 line in one pass where the processor and the picture allow it;
+  // false (nothing written) where they do not.
+  bool FastYuy2Line(const AVFrame& frame, int y, std::uint8_t* out);
   void Yuy2Line(const std::uint8_t* luma, int width, bool full, std::uint8_t* out);
   void LumaLine(const std::uint8_t* luma, int width, bool full, std::uint8_t* out);
   const std::uint8_t* LimitedLuma(const std::uint8_t* luma, int width, bool full);
