@@ -308,10 +308,9 @@ class FileLock {
 };
 
 // The file's bytes, at most limit + 1 of them (so that a caller sees that
-// it is too large without reading all of it).
-// Read in pieces: every class a graph creates looks its library up here, and
-// a buffer of the whole bound, zeroed for each lookup, cost more than the
-// small file it holds.
+// it is too large without reading all of it). Read in pieces: every class a
+// graph creates looks its library up here, and a buffer of the whole bound,
+// zeroed for each lookup, cost more than the small file it holds.
 std::string ReadWhole(const std::string& path, std::size_t limit = kMaxFileBytes) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes;
