@@ -166,14 +166,24 @@ Yuv420Converter::Yuv420Converter(YuvMatrix from, bool cosited)
   crCr_ = Fixed(m[2][2]);
 }
 
+namespace {
+
 // The 4:2:0 row i lies between lines 2i and 2i+1: line 2i takes 3/4 of row
-// i and 1/4 of row i-1, line 2i+1 3/4 of row i and 1/4 of row i+1. Kept at
-// four times the value, in limited range.
+// i and 1/4 of row i-1, line 2i+1 3/4 of row i and 1/4 of row i+1. The row
+// of the quarter for line y, of `rows` rows, the edge rows repeated.
+int OtherRow(int y, int rows) {
+  const int row = y >> 1;
+  return std::clamp((y & 1) != 0 ? row + 1 : row - 1, 0, rows - 1);
+}
+
+}  // namespace
+
+// The line's chroma, kept at four times the value, in limited range.
 void Yuv420Converter::ChromaOfLine(const AVFrame& frame, int y, bool full, int from) {
   const int width = (frame.width + 1) / 2;
   const int rows = (frame.height + 1) / 2;
   const int row = y >> 1;
-  const int other = std::clamp((y & 1) != 0 ? row + 1 : row - 1, 0, rows - 1);
+  const int other = OtherRow(y, rows);
   cb4_.resize(static_cast<std::size_t>(width) + 1);
   cr4_.resize(static_cast<std::size_t>(width) + 1);
   const RangeTables& map = FullToLimited();
@@ -236,9 +246,10 @@ template <bool kCosited>
 
 // The multiplications want 32-bit lanes, which the baseline x86-64 vector
 // unit lacks; a second copy for processors with AVX2 is chosen at load time.
-[[gnu::target_clones("avx2", "default")]] void PackChangedCositedAnyMatrix(
-    const std::uint8_t* luma, const int* cb, const int* cr, int pairs, const MatrixChange& m,
-    std::uint8_t* out) {
+[[gnu::target_clones("avx2", "default")]] void PackChangedCosited(const std::uint8_t* luma,
+                                                                  const int* cb, const int* cr,
+                                                                  int pairs, const MatrixChange& m,
+                                                                  std::uint8_t* out) {
   PackChangedPairs<true>(luma, cb, cr, pairs, m, out);
 }
 
@@ -251,81 +262,14 @@ template <bool kCosited>
 // 65536 plus a remainder that fits. Exact: the sums are the same integers.
 bool FitsMultiplyAdd(const MatrixChange& m) {
   auto fits = [](int c) { return c >= -32768 && c <= 32767; };
-  return fits(m.lumaCb) && fits(m.lumaCr) && fits(m.cbCr) && fits(m.crCb) &&
-         fits(m.cbCb - 65536) && fits(m.crCr - 65536);
+  return __builtin_cpu_supports("avx2") && fits(m.lumaCb) && fits(m.lumaCr) && fits(m.cbCr) &&
+         fits(m.crCb) && fits(m.cbCb - 65536) && fits(m.crCr - 65536);
 }
-
-#define LUMORA_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
 
 // Both 16-bit numbers side by side in every 32-bit lane.
-LUMORA_AVX2 __m256i Both(int low, int high) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Both(int low, int high) {
   return _mm256_set1_epi32(
       static_cast<int>((static_cast<unsigned>(low) & 0xFFFFu) | static_cast<unsigned>(high) << 16));
-}
-
-// The low halves of two vectors' 32-bit lanes side by side in each lane.
-LUMORA_AVX2 __m256i Interleave(__m256i low, __m256i high) {
-  return _mm256_or_si256(_mm256_and_si256(low, _mm256_set1_epi32(0xFFFF)),
-                         _mm256_slli_epi32(high, 16));
-}
-
-LUMORA_AVX2 __m256i Load(const int* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-LUMORA_AVX2 __m256i ClipLanes(__m256i v) {
-  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(0xFF));
-}
-
-// (weighed + round) >> shift, weighed being the multiply-add of the lanes.
-LUMORA_AVX2 __m256i Weigh(__m256i lanes, __m256i weights, __m256i extra, int round, int shift) {
-  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(lanes, weights), extra);
-  return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(round)), shift);
-}
-
-#undef LUMORA_AVX2
-
-[[gnu::target("avx2")]] void PackChangedCositedAvx2(const std::uint8_t* luma, const int* cb,
-                                                    const int* cr, int pairs,
-                                                    const MatrixChange& m, std::uint8_t* out) {
-  const __m256i toLuma = Both(m.lumaCb, m.lumaCr);
-  const __m256i toCb = Both(m.cbCb - 65536, m.cbCr);
-  const __m256i toCr = Both(m.crCb, m.crCr - 65536);
-  const __m256i centre = _mm256_set1_epi32(16 * 128);
-  const __m256i chromaCentre = _mm256_set1_epi32(4 * 128);  // four times the chroma
-  const __m256i middle = _mm256_set1_epi32(128);
-  const __m256i byte = _mm256_set1_epi32(0xFF);
-  const __m256i zero = _mm256_setzero_si256();
-  int j = 0;
-  for (; j + 8 <= pairs; j += 8) {
-    const __m256i b4 = Load(cb + j);
-    const __m256i r4 = Load(cr + j);
-    const __m256i bSum = _mm256_add_epi32(b4, Load(cb + j + 1));
-    const __m256i rSum = _mm256_add_epi32(r4, Load(cr + j + 1));
-    const __m256i evenIn = Interleave(_mm256_sub_epi32(_mm256_slli_epi32(b4, 2), centre),
-                                      _mm256_sub_epi32(_mm256_slli_epi32(r4, 2), centre));
-    const __m256i oddIn = Interleave(_mm256_sub_epi32(_mm256_slli_epi32(bSum, 1), centre),
-                                     _mm256_sub_epi32(_mm256_slli_epi32(rSum, 1), centre));
-    const __m256i even = Weigh(evenIn, toLuma, zero, 1 << 19, 20);
-    const __m256i odd = Weigh(oddIn, toLuma, zero, 1 << 19, 20);
-    const __m256i b = _mm256_sub_epi32(b4, chromaCentre);
-    const __m256i r = _mm256_sub_epi32(r4, chromaCentre);
-    const __m256i br = Interleave(b, r);
-    const __m256i outCb =
-        _mm256_add_epi32(middle, Weigh(br, toCb, _mm256_slli_epi32(b, 16), 1 << 17, 18));
-    const __m256i outCr =
-        _mm256_add_epi32(middle, Weigh(br, toCr, _mm256_slli_epi32(r, 16), 1 << 17, 18));
-    const __m256i y =
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 2 * j)));
-    const __m256i y0 = ClipLanes(_mm256_add_epi32(_mm256_and_si256(y, byte), even));
-    const __m256i y1 = ClipLanes(_mm256_add_epi32(_mm256_srli_epi32(y, 8), odd));
-    const __m256i words =
-        _mm256_or_si256(_mm256_or_si256(y0, _mm256_slli_epi32(ClipLanes(outCb), 8)),
-                        _mm256_or_si256(_mm256_slli_epi32(y1, 16),
-                                        _mm256_slli_epi32(ClipLanes(outCr), 24)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), words);
-  }
-  PackChangedCositedAnyMatrix(luma + 2 * j, cb + j, cr + j, pairs - j, m, out + 4 * j);
 }
 
 // Four times a line's chroma, 3/4 of its own 4:2:0 row and 1/4 of the
@@ -358,12 +302,12 @@ LUMORA_AVX2 __m256i Weigh(__m256i lanes, __m256i weights, __m256i extra, int rou
   return _mm256_packs_epi32(low, high);
 }
 
-// The usual high-definition line (limited range, cosited chroma, a matrix
-// to change) straight from the 4:2:0 rows: the chroma of the line is
-// formed, weighed and packed sixteen pairs at a time in 16-bit lanes, the
-// same integers as the line's chroma and PackChangedCositedAvx2 give.
-// Returns the pairs done; the next pair's chroma is read, so the last
-// pair is always left to the caller.
+// The usual high-definition line (cosited chroma, a matrix to change)
+// straight from the two 4:2:0 rows around it, in limited range: the chroma
+// of the line is formed, weighed and packed sixteen pairs at a time in
+// 16-bit lanes, the same integers as PackChangedPairs gives. Returns the
+// pairs done; the next pair's chroma is read, so the last pair is always
+// left to the caller.
 [[gnu::target("avx2")]] int PackLineChangedCositedAvx2(const std::uint8_t* luma,
                                                        const std::uint8_t* cbOwn,
                                                        const std::uint8_t* cbOther,
@@ -425,17 +369,6 @@ LUMORA_AVX2 __m256i Weigh(__m256i lanes, __m256i weights, __m256i extra, int rou
 }
 #endif
 
-void PackChangedCosited(const std::uint8_t* luma, const int* cb, const int* cr, int pairs,
-                        const MatrixChange& m, std::uint8_t* out) {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2") && FitsMultiplyAdd(m)) {
-    PackChangedCositedAvx2(luma, cb, cr, pairs, m, out);
-    return;
-  }
-#endif
-  PackChangedCositedAnyMatrix(luma, cb, cr, pairs, m, out);
-}
-
 [[gnu::target_clones("avx2", "default")]] void PackChangedCentred(const std::uint8_t* luma,
                                                                   const int* cb, const int* cr,
                                                                   int pairs, const MatrixChange& m,
@@ -460,34 +393,51 @@ const std::uint8_t* Yuv420Converter::LimitedLuma(const std::uint8_t* luma, int w
   return limitedLuma_.data();
 }
 
-bool Yuv420Converter::FastYuy2Line(const AVFrame& frame, int y, std::uint8_t* out) {
+bool Yuv420Converter::OnePassFits() const {
+#if defined(__x86_64__)
+  return changes_ && cosited_ && FitsMultiplyAdd({lumaCb_, lumaCr_, cbCb_, cbCr_, crCb_, crCr_});
+#else
+  return false;
+#endif
+}
+
+void Yuv420Converter::OnePassYuy2Line(const AVFrame& frame, int y, bool full, std::uint8_t* out) {
 #if defined(__x86_64__)
   const MatrixChange m{lumaCb_, lumaCr_, cbCb_, cbCr_, crCb_, crCr_};
-  if (!changes_ || !cosited_ || IsFullRange(frame) || !__builtin_cpu_supports("avx2") ||
-      !FitsMultiplyAdd(m)) {
-    return false;
-  }
   const int width = frame.width;
   const int pairs = (width + 1) / 2;
   const int row = y >> 1;
-  const int other = std::clamp((y & 1) != 0 ? row + 1 : row - 1, 0, (frame.height + 1) / 2 - 1);
-  auto chroma = [&](int plane, int at) {
-    return frame.data[plane] + static_cast<std::ptrdiff_t>(at) * frame.linesize[plane];
-  };
-  const std::uint8_t* luma = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
-  const int done = PackLineChangedCositedAvx2(luma, chroma(1, row), chroma(1, other),
-                                              chroma(2, row), chroma(2, other), pairs, m, out);
+  const int other = OtherRow(y, (frame.height + 1) / 2);
+  // The two 4:2:0 rows of each chroma plane, in limited range.
+  const std::uint8_t* rows[2][2];
+  if (full) limitedChroma_.resize(static_cast<std::size_t>(pairs) * 4);
+  for (int plane = 1; plane < 3; ++plane) {
+    for (int k = 0; k < 2; ++k) {
+      const std::uint8_t* samples =
+          frame.data[plane] +
+          static_cast<std::ptrdiff_t>(k == 0 ? row : other) * frame.linesize[plane];
+      if (full) {
+        std::uint8_t* mapped = limitedChroma_.data() + (2 * (plane - 1) + k) * pairs;
+        const RangeTables& map = FullToLimited();
+        for (int x = 0; x < pairs; ++x) mapped[x] = map.chroma[samples[x]];
+        samples = mapped;
+      }
+      rows[plane - 1][k] = samples;
+    }
+  }
+  const std::uint8_t* luma =
+      LimitedLuma(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0], width, full);
+  const int done = PackLineChangedCositedAvx2(luma, rows[0][0], rows[0][1], rows[1][0], rows[1][1],
+                                              pairs, m, out);
   // The last pairs as every other line has them.
-  ChromaOfLine(frame, y, false, done);
-  luma = LimitedLuma(luma, width, false);
+  ChromaOfLine(frame, y, full, done);
   PackChangedCosited(luma + 2 * done, cb4_.data() + done, cr4_.data() + done, pairs - done, m,
                      out + 4 * done);
-  return true;
 #else
   (void)frame;
   (void)y;
+  (void)full;
   (void)out;
-  return false;
 #endif
 }
 
@@ -550,12 +500,16 @@ bool Yuv420Converter::Convert(const AVFrame& frame, const RawVideoFormat& out,
     return false;
   }
   const bool full = IsFullRange(frame);
+  const bool onePass = out.kind == RawVideo::YUY2 && OnePassFits();
   const int width = frame.width;
   for (int y = 0; y < frame.height; ++y) {
     const std::uint8_t* luma = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
     std::uint8_t* line = planes[0] + static_cast<std::ptrdiff_t>(y) * linesizes[0];
     if (out.kind == RawVideo::YUY2) {
-      if (FastYuy2Line(frame, y, line)) continue;
+      if (onePass) {
+        OnePassYuy2Line(frame, y, full, line);
+        continue;
+      }
       ChromaOfLine(frame, y, full);
       Yuy2Line(luma, width, full, line);
     } else if (changes_ || full) {

@@ -47,9 +47,10 @@ class Yuv420Converter {
  private:
   // The line's chroma from sample `from` on (with the spare at the end).
   void ChromaOfLine(const AVFrame& frame, int y, bool full, int from = 0);
-  // A YUY2 line in one pass where the processor and the picture allow it;
-  // false (nothing written) where they do not.
-  bool FastYuy2Line(const AVFrame& frame, int y, std::uint8_t* out);
+  // Whether YUY2 lines can be made in one pass (the matrix changes, the
+  // chroma is cosited and the processor has the vector unit for it).
+  bool OnePassFits() const;
+  void OnePassYuy2Line(const AVFrame& frame, int y, bool full, std::uint8_t* out);
   void Yuy2Line(const std::uint8_t* luma, int width, bool full, std::uint8_t* out);
   void LumaLine(const std::uint8_t* luma, int width, bool full, std::uint8_t* out);
   const std::uint8_t* LimitedLuma(const std::uint8_t* luma, int width, bool full);
@@ -71,4 +72,6 @@ class Yuv420Converter {
   std::vector<int> cr4_;
   // A line's luma in limited range (or with its last sample repeated).
   std::vector<std::uint8_t> limitedLuma_;
+  // The two chroma rows of a full-range line in limited range, Cb then Cr.
+  std::vector<std::uint8_t> limitedChroma_;
 };
