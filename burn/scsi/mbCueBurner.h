@@ -101,7 +101,9 @@ class TCueBurner : public TSCSIDevice {
   // would lie past 99:59:74 is refused with CUEFILE_ERR_2 naming the FILE or
   // gap that goes past it, what a CD cannot number (a 100th track, a 100th
   // index point in a track, an index number beyond 99) with CUEFILE_ERR_2
-  // naming the number, and a track without an INDEX 01 with CUEFILE_ERR_5.
+  // naming the number, and a track without any index point (it would have
+  // no INDEX 01) with CUEFILE_ERR_5. The index numbers written in the file
+  // are not used: the sheet numbers each track's points itself.
   bool LoadCueFile(const std::string& path);
   bool AddFile(const std::string& name, TFileType type);
   void AddTrack(TTrackType type);
@@ -189,7 +191,6 @@ class TCueBurner : public TSCSIDevice {
 
   std::int64_t imageSectors_ = 0;  // files and gaps read so far
   int tracksRead_ = 0;
-  bool trackHasIndexOne_ = false;  // of the last track read
   std::int64_t cacheSize_ = 0;
   std::string version_ = "1.20.0";
   std::atomic<std::int64_t> bytesWritten_{0};

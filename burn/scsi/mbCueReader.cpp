@@ -62,18 +62,18 @@ std::string CutAt(const std::string& text, const char* stops) {
   return text.substr(0, text.find_first_of(stops));
 }
 
-// A time "mm:ss:ff" (75 frames per second) in sectors; nothing when the
-// field is not exactly that.
+// A time "mm:ss:ff" in sectors (75 frames per second), read by its columns:
+// minutes in characters 1-2, seconds in 4-5, frames in 7-8; what stands
+// between and after them is not read. Nothing when a column is not two
+// digits.
 std::optional<std::uint32_t> ParseTime(const std::string& field) {
-  if (field.size() != 8 || field[2] != ':' || field[5] != ':') return std::nullopt;
+  if (field.size() < 8) return std::nullopt;
   for (int i : {0, 1, 3, 4, 6, 7})
     if (!std::isdigit(static_cast<unsigned char>(field[i]))) return std::nullopt;
   const auto two = [&](int at) {
     return std::uint32_t((field[at] - '0') * 10 + field[at + 1] - '0');
   };
-  const std::uint32_t m = two(0), s = two(3), f = two(6);
-  if (s >= 60 || f >= 75) return std::nullopt;
-  return m * 4500 + s * 75 + f;
+  return two(0) * 4500 + two(3) * 75 + two(6);
 }
 
 // An index number as a cue file writes it: one or two digits.
@@ -225,7 +225,6 @@ bool TCueBurner::LoadCueFile(const std::string& path) {
   ClearAll();
   imageSectors_ = 0;
   tracksRead_ = 0;
-  trackHasIndexOne_ = false;
   // Only a regular file is opened: a pipe or a device would block the
   // caller or never end.
   if (!FileExists(path)) return CueError(CUEFILE_ERR_3);
@@ -263,8 +262,9 @@ bool TCueBurner::GrowImage(std::int64_t sectors, const std::string& field) {
 }
 
 bool TCueBurner::TrackEnds() {
-  // A track needs its INDEX 01: where it starts on the disc.
-  if (tracksRead_ == 0 || trackHasIndexOne_) return true;
+  // A track needs an index point: the sheet numbers its points itself, and
+  // without one the track would have no INDEX 01, no start on the disc.
+  if (tracksRead_ == 0 || CurrentTrack->IndexCount > 0) return true;
   return CueError(CUEFILE_ERR_5, TwoDigits(tracksRead_));
 }
 
@@ -326,7 +326,6 @@ bool TCueBurner::TrackLine(const std::string& rest) {
     if (mode != text) continue;
     AddTrack(type);
     ++tracksRead_;
-    trackHasIndexOne_ = false;
     return true;
   }
   return CueError(CUEFILE_ERR_2, mode);
@@ -348,7 +347,7 @@ bool TCueBurner::IndexLine(const std::string& rest) {
     return CueError(CUEFILE_ERR_2, field);
   if (CurrentTrack->IndexCount >= kMaxTrackIndices) return CueError(CUEFILE_ERR_2, words[0]);
   // An index point earlier than the one before it is passed over.
-  if (AddIndexLBA(*sector) && *number == 1) trackHasIndexOne_ = true;
+  AddIndexLBA(*sector);
   return true;
 }
 

@@ -108,13 +108,21 @@ TEST_F(CueReaderTest, CueTextsGiveTheirModelOrError) {
       {"TRACK before FILE", "TRACK 01 MODE2/2352\r\n", false, "INVALID COMMAND \"TRACK\""},
       {"INDEX before TRACK", "FILE vcd.bin BINARY\r\nINDEX 01 00:00:00\r\n", false,
        "INVALID COMMAND \"INDEX\""},
-      {"seconds out of range",
-       "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n INDEX 01 00:60:00\r\n", false,
-       "INVALID FIELD \"00:60:00\" IN PARAMETER LIST"},
-      {"frames out of range", "FILE vcd.bin BINARY\r\n TRACK 01 AUDIO\r\n INDEX 01 00:00:75\r\n",
-       false, "INVALID FIELD \"00:00:75\" IN PARAMETER LIST"},
+      // A time is read by its columns, minutes, seconds and frames, each
+      // counted as it stands.
+      {"seconds past 59", "FILE full.bin BINARY\r\n TRACK 01 MODE2/2352\r\n INDEX 01 00:60:00\r\n",
+       true, "BEFORE", [](const TCueBurner& b) { EXPECT_EQ(b.Files()[0]->IndexStart[0], 4500u); }},
+      {"frames past 74", "FILE vcd.bin BINARY\r\n TRACK 01 AUDIO\r\n INDEX 01 00:00:80\r\n", true,
+       "BEFORE", [](const TCueBurner& b) { EXPECT_EQ(b.Files()[0]->IndexStart[0], 80u); }},
+      {"other separators", "FILE vcd.bin BINARY\r\n TRACK 01 AUDIO\r\n INDEX 01 00-01-10\r\n", true,
+       "BEFORE", [](const TCueBurner& b) { EXPECT_EQ(b.Files()[0]->IndexStart[0], 85u); }},
+      {"characters after the frames",
+       "FILE vcd.bin BINARY\r\n TRACK 01 AUDIO\r\n PREGAP 00:00:109\r\n INDEX 01 00:00:00\r\n",
+       true, "BEFORE", [&](const TCueBurner& b) { EXPECT_EQ(firstTrack(b).PreGap, 10u); }},
       {"short time", "FILE vcd.bin BINARY\r\n TRACK 01 AUDIO\r\n INDEX 01 0:00:00\r\n", false,
        "INVALID FIELD \"0:00:00\" IN PARAMETER LIST"},
+      {"column not a number", "FILE vcd.bin BINARY\r\n TRACK 01 AUDIO\r\n INDEX 01 00:0x:00\r\n",
+       false, "INVALID FIELD \"00:0x:00\" IN PARAMETER LIST"},
       {"no time", "FILE vcd.bin BINARY\r\n TRACK 01 AUDIO\r\n INDEX 01\r\n", false,
        "UNEXPECTED END OF LINE"},
       {"index past the file's end",
@@ -180,7 +188,8 @@ TEST_F(CueReaderTest, CueTextsGiveTheirModelOrError) {
        [](const TCueBurner& b) { EXPECT_EQ(b.Files()[1]->IndexCount, 1); }},
       {"a line longer than any cue line", "TITLE \"" + std::string(9000, 'x') + "\"\r\n", false,
        "INVALID COMMAND \"TITLE \"xxxxxxxxx\""},
-      // A track starts at its INDEX 01; an INDEX 00 before it is its pre-gap.
+      // The sheet numbers a track's index points itself, whatever numbers
+      // the file gives them; a track needs one to start at.
       {"one-digit index number",
        "FILE vcd.bin BINARY\r\n TRACK 1 MODE2/2352\r\n INDEX 1 00:00:00\r\n", true, "BEFORE"},
       {"index number 100", "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n INDEX 100 00:00:00\r\n",
@@ -188,8 +197,16 @@ TEST_F(CueReaderTest, CueTextsGiveTheirModelOrError) {
       {"index number not a number",
        "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n INDEX A1 00:00:00\r\n", false,
        "INVALID FIELD \"A1\" IN PARAMETER LIST"},
-      {"last track without INDEX 01",
-       "FILE vcd.bin BINARY\r\n" + kTrack + " TRACK 02 MODE2/2352\r\n INDEX 00 00:01:00\r\n", false,
+      {"last track with only an INDEX 00",
+       "FILE vcd.bin BINARY\r\n" + kTrack + " TRACK 02 MODE2/2352\r\n INDEX 00 00:01:00\r\n", true,
+       "BEFORE", [](const TCueBurner& b) { EXPECT_EQ(b.Files()[0]->Tracks[1]->IndexCount, 1); }},
+      {"INDEX 00 and INDEX 02 without INDEX 01",
+       "FILE vcd.bin BINARY\r\n" + kTrack +
+           " TRACK 02 MODE2/2352\r\n INDEX 00 00:01:00\r\n INDEX 02 00:01:10\r\n",
+       true, "BEFORE",
+       [](const TCueBurner& b) { EXPECT_EQ(b.Files()[0]->Tracks[1]->IndexCount, 2); }},
+      {"last track without index points",
+       "FILE vcd.bin BINARY\r\n" + kTrack + " TRACK 02 MODE2/2352\r\n PREGAP 00:02:00\r\n", false,
        "MISSING INDEX 01 IN TRACK 02"},
       {"track without index points before the next",
        "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n" + kTrack, false,
@@ -200,7 +217,7 @@ TEST_F(CueReaderTest, CueTextsGiveTheirModelOrError) {
       {"INDEX 01 passed over for being earlier",
        "FILE vcd.bin BINARY\r\n TRACK 01 MODE2/2352\r\n INDEX 00 00:01:00\r\n INDEX 01 "
        "00:00:10\r\n",
-       false, "MISSING INDEX 01 IN TRACK 01"},
+       true, "BEFORE", [&](const TCueBurner& b) { EXPECT_EQ(firstTrack(b).IndexCount, 1); }},
       {"pre-gap index and INDEX 01",
        "FILE vcd.bin BINARY\r\n" + kTrack +
            " TRACK 02 MODE2/2352\r\n INDEX 00 00:01:00\r\n INDEX 01 00:01:10\r\n",
@@ -210,9 +227,10 @@ TEST_F(CueReaderTest, CueTextsGiveTheirModelOrError) {
   for (const CueCase& c : cases) {
     SCOPED_TRACE(c.name);
     TCueBurner burner;
-    EXPECT_EQ(Load(burner, c.text), c.loads);
+    const bool loaded = Load(burner, c.text);
+    EXPECT_EQ(loaded, c.loads);
     EXPECT_EQ(burner.ErrorText, c.errorText);
-    if (c.check && c.loads) c.check(burner);
+    if (c.check && loaded) c.check(burner);
   }
 }
 
