@@ -128,13 +128,14 @@ std::int16_t TCueBurner::BuildFile(TFiles& file, std::int64_t& position, int& tr
     } else if (!firstTrack && file.FileType != ftWave) {
       number = track.IndexCount == 1 ? 1 : 0;
     }
-    std::int64_t trackBytes = 0, secondOffset = -1;
+    const std::int64_t trackStart = offset;
+    std::int64_t trackBytes = 0, indexOneOffset = trackStart;
     for (int k = 0; k < track.IndexCount; ++k, ++index) {
       const std::int64_t length = file.IndexLength[index];
       trackBytes += length * z;
       if (byQueue && !AddQueue({file.FileName, ftNone, track.TrackType, offset, length * z, false}))
         return -1;
-      if (k == 1) secondOffset = offset;
+      if (number == 1) indexOneOffset = offset;
       if (!entry(ctl, trackNumber, number)) return -1;
       position += length;
       offset += length * z;
@@ -142,13 +143,12 @@ std::int16_t TCueBurner::BuildFile(TFiles& file, std::int64_t& position, int& tr
       ++number;
     }
     if (!byQueue) {
-      const bool first = trackNumber == 1;
-      const std::int64_t from = first || secondOffset < 0 ? offset - trackBytes : secondOffset;
-      const std::int64_t size = first || secondOffset < 0 ? trackBytes : trackBytes - kPreGapBytes;
-      if (size < 0 || !AddQueue({file.FileName, file.FileType, track.TrackType, from, size, false}))
-        return -1;
-      // What is queued is what the writer takes: a later track with one
-      // index point goes whole, one with a pre-gap index without it.
+      // The drive lays down a later track's pre-gap itself: such a track
+      // goes from its INDEX 01 to its end, whatever the pre-gap's length.
+      // What is queued is what the writer takes.
+      const std::int64_t from = trackNumber == 1 ? trackStart : indexOneOffset;
+      const std::int64_t size = trackStart + trackBytes - from;
+      if (!AddQueue({file.FileName, file.FileType, track.TrackType, from, size, false})) return -1;
       totalBytes_ += size;
     }
     if (track.PostGap != 0) {

@@ -17,11 +17,12 @@ constexpr int kBusyAttempts = 5000;
 constexpr int kCloseAttempts = 1000;
 constexpr std::uint8_t kWriteFlags = SRB_DIR_OUT | SRB_EVENT_NOTIFY;
 
-// The drive will take the command later: target busy, or not ready while it
-// becomes ready, works, or writes out its buffer.
+// The drive may take the block later: target busy, any "logical unit not
+// ready" (drives give many reasons, often none, while they write out their
+// buffer), or a failure that names no reason at all.
 bool DriveWillAccept(const TSCSIDevice& d) {
-  const std::uint8_t asc = d.LastSense[12], ascq = d.LastSense[13];
-  return d.TargetBusy || (asc == 0x04 && (ascq == 0x01 || ascq == 0x07 || ascq == 0x08));
+  const std::uint8_t asc = d.LastSense[12];
+  return d.TargetBusy || asc == 0x04 || asc == 0x00;
 }
 
 bool IsDvdMedium(unsigned medium) {

@@ -68,6 +68,21 @@ class BurnTest : public ::testing::Test {
     return done_;
   }
 
+  // Runs one case of a table: a fresh drive and burner (the case before
+  // ended its burn), the fault scripted, the burn to its end. Its reports.
+  std::vector<std::string> BurnWithFault(const sim::Fault& fault) {
+    if (!burner_) SetUp();
+    Control().AddFault(0, fault);
+    if (!burner_->BurnCD()) {
+      ADD_FAILURE() << "the burn did not start";
+      burner_.reset();
+      return {};
+    }
+    std::vector<std::string> reports = FinishBurn();
+    done_.clear();
+    return reports;
+  }
+
   std::vector<sim::LoggedCommand> Commands(std::uint8_t opcode) {
     return scsitest::CommandsWith(Control(), opcode);
   }
@@ -203,6 +218,77 @@ TEST_F(BurnTest, TrackAtOnceWritesEveryTrackOfAnImage) {
   }
 }
 
+// Track at once leaves out a later track's pre-gap index point, whatever its
+// length: each track goes from its INDEX 01 to its end, no sector twice and
+// none lost, whether the track lies in the same FILE as the one before or
+// names its file again, and a track whose pre-gap the drive makes goes
+// whole.
+TEST_F(BurnTest, TrackAtOnceLeavesOutPreGapsOfAnyLength) {
+  constexpr std::uint32_t kSecond = 500, kThird = 1100, kShort = 300;
+  scsitest::MakeMode2Image(dir_.Path(), "short", kShort);
+  const auto msf = [](std::uint32_t sector) { return TCueBurner::LBA2MSFStr(sector); };
+  for (const std::uint32_t gap : {75u, 150u, 160u}) {
+    struct Layout {
+      const char* name;
+      std::string cue;
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> written;  // file sectors, in order
+    };
+    const Layout layouts[] = {
+        {"one file",
+         "FILE \"vcd.bin\" BINARY\r\n"
+         "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+         "  TRACK 02 MODE2/2352\r\n    INDEX 00 " +
+             msf(kSecond) + "\r\n    INDEX 01 " + msf(kSecond + gap) +
+             "\r\n"
+             "  TRACK 03 MODE2/2352\r\n    INDEX 01 " +
+             msf(kThird) + "\r\n",
+         {{0, kSecond}, {kSecond + gap, kThird}, {kThird, kSectors}}},
+        {"the file named again",
+         "FILE \"short.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+         "FILE \"short.bin\" BINARY\r\n  TRACK 02 MODE2/2352\r\n    INDEX 00 00:00:00\r\n"
+         "    INDEX 01 " +
+             msf(gap) + "\r\n",
+         {{0, kShort}, {gap, kShort}}},
+        // A pre-gap made by the drive: the INDEX 01 is the track's first
+        // point, and the one after it is data too.
+        {"PREGAP and a second index point",
+         "FILE \"vcd.bin\" BINARY\r\n"
+         "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+         "  TRACK 02 MODE2/2352\r\n    PREGAP 00:02:00\r\n    INDEX 01 " +
+             msf(kSecond) + "\r\n    INDEX 02 " + msf(kSecond + gap) + "\r\n",
+         {{0, kSectors}}},
+    };
+    for (const Layout& layout : layouts) {
+      SCOPED_TRACE(std::string(layout.name) + ", pre-gap " + std::to_string(gap));
+      if (!burner_) SetUp();
+      testsupport::WriteFile(dir_ / "gap.cue", layout.cue);
+      burner_->WriteMethod = wmTAO;
+      ASSERT_TRUE(burner_->LoadCueFile(dir_ / "gap.cue")) << burner_->ErrorText;
+      ASSERT_TRUE(burner_->BurnCD());
+      const std::int64_t total = burner_->TotalBytes();
+      EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
+      done_.clear();
+      EXPECT_EQ(writtenAtReport_, total);
+      std::vector<std::uint32_t> expected;
+      for (const auto& [from, to] : layout.written)
+        for (std::uint32_t n = from; n < to; ++n) expected.push_back(n);
+      EXPECT_EQ(total, std::int64_t(expected.size() + 150) * 2352);
+      const auto sectors = Control().Written(0);
+      if (sectors.size() != expected.size()) {
+        ADD_FAILURE() << sectors.size() << " sectors written, " << expected.size() << " expected";
+        continue;
+      }
+      std::vector<std::uint8_t> raw(2352);
+      auto n = expected.begin();
+      for (const auto& [address, bytes] : sectors) {
+        scsitest::StampSector(raw.data(), *n++);
+        ASSERT_EQ(bytes, std::vector<std::uint8_t>(raw.begin() + 16, raw.begin() + 16 + 2332))
+            << "address " << address;
+      }
+    }
+  }
+}
+
 TEST_F(BurnTest, BusyAndNotReadyAnswersAreRetriedWithoutLosingABlock) {
   Control().AddFault(0, {.opcode = 0x2A, .skip = 5, .times = 3, .kind = sim::FaultKind::Busy});
   Control().AddFault(0, {.opcode = 0x2A,
@@ -221,6 +307,50 @@ TEST_F(BurnTest, BusyAndNotReadyAnswersAreRetriedWithoutLosingABlock) {
   EXPECT_EQ(failed, 5);
   // Blocks of 27 sectors: the refused block went again at the same address.
   EXPECT_EQ(std::memcmp(&writes[5].cdb[2], &writes[8].cdb[2], 4), 0);
+}
+
+// What a drive answers a WRITE(10) with while it cannot take the data yet:
+// each answer, twice in the middle of the image, is retried at the same
+// address and the disc still holds the whole image. A not-ready answer of
+// another kind ends the burn at once.
+TEST_F(BurnTest, EachWaitingAnswerToAWriteIsRetried) {
+  struct Case {
+    const char* name;
+    sim::Fault fault;
+    std::string text;  // empty: the burn must succeed
+  };
+  const auto sense = [](std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
+    return sim::Fault{.opcode = 0x2A, .skip = 9, .times = 2, .key = key, .asc = asc, .ascq = ascq};
+  };
+  const Case cases[] = {
+      {"target busy", {.opcode = 0x2A, .skip = 9, .times = 2, .kind = sim::FaultKind::Busy}, ""},
+      {"not ready, cause not reportable", sense(2, 0x04, 0x00), ""},
+      {"becoming ready", sense(2, 0x04, 0x01), ""},
+      {"format in progress", sense(2, 0x04, 0x04), ""},
+      {"long write in progress", sense(2, 0x04, 0x08), ""},
+      {"no additional sense", sense(2, 0x00, 0x00), ""},
+      {"aborted without a reason", sense(0x0B, 0x00, 0x00), ""},
+      {"does not respond", sense(2, 0x05, 0x00),
+       "WRITER ERROR [NOT READY (LOGICAL UNIT DOES NOT RESPOND TO SELECTION)]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BurnWithFault(c.fault), std::vector<std::string>{c.text});
+    const auto writes = Commands(0x2A);
+    if (!c.text.empty()) {
+      ExpectWrittenPrefix((9 - 6) * 27);
+      EXPECT_EQ(writes.size(), 10u) << "no write after the refused one";
+      continue;
+    }
+    ExpectWrittenPrefix(kSectors);
+    if (writes.size() < 12) {
+      ADD_FAILURE() << "the refused block was not written again";
+      continue;
+    }
+    for (int i : {9, 10}) EXPECT_NE(writes[std::size_t(i)].status, 1) << "write " << i;
+    EXPECT_EQ(std::memcmp(&writes[9].cdb[2], &writes[11].cdb[2], 4), 0)
+        << "the refused block went again at the same address";
+  }
 }
 
 TEST_F(BurnTest, WriteErrorEndsTheBurnWithTheDrivesText) {
@@ -294,11 +424,7 @@ TEST_F(BurnTest, FailuresBeforeAndAfterTheDataEndWithTheirTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!burner_) SetUp();
-    Control().AddFault(0, c.fault);
-    ASSERT_TRUE(burner_->BurnCD());
-    EXPECT_EQ(FinishBurn(), std::vector<std::string>{c.text});
-    done_.clear();
+    EXPECT_EQ(BurnWithFault(c.fault), std::vector<std::string>{c.text});
   }
 }
 
