@@ -144,7 +144,9 @@ void TEraseThread::Execute() {
       sleeper.Sleep(300);
       ++steps_;
       SetProgress();
-      written = d.FlushCache(30000, false) && d.CloseTrackDVD(false, 3, 0, 0, 0);
+      // The format is closed even when the flush failed.
+      const bool flushed = d.FlushCache(30000, false);
+      written = d.CloseTrackDVD(false, 3, 0, 0, 0) && flushed;
     }
     withError_ = withError_ || !written;
   }

@@ -102,6 +102,19 @@ TEST_F(EraseTest, FailedZeroWritesAreAnError) {
   EXPECT_EQ(Commands(0x2A).size(), 4u) << "the first failure ends the writing";
 }
 
+// A flush that fails still leaves the format to be closed: CLOSE goes out,
+// and the erase reports the failure.
+TEST_F(EraseTest, DvdPlusRwIsClosedEvenWhenTheFlushFails) {
+  Start(sim::Medium::DVDPlusRW);
+  Control().AddFault(0, {.opcode = 0x35, .key = 3, .asc = 0x0C});
+  ASSERT_TRUE(device_->EraseDisc(1));
+  EXPECT_EQ(WaitForEnd(), true);
+  EXPECT_EQ(Commands(0x35).size(), 1u);
+  const auto closes = Commands(0x5B);
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(closes[0].cdb[2], 3);
+}
+
 TEST_F(EraseTest, DvdRam) {
   Start(sim::Medium::DVDRAM);
   ASSERT_TRUE(device_->EraseDisc(1));
