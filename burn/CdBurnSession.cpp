@@ -212,7 +212,9 @@ void CdBurnSession::StartBurn(int speedIndex) {
     writing_ = true;
     return;
   }
-  Terminate("Error,Disc is not writable.");
+  const std::string reason = burner.StartError();
+  Terminate(reason.empty() ? QString("Error,Disc is not writable.")
+                           : QString::fromStdString(reason));
   LoadMedium(true);
 }
 

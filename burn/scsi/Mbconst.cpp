@@ -53,6 +53,7 @@ const std::unordered_map<int, const char*>& StringTable() {
         {ERR_INVALIDDEVICE.Identifier, "INVALID DEVICE ID / NOT A CD OR DVD DRIVE"},
         {ERR_FILEREAD.Identifier, "CAN'T READ FILE \"%s\""},
         {CUESEND_ERR.Identifier, "SEND CUE SHEET FAILED"},
+        {CUEBUILD_ERR.Identifier, "BUILD CUE SHEET FAILED"},
         {CUEFILE_ERR_1.Identifier, "UNEXPECTED END OF LINE"},
         {CUEFILE_ERR_2.Identifier, "INVALID FIELD \"%s\" IN PARAMETER LIST"},
         {CUEFILE_ERR_3.Identifier, "FILE NOT FOUND"},

@@ -73,6 +73,8 @@ inline constexpr TResStringRec ERR_WRITEERROR{73};
 inline constexpr TResStringRec ERR_INVALIDDEVICE{74};
 inline constexpr TResStringRec ERR_FILEREAD{75};
 inline constexpr TResStringRec CUESEND_ERR{80};
+// Ours: the image cannot be laid out as a cue sheet for the write method.
+inline constexpr TResStringRec CUEBUILD_ERR{86};
 inline constexpr TResStringRec CUEFILE_ERR_1{81};
 inline constexpr TResStringRec CUEFILE_ERR_2{82};
 inline constexpr TResStringRec CUEFILE_ERR_3{83};

@@ -246,6 +246,7 @@ bool TCueBurner::BurnCD() {
   cache_.reset();
   AbortWrite = false;
   bytesWritten_ = 0;
+  startError_.clear();
   if (!Writable()) {
     DebugMsg(">>> DISC IS NOT WRITABLE", 4);
     if (DiscFields().Erasable()) DebugMsg(">>> BUT DISC IS ERASABLE, ERASE IT FIRST", 4);
@@ -253,7 +254,8 @@ bool TCueBurner::BurnCD() {
   }
   // An image that cannot be laid out, or has nothing to write, is no burn.
   if (BuildCueSheet() != 0 || QueIndex == 0) {
-    DebugMsg(">>> CUE SHEET CAN NOT BE BUILT", 4);
+    startError_ = LoadResString(CUEBUILD_ERR);
+    DebugMsg(">>> " + startError_, 4);
     return false;
   }
   cache_ = std::make_unique<TCueCacheThread>(

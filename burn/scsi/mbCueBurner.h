@@ -135,6 +135,11 @@ class TCueBurner : public TSCSIDevice {
   // Starts the burn: true once the writer thread runs; the outcome comes
   // through OnWriteDone.
   bool BurnCD();
+  // Why the last BurnCD did not start, where the burner has a text of its
+  // own for it: CUEBUILD_ERR for an image whose cue sheet cannot be built.
+  // Empty otherwise: after a start, for a disc that is not writable, and
+  // for a cache failure, which OnWriteDone reports.
+  const std::string& StartError() const { return startError_; }
   bool DoBurn();
   // Asks the writer to stop at its next block; safe from any thread.
   void Abort() { AbortWrite = true; }
@@ -195,6 +200,7 @@ class TCueBurner : public TSCSIDevice {
   std::string version_ = "1.20.0";
   std::atomic<std::int64_t> bytesWritten_{0};
   std::int64_t totalBytes_ = 0;
+  std::string startError_;
   mutable std::mutex currentFileMutex_;
   std::string currentFile_;
   std::unique_ptr<TCueCacheThread> cache_;

@@ -295,6 +295,20 @@ TEST_F(CdSessionTest, ADiscThatCannotBeWrittenWhenTheBurnStartsIsEjected) {
   EXPECT_TRUE(QFile::exists(bin));
 }
 
+// The disc is fine; the image's tracks cannot go in one cue sheet. The
+// notice names that, not the disc.
+TEST_F(CdSessionTest, AnImageWhoseCueSheetCannotBeBuiltSaysSo) {
+  testsupport::WriteFile(cue.toStdString(),
+                         "FILE \"vcd_disc.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n"
+                         "    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n");
+  ASSERT_TRUE(session->InitBurner().ok);
+  session->BurnDiscImage({cue, bin, -1});
+  EXPECT_EQ(observer.finished, std::vector<bool>{false});
+  EXPECT_EQ(observer.Texts().join('|').toStdString(), "BUILD CUE SHEET FAILED");
+  EXPECT_TRUE(sim().Written(0).empty());
+  EXPECT_TRUE(QFile::exists(bin));
+}
+
 TEST_F(CdSessionTest, AWriteErrorEndsTheRunOnceAndKeepsTheImage) {
   sim().AddFault(0, sim::Fault{.opcode = 0x2A, .skip = 5, .times = 100, .key = 3, .asc = 0x0C});
   ASSERT_TRUE(BurnToEnd());

@@ -463,9 +463,34 @@ TEST_F(BurnTest, NoMediumOrAClosedDiscIsNotWritable) {
        {std::pair{sim::Medium::None, true}, {sim::Medium::CDR, false}}) {
     Control().SetMedium(0, medium, blank);
     EXPECT_FALSE(burner_->BurnCD());
+    EXPECT_EQ(burner_->StartError(), "") << "the disc, not the image, is the reason";
   }
   EXPECT_TRUE(done_.empty());
   EXPECT_TRUE(Commands(0x2A).empty());
+}
+
+// An image that loads but cannot be laid out as a cue sheet starts no burn
+// and says so in its own words; a burn started after it has no such text.
+TEST_F(BurnTest, ImageWhoseCueSheetCannotBeBuiltSaysSo) {
+  const std::pair<const char*, std::string> images[] = {
+      {"nothing to write", ""},
+      {"sector forms that differ in one session",
+       "FILE \"vcd.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+       "  TRACK 02 AUDIO\r\n    INDEX 01 00:10:00\r\n"},
+  };
+  for (const auto& [name, text] : images) {
+    SCOPED_TRACE(name);
+    testsupport::WriteFile(dir_ / "odd.cue", text);
+    ASSERT_TRUE(burner_->LoadCueFile(dir_ / "odd.cue")) << burner_->ErrorText;
+    EXPECT_FALSE(burner_->BurnCD());
+    EXPECT_EQ(burner_->StartError(), "BUILD CUE SHEET FAILED");
+  }
+  EXPECT_TRUE(done_.empty()) << "no burn to report the end of";
+  EXPECT_TRUE(Commands(0x2A).empty());
+  ASSERT_TRUE(burner_->LoadCueFile(cue_));
+  ASSERT_TRUE(burner_->BurnCD());
+  EXPECT_EQ(burner_->StartError(), "");
+  EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
 }
 
 TEST_F(BurnTest, ImageThatCannotBeReadFailsWithItsName) {
