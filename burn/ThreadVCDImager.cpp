@@ -81,9 +81,9 @@ VcdImageStep::Result VcdImageStep::Begin(HWND window, const QString& xmlPath,
   return Result::Started;
 }
 
-void VcdImageStep::Abandon() {
+void VcdImageStep::Abandon(std::function<void()> afterEnd) {
   if (!current_) return;
-  current_->onEnd = nullptr;
+  current_->onEnd = std::move(afterEnd);
   abandoned_.push_back(std::move(current_));
 }
 

@@ -73,8 +73,9 @@ class VcdImageStep {
   Result Begin(HWND window, const QString& xmlPath, const QString& cuePath, const QString& binPath,
                std::function<void()> onEnd, const std::function<void()>& beforeStart = {});
   // The window's run ended while the image was being built: the thread
-  // finishes on its own, then only frees its library; onEnd never runs.
-  void Abandon();
+  // finishes on its own, then frees its library and runs afterEnd instead
+  // of onEnd.
+  void Abandon(std::function<void()> afterEnd = {});
 
   // True while the progress entry is set (between Begin and the end).
   bool Building() const { return current_ && current_->getSwp != nullptr; }

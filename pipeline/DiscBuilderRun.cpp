@@ -34,10 +34,10 @@ bool Exists(const QString& path) { return QFileInfo::exists(path); }
 
 }  // namespace
 
-DiscBuilderRun::DiscBuilderRun(RunObserver observer, BuilderBurning burning)
-    : PipelineRun(std::move(observer), {"Please input or select a valid path to work.", 2.1},
+DiscBuilderRun::DiscBuilderRun(RunObserver observer)
+    : PipelineRun(observer, {"Please input or select a valid path to work.", 2.1},
                   [this](TMessage& message) { Dispatch(message); }),
-      burning_(std::move(burning)) {}
+      burn_(std::move(observer), {"Set Max. writing speed. ", "Auto set writing speed. "}) {}
 
 DiscBuilderRun::~DiscBuilderRun() {
   StopJobs();
@@ -86,7 +86,7 @@ bool DiscBuilderRun::StartChecks() {
     Inform(refusal.isEmpty() ? "A clip is still loading." : refusal, TMsgDlgType::mtWarning);
     return false;
   }
-  return burning_.checkDisc();
+  return burn_.CheckDiscInBurner();
 }
 
 bool DiscBuilderRun::PrepareFolders() {
@@ -145,7 +145,12 @@ void DiscBuilderRun::BeginRun() {
 
 // --- Stop, Close and the end of a run ------------------------------------
 
-void DiscBuilderRun::FinishProcess(bool ok) { EndRun(ok); }
+void DiscBuilderRun::FinishProcess(bool ok) {
+  if (!On()) return;
+  // A burn still under way ends with the run and reports nothing more.
+  burn_.Abandon();
+  EndRun(ok);
+}
 
 void DiscBuilderRun::EndStopped() {
   FinishProcess(false);
@@ -156,7 +161,7 @@ void DiscBuilderRun::EndStopped() {
 
 bool DiscBuilderRun::JobsStillRunning() {
   ReapEndedJobs();
-  return guiSteps_ > 0 || handleMovieThread.JobsRunning() || imageStep_.HasJobs() ||
+  return guiSteps_ > 0 || handleMovieThread.JobsRunning() || burn_.HasJobs() ||
          !endingSubtitleJobs_.empty();
 }
 
@@ -176,7 +181,7 @@ void DiscBuilderRun::StopJobs() {
     spumuxThread_->Window = 0;
     endingSubtitleJobs_.push_back(std::move(spumuxThread_));
   }
-  imageStep_.Abandon();
+  burn_.Abandon();
 }
 
 void DiscBuilderRun::Stop() {
@@ -191,7 +196,7 @@ void DiscBuilderRun::Stop() {
 
 void DiscBuilderRun::Close() {
   if (converting_) StopJobs();
-  burning_.close(!converting_);
+  burn_.CloseSteps(!converting_);
   if (!On()) return;
   if (!converting_)
     Log(cueFile_.isEmpty() ? "The DVD folder stays in " + destination_ + "."
@@ -217,8 +222,8 @@ void DiscBuilderRun::TimerTimer() {
   if (!On()) return;
   ++state_.TimerTicks;
   Show({.usedSeconds = state_.TimerTicks / 2});
-  if (burning_.cdBurning()) {
-    burning_.burnTick();
+  if (burn_.CDBurning()) {
+    burn_.TimerTick();
     return;
   }
   ReadEncoder();
@@ -246,8 +251,8 @@ void DiscBuilderRun::ShowProgress() {
       Log("Fix VOB file>>>");
       return;
     }
-  } else if (imageStep_.Building()) {
-    display.convertingBar = ClampPercent(imageStep_.Progress());
+  } else if (burn_.Imaging()) {
+    display.convertingBar = ClampPercent(burn_.ImageProgress());
   }
   Show(display);
 }
@@ -559,71 +564,32 @@ void DiscBuilderRun::StartDVDBurn() {
   Log("Getting disc type...");
   guard_.Await(Awaiting::Burn);
   DvdBurnRequest request;
-  request.speedIndex = settings_.speedIndex;
   request.volumeLabel = volume_;
   request.ifoPath = destination_ + "/VIDEO_TS/VIDEO_TS.IFO";
   request.missingFolderText = "No DVD directory in working folder!\nPlease try again!";
-  burning_.burnFolder(request);
+  burn_.StartDVDBurn(request, [this](bool finished) { BurnEnded(finished); });
+}
+
+void DiscBuilderRun::BurnEnded(bool finished) {
+  if (guard_.Take(Awaiting::Image) || guard_.Take(Awaiting::Burn)) FinishProcess(finished);
 }
 
 // --- an SVCD or VCD: the description, the image, its burn ----------------
 
 void DiscBuilderRun::WriteVCDXml() {
-  guard_.Step();
-  QStringList mpegFiles;
+  ImageRequest request{settings_.disc, volume_, {}, work_, [this] { ImageBuilt(); }};
   for (int k = 0; k < state_.ClipCount; ++k)
-    mpegFiles << ClipFileNames(work_, ClipAt(k)->OutputName, settings_.disc).Output;
-  const QString xml = AuthorXmlPath(ResFolder());
-  if (!SaveVideoCdXml(xml, {settings_.disc, VcdVolumeId(volume_), mpegFiles})) {
-    Log("Can not write " + xml + ".");
-    FinishProcess(false);
-    return;
-  }
-  state_.ConvertingClips = false;
-  if (const int missing = FirstMissingFile(mpegFiles); missing >= 0) {
-    Inform(MissingMpegText(mpegFiles[missing]), TMsgDlgType::mtError);
-    FinishProcess(false);
-    return;
-  }
-  MakeDiscImage();
-}
-
-void DiscBuilderRun::MakeDiscImage() {
+    request.mpegFiles << ClipFileNames(work_, ClipAt(k)->OutputName, settings_.disc).Output;
   const QString volumeId = VcdVolumeId(volume_);
   cueFile_ = ImageCuePath(work_, volumeId);
   binFile_ = ImageBinPath(work_, volumeId);
-  const HWND address = guard_.Await(Awaiting::Image);
-  // The earlier image goes only once the library that makes the new one
-  // has loaded.
-  const VcdImageStep::Result result =
-      imageStep_.Begin(address, AuthorXmlPath(ResFolder()), cueFile_, binFile_,
-                       guard_.WhenAwaited(Awaiting::Image, [this] { ImageBuilt(); }), [this] {
-                         RemoveStaleFile(cueFile_);
-                         RemoveStaleFile(binFile_);
-                         Log("Generating Disc Image File...");
-                       });
-  if (result != VcdImageStep::Result::Started) {
-    Log(VcdImageStep::FailureText(result));
-    FinishProcess(false);
-  }
+  state_.ConvertingClips = false;
+  guard_.Await(Awaiting::Image);
+  burn_.WriteVCDXml(request, [this](bool finished) { BurnEnded(finished); });
 }
 
 void DiscBuilderRun::ImageBuilt() {
-  // An image left empty is no image: the burn step then finds no cue file
-  // and ends the run with its own message.
-  if (!NonEmptyFile(cueFile_) || !NonEmptyFile(binFile_)) {
-    const QString reason = imageStep_.LastFailure();
-    Log("Can not build the disc image " + cueFile_ + ": " +
-        (reason.isEmpty() ? "vcdxbuild wrote no image." : reason));
-    RemoveStaleFile(cueFile_);
-    RemoveStaleFile(binFile_);
-  }
-  BurnDiscImage();
-}
-
-void DiscBuilderRun::BurnDiscImage() {
   Show({.convertingBar = 100, .muxingBar = 0});
   converting_ = false;
   guard_.Await(Awaiting::Burn);
-  burning_.burnImage({cueFile_, binFile_, settings_.speedIndex});
 }

@@ -1,7 +1,8 @@
 // The disc builder's run: every clip of the project is encoded, multiplexed
 // and given its subtitles; then a DVD folder is built (without a menu, or
 // with the main menu and chapter menus the menu designer left in RES/) or
-// an SVCD/VCD CUE/BIN image, and the result is handed to the burning steps.
+// an SVCD/VCD CUE/BIN image, and the run ends with the burn step, which
+// burns the folder or makes the image and burns it.
 //
 // Every failure ends the run as terminated, with the reason in the log; a
 // run that Stop or Close has ended stays ended: a job that cannot be
@@ -15,34 +16,15 @@
 #include <memory>
 #include <vector>
 
-#include "burn/CdBurnSession.h"
-#include "burn/DvdBurnSession.h"
-#include "burn/ThreadVCDImager.h"
+#include "burn/BurnStep.h"
 #include "pipeline/AuthorXml.h"
 #include "pipeline/KR_SpumuxThread.h"
 #include "pipeline/PipelineRun.h"
 
-// The burning steps a run hands over to. The window's burner carries them:
-// the run never burns by itself.
-struct BuilderBurning {
-  // Before a run: a medium of the run's kind in the drive, or the user's
-  // choice to go on without; true goes on.
-  std::function<bool()> checkDisc;
-  // The DVD folder is built: burn it. The burn ends the run.
-  std::function<void(const DvdBurnRequest& request)> burnFolder;
-  // The CD image is built: burn it. The burn ends the run.
-  std::function<void(const CdBurnRequest& request)> burnImage;
-  // The CD writer runs, and the timer's tick is then the burn's.
-  std::function<bool()> cdBurning;
-  std::function<void()> burnTick;
-  // Close: a DVD write aborted (when abortWrite), a CD burn stopped and its
-  // end awaited, the drive's tray closed.
-  std::function<void(bool abortWrite)> close;
-};
-
 class DiscBuilderRun : public PipelineRun {
  public:
-  DiscBuilderRun(RunObserver observer, BuilderBurning burning);
+  // The run reports to the observer, and so does its burn step.
+  explicit DiscBuilderRun(RunObserver observer);
   // Jobs still running are ended and joined; their late reports go nowhere.
   ~DiscBuilderRun();
 
@@ -62,6 +44,9 @@ class DiscBuilderRun : public PipelineRun {
   void Dispatch(TMessage& message);
   // The end of the run, also the burning steps' end of it.
   void FinishProcess(bool ok);
+
+  // The burn step: the window sets its burner up and lists its speeds.
+  BurnStep& Burn() { return burn_; }
 
   // True while jobs of an ended run still write its files; a new run waits.
   bool JobsStillRunning();
@@ -111,15 +96,17 @@ class DiscBuilderRun : public PipelineRun {
   void OnAuthorDone(const TMessage& message);
   void StartDVDBurn();
 
-  // An SVCD or VCD: the description, the image, its burn.
+  // An SVCD or VCD: the burn step writes the description, makes the image
+  // and burns it.
   void WriteVCDXml();
-  void MakeDiscImage();
+  // The image is built: the burn starts, and Stop can no longer end it.
   void ImageBuilt();
-  void BurnDiscImage();
+  // The burn step's end of the run, taken while the run waits for it.
+  void BurnEnded(bool finished);
 
   void ShowProgress();
 
-  BuilderBurning burning_;
+  BurnStep burn_;
   bool converting_ = false;
   bool fixVobLogOnce_ = false;  // "Fix VOB file>>>" is still to be logged
   int chapterIndex_ = 0;        // the chapter page in work
@@ -134,5 +121,4 @@ class DiscBuilderRun : public PipelineRun {
   std::vector<std::unique_ptr<TKR_SpumuxThread>> endingSubtitleJobs_;
   // Steps under way that let the window's events run between their pages.
   int guiSteps_ = 0;
-  VcdImageStep imageStep_;
 };

@@ -1,48 +1,28 @@
-// The disc builder's burning steps: the burn session brought up by disc
-// type, the check before a run, and the burn of the DVD folder or CD image
-// the run has built, handed over to the session.
+// The disc builder's burner: the run's burn step brought up by disc type,
+// its drives and speeds shown in the window's boxes, the speed the user
+// chooses, and the burning engine released when the window closes.
 #include <QComboBox>
 
+#include "burn/BurnBoxes.h"
 #include "pipeline/KR_VideoDVDDiscBuilderForm.h"
-#include "platform/vcl/Dialogs.h"
 
-void TKR_Video_DVD_Disc_Builder_Form::CreateBurners() {
-  burnView_ = {[this](const BurnQuestion& question) { return AskBurnQuestion(question); }, Memo1,
-               suiProgressBar, suiComboBox_WriteSpeed,
-               [this](bool finished) { run_->FinishProcess(finished); }};
-  Burner = std::make_unique<BurnSession>(
-      burnView_, DvdBurnTexts{"Set Max. writing speed. ", "Auto set writing speed. "});
+void TKR_Video_DVD_Disc_Builder_Form::ConnectBurner() {
   connect(suiComboBox_Drive, &QComboBox::activated, this, [this] { suiComboBox_DriveChange(); });
-}
-
-int TKR_Video_DVD_Disc_Builder_Form::AskBurnQuestion(const BurnQuestion& question) {
-  const int answer = MessageDlg(question.text, question.type, question.buttons);
-  repaint();
-  return answer;
+  connect(suiComboBox_WriteSpeed, &QComboBox::currentIndexChanged, this,
+          [this] { suiComboBox_WriteSpeedChange(); });
 }
 
 bool TKR_Video_DVD_Disc_Builder_Form::InitBurner(int discType) {
-  return ShowSetUp(*suiComboBox_Drive, *suiComboBox_WriteSpeed,
-                   Burner->InitBurner(discType, Handle()));
+  return ShowSetUp(*suiComboBox_Drive, *suiComboBox_WriteSpeed, run_->Burn().InitBurner(discType));
 }
 
 void TKR_Video_DVD_Disc_Builder_Form::suiComboBox_DriveChange() {
-  ShowSpeeds(*suiComboBox_WriteSpeed, Burner->FillWriteSpeeds(suiComboBox_Drive->currentIndex()));
+  ShowSpeeds(*suiComboBox_WriteSpeed,
+             run_->Burn().FillWriteSpeeds(suiComboBox_Drive->currentIndex()));
 }
 
-bool TKR_Video_DVD_Disc_Builder_Form::CheckDiscInBurner() { return Burner->CheckDiscInBurner(); }
-
-BuilderBurning TKR_Video_DVD_Disc_Builder_Form::Burning() {
-  BuilderBurning burning;
-  burning.checkDisc = [this] { return CheckDiscInBurner(); };
-  burning.burnFolder = [this](const DvdBurnRequest& request) {
-    if (!Burner->StartDVDBurn(request)) Timer->SetEnabled(false);
-  };
-  burning.burnImage = [this](const CdBurnRequest& request) { Burner->BurnDiscImage(request); };
-  burning.cdBurning = [this] { return Burner->CDBurning(); };
-  burning.burnTick = [this] { Burner->TimerTick(); };
-  burning.close = [this](bool abortWrite) { Burner->CloseSteps(abortWrite); };
-  return burning;
+void TKR_Video_DVD_Disc_Builder_Form::suiComboBox_WriteSpeedChange() {
+  run_->Burn().SelectSpeed(suiComboBox_WriteSpeed->currentIndex());
 }
 
-void TKR_Video_DVD_Disc_Builder_Form::ReleaseBurner() { Burner->ReleaseStep(); }
+void TKR_Video_DVD_Disc_Builder_Form::ReleaseBurner() { run_->Burn().ReleaseStep(); }

@@ -25,14 +25,14 @@ TKR_Video_DVD_Disc_Builder_Form::TKR_Video_DVD_Disc_Builder_Form(QWidget* owner)
   setWindowTitle("Video DVD Disc Builder");
   SetClientSize(kWidth, kHeight);
   CreateControls();
-  run_ = std::make_unique<DiscBuilderRun>(Reports(), Burning());
-  CreateBurners();
+  run_ = std::make_unique<DiscBuilderRun>(Reports());
   ConnectHandlers();
+  ConnectBurner();
   // Floating-point exceptions stay masked on this platform; nothing to do.
 }
 
-// The run goes first: its jobs are ended and joined while the burners and
-// the widgets it reports to are still there.
+// The run goes first: its jobs are ended and joined while the widgets it
+// reports to are still there.
 TKR_Video_DVD_Disc_Builder_Form::~TKR_Video_DVD_Disc_Builder_Form() { run_.reset(); }
 
 void TKR_Video_DVD_Disc_Builder_Form::CreateControls() {
@@ -128,7 +128,8 @@ void TKR_Video_DVD_Disc_Builder_Form::CreateProgressControls() {
            suiEdit_WorkingFolder,
            suiEdit_VolumeName,
            Memo1,
-           {suiComboBox_ConvertEngine, suiGroupBox2, suiGroupBox3, suiGroupBox4}};
+           {suiComboBox_ConvertEngine, suiGroupBox2, suiGroupBox3, suiGroupBox4},
+           suiComboBox_WriteSpeed};
 }
 
 void TKR_Video_DVD_Disc_Builder_Form::ConnectHandlers() {
@@ -204,7 +205,6 @@ RunSettings TKR_Video_DVD_Disc_Builder_Form::Snapshot() const {
                       suiEdit_WorkingFolder->text(), AddMenu, MenuLanguage);
   settings.volume = suiEdit_VolumeName->text();
   settings.burnerSelected = suiComboBox_Drive->currentIndex() >= 0;
-  settings.speedIndex = suiComboBox_WriteSpeed->currentIndex();
   return settings;
 }
 
@@ -217,8 +217,10 @@ RunObserver TKR_Video_DVD_Disc_Builder_Form::Reports() {
         suiImageButton_Start->hide();
         repaint();
       },
-      [](const MessageRequest& question) {
-        return MessageDlg(question.text, question.type, question.buttons);
+      [this](const MessageRequest& question) {
+        const int answer = MessageDlg(question.text, question.type, question.buttons);
+        repaint();
+        return answer;
       },
       [this] {
         Timer->SetEnabled(false);
@@ -236,7 +238,6 @@ void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_StartClick() {
 void TKR_Video_DVD_Disc_Builder_Form::TimerTimer() { run_->TimerTimer(); }
 
 void TKR_Video_DVD_Disc_Builder_Form::Dispatch(TMessage& message) {
-  if (Burner->Dispatch(message)) return;
   switch (message.Msg) {
     case WM_AUTHOR_DONE:
     case WM_MUX_DONE:
@@ -257,7 +258,7 @@ void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_StopClick() {
 bool TKR_Video_DVD_Disc_Builder_Form::CloseRun() {
   // A second Close while the first asks or waits for the CD writer does
   // nothing.
-  const auto closing = Burner->BeginClose();
+  const auto closing = run_->Burn().BeginClose();
   if (!closing) return false;
   if (suiImageButton_Start->isHidden() &&
       MessageDlg("Sure to close?", TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)

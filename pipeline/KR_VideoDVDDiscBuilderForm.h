@@ -5,14 +5,12 @@
 //
 // The window is a view over its run (DiscBuilderRun): at Start it hands the
 // run a snapshot of its settings and the project, then shows what the run
-// reports; its burner carries the burning steps the run hands over to.
+// reports; the run's burn step lists its drives and speeds.
 #pragma once
 
 #include <QLabel>
 #include <memory>
 
-#include "burn/BurnBoxes.h"
-#include "burn/BurnSession.h"
 #include "core/DiscType.h"
 #include "pipeline/DiscBuilderRun.h"
 #include "pipeline/RunView.h"
@@ -98,17 +96,13 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   // the run; quiet leaves out the question about free space and answers no.
   bool CheckWorkingFolder(bool quiet);
 
-  // The burn session (the DVD burning engine or the CD burner, set up by
-  // disc type) that the run hands its folder or image over to.
-  std::unique_ptr<BurnSession> Burner;
-
-  // The burning steps' part of the window (KR_VideoDVDDiscBuilderBurn.cpp):
-  // set-up, the check before a run, the burn of a built DVD folder or CD
-  // image, and the engine's part of closing.
+  // The burner's part of the window (KR_VideoDVDDiscBuilderBurn.cpp): the
+  // run's burn step set up by disc type (the DVD burning engine or the CD
+  // burner), its drives and speeds in the boxes, the speed chosen, and the
+  // engine released when the window closes.
   bool InitBurner(int discType);
   void suiComboBox_DriveChange();
-  bool CheckDiscInBurner();
-  // The window closes: releases the burning engine.
+  void suiComboBox_WriteSpeedChange();
   void ReleaseBurner();
 
   // The run this window shows; its encoder and free-space reader are the
@@ -129,16 +123,11 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   // The settings and the project as Start finds them.
   RunSettings Snapshot() const;
   RunObserver Reports();
-  BuilderBurning Burning();
   // Ends the run for a closing window; false when the user keeps it open.
   bool CloseRun();
-  void CreateBurners();
-  // A question of the burn session, in a box over this window.
-  int AskBurnQuestion(const BurnQuestion& question);
+  void ConnectBurner();
 
   RunView view_;
-  // What the burn session tells and asks, shown here.
-  BurnView burnView_;
   std::unique_ptr<DiscBuilderRun> run_;
   // The Close button has ended the run and closes the window.
   bool closing_ = false;

@@ -163,6 +163,7 @@ void PipelineRun::BeginRun(const RunDisplay& display) {
 }
 
 void PipelineRun::EndRun(bool ok) {
+  if (!guard_.On()) return;
   guard_.End();
   observer_.finished(ok);
   Log(ok ? "Process finished." : "Process is terminated.");

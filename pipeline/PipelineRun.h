@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "burn/RunObserver.h"
 #include "core/DiscType.h"
 #include "core/KR_MovieImage.h"
 #include "pipeline/ClipEncoding.h"
@@ -36,11 +37,10 @@ struct RunSettings {
   int menuLanguage = 0;  // index into the region tables
   // The convert window's mode over existing VOB files.
   bool vobInput = false;
-  // The disc builder's volume box, whether its drive box has a drive
-  // selected, and the item of its speed box.
+  // The disc builder's volume box, and whether its drive box has a drive
+  // selected.
   QString volume{};
   bool burnerSelected = false;
-  int speedIndex = -1;
 
   // The project: MyMovieImage slot by slot (nothing for a slot still
   // loading), the chapter start times of each page of MyDVDChapter, and the
@@ -55,35 +55,6 @@ struct RunSettings {
 // the project's part read from the project state.
 RunSettings ProjectSettings(DiscType disc, bool pal, int engineIndex, const QString& workFolder,
                             bool addMenu, int menuLanguage);
-
-// What a run shows in its window besides the log. A field that is set
-// replaces what the window shows there; one that is not leaves it alone.
-struct RunDisplay {
-  std::optional<QString> fileName{};    // the clip in work, source and destination
-  std::optional<int> totalSeconds{};    // "Total Time"
-  std::optional<int> currentSeconds{};  // "Current Time"
-  std::optional<int> usedSeconds{};     // "Time Used"
-  std::optional<int> fps{};             // "Frames per second"
-  std::optional<int> convertingBar{};   // "Converting Process"
-  std::optional<int> muxingBar{};       // "Muxing Process"
-  std::optional<int> totalBar{};        // the convert window's "Total Process"
-  std::optional<QString> workFolder{};  // the working-folder box
-  std::optional<QString> volume{};      // the disc builder's volume box
-};
-
-// How a run reports to its window; every report comes on the GUI thread.
-struct RunObserver {
-  // A run is on: the window locks its settings and shows Stop.
-  std::function<void()> started;
-  std::function<void(const QString& line)> log;
-  std::function<void(const RunDisplay& display)> show;
-  // A message box; the modal result of the button chosen (mrYes, mrNo,
-  // mrOk ...).
-  std::function<int(const MessageRequest& question)> ask;
-  // The run has ended: the window unlocks its settings and shows Start. The
-  // run then logs how it ended.
-  std::function<void(bool finished)> finished;
-};
 
 // The members of a run, as both windows keep them.
 struct RunState {

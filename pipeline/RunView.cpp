@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
+#include "burn/BurnBoxes.h"
 #include "core/Kr_pubfunction.h"
 
 void RunView::Show(const RunDisplay& d) const {
@@ -18,8 +19,13 @@ void RunView::Show(const RunDisplay& d) const {
       {d.convertingBar, convertingBar}, {d.muxingBar, muxingBar}, {d.totalBar, lastBar}};
   for (const auto& [value, bar] : bars)
     if (value) bar->setValue(*value);
+  if (d.burnBar) {
+    lastBar->setRange(0, d.burnBar->maximum);
+    lastBar->setValue(d.burnBar->value);
+  }
   if (d.workFolder) workFolder->setText(*d.workFolder);
   if (d.volume && volume != nullptr) volume->setText(*d.volume);
+  if (d.speeds && speeds != nullptr) ShowSpeeds(*speeds, d.speeds);
 }
 
 void RunView::Log(const QString& line) const { log->appendPlainText(line); }
@@ -28,6 +34,8 @@ void RunView::Clear() const {
   for (QLabel* label : {usedTime, totalTime, currentTime}) label->setText(SecondsToTimeText(0));
   fps->setText("0");
   for (QProgressBar* bar : {convertingBar, muxingBar, lastBar}) bar->setValue(0);
+  // The burn bar of a CD counted kilobytes.
+  lastBar->setRange(0, 100);
   log->clear();
 }
 

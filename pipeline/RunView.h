@@ -6,6 +6,7 @@
 
 #include "pipeline/PipelineRun.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,6 +27,7 @@ struct RunView {
   QPlainTextEdit* log = nullptr;
   // Locked while a run is on.
   QList<QWidget*> settings;
+  QComboBox* speeds = nullptr;  // none in the convert window
 
   // Every field of the display that is set.
   void Show(const RunDisplay& display) const;

@@ -115,7 +115,7 @@ TEST_F(DiscBuilderBurnTest, TheEnginesEventsAndAFinishedWrite) {
   EXPECT_EQ(prompter_->messages.size(), 2u);
 
   // A status that comes after the run ended changes nothing.
-  PostMessage(form_->Handle(), WM_BURN_WRITE_STATUS, HWE_WRITE_FAILED, 0);
+  PostMessage(form_->Run().Burn().Address(), WM_BURN_WRITE_STATUS, HWE_WRITE_FAILED, 0);
   QCoreApplication::processEvents();
   EXPECT_EQ(Log().last(), "Process finished.");
   EXPECT_EQ(prompter_->messages.size(), 2u);
@@ -225,8 +225,8 @@ TEST_F(DiscBuilderBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine)
 
   // What the engine had queued before it was freed is dropped.
   fake_->ClearCalls();
-  PostMessage(form_->Handle(), WM_BURN_WRITE_STATUS, HWE_WRITE_ABORTED, 0);
-  PostMessage(form_->Handle(), WM_BURN_MEDIA, 26, 0);
+  PostMessage(form_->Run().Burn().Address(), WM_BURN_WRITE_STATUS, HWE_WRITE_ABORTED, 0);
+  PostMessage(form_->Run().Burn().Address(), WM_BURN_MEDIA, 26, 0);
   QCoreApplication::processEvents();
   EXPECT_EQ(prompter_->messages.size(), 2u);
   EXPECT_EQ(Log().last(), "Process is terminated.");

@@ -1,18 +1,21 @@
 // The disc builder's run without a window: a recorder keeps what it
 // reports, a scripted encoder writes real streams that the real multiplexer
-// and dvdauthor take on, and the burning steps are scripted, so that the
-// run's own logic is seen: the checks of Start in their order, the hand-over
-// of the built DVD folder to the burn and the burn's end of the run, Stop
-// and Close around a burn, and reports that come too late.
+// and dvdauthor take on, and a scripted burning engine in the program
+// folder burns, so that the run's own logic is seen: the checks of Start in
+// their order, the hand-over of the built DVD folder to the burn and the
+// burn's end of the run, Stop and Close around a burn, and reports that
+// come too late.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "burn/DvdBurnSession.h"
 #include "core/Burnpubfunction.h"
 #include "pipeline/DiscBuilderRun.h"
 #include "pipeline/HandleMovieThread.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win32/FileSystem.h"
+#include "tests/burn/BurnTestSupport.h"
 #include "tests/pipeline/PipelineFixtures.h"
 #include "tests/pipeline/RunRecorder.h"
 #include "tests/pipeline/ScriptedEncoder.h"
@@ -22,35 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The burning steps as the run calls them.
-struct ScriptedBurner {
-  bool discAccepted = true;
-  std::vector<std::string> calls;
-  std::optional<DvdBurnRequest> dvd;
-
-  BuilderBurning Steps() {
-    BuilderBurning steps;
-    steps.checkDisc = [this] {
-      calls.push_back("checkDisc");
-      return discAccepted;
-    };
-    steps.burnFolder = [this](const DvdBurnRequest& request) {
-      calls.push_back("burnFolder");
-      dvd = request;
-    };
-    steps.burnImage = [this](const CdBurnRequest&) { calls.push_back("burnImage"); };
-    steps.cdBurning = [] { return false; };
-    steps.burnTick = [] {};
-    steps.close = [this](bool abortWrite) {
-      calls.push_back(abortWrite ? "close aborting" : "close");
-    };
-    return steps;
-  }
-};
-
 class DiscBuilderRunLogicTest : public ::testing::Test {
  protected:
-  DiscBuilderRunLogicTest() { ScriptRun(run, encoder); }
+  DiscBuilderRunLogicTest() {
+    ScriptRun(run, encoder);
+    fake->SetScript({});
+    EXPECT_TRUE(run.Burn().InitBurner(1).ok);
+    fake->ClearCalls();
+  }
   ~DiscBuilderRunLogicTest() override { handleMovieThread.JoinAll(); }
 
   // A DVD of `clips` one-second clips without a menu, as the clip list's
@@ -60,7 +42,6 @@ class DiscBuilderRunLogicTest : public ::testing::Test {
     settings.workFolder = QString::fromStdString(work);
     settings.volume = "DVD_DISC";
     settings.burnerSelected = true;
-    settings.speedIndex = 2;
     settings.languageCodes = {"EN"};
     for (int i = 0; i < clips; ++i) {
       MovieClipData clip(i);
@@ -80,65 +61,67 @@ class DiscBuilderRunLogicTest : public ::testing::Test {
     encoder.onRun = WriteStreams(*streams);
   }
 
+  // The engine was asked whether a medium is in the drive.
+  bool DiscChecked() { return burntest::CallsNamed(*fake, "Hwe_GetMediaType") > 0; }
+
   testsupport::TempProgramFolder program;
+  LoadedLibrary engine =
+      burntest::PlaceLibrary(program.Path(), burntest::FakeHweLibrary(), "hwe_engine.dll");
+  fakehwe::FakeHweControl* fake = engine.Proc<fakehwe::FakeHweControl* (*)()>("FakeHwe_Control")();
   testsupport::TempDir workDir, sources;
   const std::string work = workDir / "work/";
   RunRecorder window;
   ScriptedEncoder encoder;
-  ScriptedBurner burner;
-  DiscBuilderRun run{window.Observer(), burner.Steps()};
+  DiscBuilderRun run{window.Observer()};
 };
 
 TEST_F(DiscBuilderRunLogicTest, StartRefusesInItsOrderAndLeavesNothingBehind) {
   struct Case {
     const char* what;
-    std::function<void(RunSettings&, ScriptedBurner&)> arrange;
+    std::function<void(RunSettings&)> arrange;
     QString question;  // empty: a log line instead
     QString logLine;
     bool discChecked;  // the medium check was reached
   };
   const std::vector<Case> cases = {
       {"no burning device",
-       [](RunSettings& s, ScriptedBurner&) { s.burnerSelected = false; },
+       [](RunSettings& s) { s.burnerSelected = false; },
        "Can not find burning device, process is terminated.",
        {},
        false},
       {"working folder not absolute",
-       [](RunSettings& s, ScriptedBurner&) { s.workFolder = "relative/"; },
+       [](RunSettings& s) { s.workFolder = "relative/"; },
        "Please input or select a valid path to work.",
        {},
        false},
       {"empty volume and the user says No",
-       [](RunSettings& s, ScriptedBurner&) { s.volume.clear(); },
+       [](RunSettings& s) { s.volume.clear(); },
        "No valid volume for new disc. \nSure to continue?",
        {},
        false},
       {"a volume that would name another folder",
-       [](RunSettings& s, ScriptedBurner&) { s.volume = ".."; },
+       [](RunSettings& s) { s.volume = ".."; },
        "The disc volume can not be \".\" or \"..\" nor hold \"/\" or control characters.",
        {},
        false},
-      {"no clips",
-       [](RunSettings& s, ScriptedBurner&) { s.clips.clear(); },
-       {},
-       "No file to convert.",
-       false},
+      {"no clips", [](RunSettings& s) { s.clips.clear(); }, {}, "No file to convert.", false},
       {"a clip still loading",
-       [](RunSettings& s, ScriptedBurner&) { s.clips.emplace_back(std::nullopt); },
+       [](RunSettings& s) { s.clips.emplace_back(std::nullopt); },
        "A clip is still loading.",
        {},
        false},
       {"no medium and the user declines",
-       [](RunSettings&, ScriptedBurner& b) { b.discAccepted = false; },
-       {},
+       [this](RunSettings&) { fake->SetMediaType(9); },
+       NoMatchedDiscQuestion(),
        {},
        true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunSettings settings = Settings(1);
-    burner = {};
-    c.arrange(settings, burner);
+    fake->SetMediaType(26);
+    fake->ClearCalls();
+    c.arrange(settings);
     window = {};
     window.answers.messageAnswers = {mrNo};
     run.Start(settings);
@@ -147,8 +130,7 @@ TEST_F(DiscBuilderRunLogicTest, StartRefusesInItsOrderAndLeavesNothingBehind) {
     EXPECT_EQ(window.Questions(),
               c.question.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.question});
     EXPECT_EQ(window.log, c.logLine.isEmpty() ? QStringList{} : QStringList{c.logLine});
-    EXPECT_EQ(burner.calls,
-              c.discChecked ? std::vector<std::string>{"checkDisc"} : std::vector<std::string>{});
+    EXPECT_EQ(DiscChecked(), c.discChecked);
     EXPECT_TRUE(encoder.calls.empty());
     EXPECT_FALSE(fs::exists(work));
   }
@@ -157,38 +139,48 @@ TEST_F(DiscBuilderRunLogicTest, StartRefusesInItsOrderAndLeavesNothingBehind) {
 TEST_F(DiscBuilderRunLogicTest, TheBuiltDvdFolderGoesToTheBurnWhichEndsTheRun) {
   EncodeForReal();
   fs::create_directories(work + "DVD_DISC");  // an earlier disc's folder stays
+  run.Burn().SelectSpeed(2);
   run.Start(Settings(2));
-  ASSERT_TRUE(WaitForEvents([&] { return burner.dvd || !run.On(); }));
+  EXPECT_TRUE(DiscChecked());
+  ASSERT_TRUE(WaitForEvents(
+      [&] { return burntest::CallsNamed(*fake, "Hwe_StartWriting") > 0 || !run.On(); }));
   ASSERT_TRUE(run.On()) << window.log.join('\n').toStdString();
-  EXPECT_EQ(burner.calls, (std::vector<std::string>{"checkDisc", "burnFolder"}));
-  // The burn takes the folder built, the volume shown and the speed chosen
-  // at Start.
-  EXPECT_EQ(burner.dvd->ifoPath.toStdString(), work + "DVD_DISC_1/VIDEO_TS/VIDEO_TS.IFO");
-  EXPECT_EQ(burner.dvd->volumeLabel, "DVD_DISC_1");
-  EXPECT_EQ(burner.dvd->speedIndex, 2);
+  // The burn takes the folder built, the volume shown and the speed chosen.
+  EXPECT_EQ(fake->Folder(), work + "DVD_DISC_1");
+  EXPECT_EQ(fake->Label(), "DVD_DISC_1");
+  EXPECT_TRUE(burntest::HasCall(*fake, "Hwe_SetWriteSpeed(7, 5540)"));
   EXPECT_EQ(window.shown.volume, "DVD_DISC_1") << "the volume box names the folder burned";
   EXPECT_TRUE(fs::exists(work + "DVD_DISC_1/VIDEO_TS/VIDEO_TS.IFO"));
   EXPECT_EQ(outsidetest::NamesIn(work), (std::vector<std::string>{"DVD_DISC", "DVD_DISC_1"}))
       << "the titles the folder was built from are gone";
   EXPECT_EQ(
-      window.log.mid(window.log.size() - 3),
-      (QStringList{"Create DVD directory >>>", "Starting to burn...", "Getting disc type..."}));
+      window.log.mid(window.log.size() - 7),
+      (QStringList{"Create DVD directory >>>", "Starting to burn...", "Getting disc type...",
+                   "Loading files ...", "Setting DVD speed >>> ", "Set write speed is : 5540 Kbps.",
+                   "Writing the stuff to the DVD disc >>>"}));
   EXPECT_FALSE(run.Converting());
   EXPECT_EQ(run.Awaited(), RunGuard::Awaiting::Burn);
 
-  // Stop cannot end a burn; the burn ends the run.
+  // Stop cannot end a burn; the burn's end ends the run, once: the run's
+  // own end and a second write status change nothing more.
   run.Stop();
   EXPECT_EQ(window.Questions(), std::vector<QString>{"Can not stop burning process!"});
   EXPECT_TRUE(run.On());
-  run.FinishProcess(true);
+  burntest::FireAndHandle(*fake, HWE_EVENT_WRITE_STATUS, HWE_WRITE_COMPLETE);
   EXPECT_FALSE(run.On());
   EXPECT_EQ(window.finished, std::vector<bool>{true});
   EXPECT_EQ(window.log.last(), "Process finished.");
+  const QStringList ended = window.log;
+  run.FinishProcess(false);
+  burntest::FireAndHandle(*fake, HWE_EVENT_WRITE_STATUS, HWE_WRITE_FAILED);
+  EXPECT_EQ(window.finished, std::vector<bool>{true});
+  EXPECT_EQ(window.log.join('\n').toStdString(), ended.join('\n').toStdString());
 
   // Close after the burn aborts no write of this run's: the burner's Close
   // steps run, and the run, over, is not ended twice.
+  fake->ClearCalls();
   run.Close();
-  EXPECT_EQ(burner.calls.back(), "close aborting");
+  EXPECT_EQ(fake->Calls(), (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)"}));
   EXPECT_EQ(window.finished.size(), 1u);
 }
 
@@ -213,9 +205,11 @@ TEST_F(DiscBuilderRunLogicTest, CloseWhileEncodingStopsTheEncoderAndLeavesTheDri
   run.Start(Settings(1));
   ASSERT_TRUE(run.State().Encoding);
   const HWND encoding = run.StepAddress();
+  fake->ClearCalls();
   run.Close();
   EXPECT_EQ(encoder.Count("Stop"), 1);
-  EXPECT_EQ(burner.calls.back(), "close") << "no write to abort while converting";
+  EXPECT_EQ(fake->Calls(), std::vector<std::string>{"Hwe_CloseTray(7)"})
+      << "no write to abort while converting";
   EXPECT_FALSE(run.On());
   EXPECT_EQ(window.log.last(), "Process is terminated.");
 
@@ -233,7 +227,7 @@ TEST_F(DiscBuilderRunLogicTest, CloseWhileEncodingStopsTheEncoderAndLeavesTheDri
     run.Dispatch(direct);
   }
   DrainEvents();
-  EXPECT_EQ(window.log, ended);
+  EXPECT_EQ(window.log.join('\n').toStdString(), ended.join('\n').toStdString());
   EXPECT_FALSE(handleMovieThread);
   EXPECT_EQ(encoder.Count("InitEncoderDLL"), 1);
 }
