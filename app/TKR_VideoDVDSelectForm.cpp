@@ -120,7 +120,6 @@ TKR_Video_DVD_Select_Form::TKR_Video_DVD_Select_Form(QWidget* owner) : TForm(own
 }
 
 void TKR_Video_DVD_Select_Form::FormShow() {
-  confirmed_ = false;
   DiscType = kDiscDVD;
   suiImageButton6->move(kMarkerLeft[kDiscDVD], 192);
   ShowDescription(kDiscDVD);
@@ -154,12 +153,4 @@ void TKR_Video_DVD_Select_Form::Cancel() {
   Close();
 }
 
-void TKR_Video_DVD_Select_Form::suiImageButton2Click() {
-  confirmed_ = true;
-  SetModalResult(mrOk);
-}
-
-void TKR_Video_DVD_Select_Form::DoClose(TCloseAction&) {
-  // Only confirming reports a disc type; every other way out reports none.
-  if (!confirmed_) DiscType = kDiscNone;
-}
+void TKR_Video_DVD_Select_Form::suiImageButton2Click() { SetModalResult(mrOk); }

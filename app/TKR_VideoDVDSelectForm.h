@@ -64,15 +64,14 @@ class TKR_Video_DVD_Select_Form : public TForm {
 
  protected:
   void DoShow() override { FormShow(); }
-  void DoClose(TCloseAction& action) override;
 
  private:
   void ShowDescription(int discType);
   void ChooseType(int discType);
   void PreviewType(int discType);
+  // Cancel and the close button report none; closing the window any other
+  // way keeps the type chosen so far.
   void Cancel();
-
-  bool confirmed_ = false;
 };
 
 extern TKR_Video_DVD_Select_Form* KR_Video_DVD_Select_Form;

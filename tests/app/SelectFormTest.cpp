@@ -51,18 +51,21 @@ TEST_F(SelectFixture, ChoosePreviewAndBackground) {
             kDiscSVCD);
 }
 
-TEST_F(SelectFixture, EveryWayOutButConfirmingReportsNone) {
-  const std::pair<const char*, std::function<void(TKR_Video_DVD_Select_Form&)>> ways[] = {
-      {"cancel", [](TKR_Video_DVD_Select_Form& f) { f.suiImageButton1->click(); }},
-      {"close button", [](TKR_Video_DVD_Select_Form& f) { f.suiImageButton_Close->click(); }},
-      {"window close", [](TKR_Video_DVD_Select_Form& f) { f.close(); }},
+// Cancel and the close button report none; a window closed any other way
+// (the window manager's close) keeps the type chosen so far.
+TEST_F(SelectFixture, CancelAndCloseReportNoneOtherWaysOutKeepTheChoice) {
+  const std::tuple<const char*, std::function<void(TKR_Video_DVD_Select_Form&)>, int> ways[] = {
+      {"cancel", [](TKR_Video_DVD_Select_Form& f) { f.suiImageButton1->click(); }, kDiscNone},
+      {"close button", [](TKR_Video_DVD_Select_Form& f) { f.suiImageButton_Close->click(); },
+       kDiscNone},
+      {"window close", [](TKR_Video_DVD_Select_Form& f) { f.close(); }, kDiscVCD},
   };
-  for (const auto& [name, leave] : ways) {
+  for (const auto& [name, leave, reported] : ways) {
     EXPECT_EQ(Run([this, leave = leave](TForm*) {
                 form.suiImageButton_SelectVCDClick();
                 leave(form);
               }),
-              kDiscNone)
+              reported)
         << name;
   }
 }
