@@ -147,19 +147,12 @@ HRESULT GraphGroup::OpenFile(const QString& path) {
   if (FAILED(hr)) return hr;
   if (GrabVideo) {
     hr = AddSampleGrabber();
+    if (FAILED(hr)) return hr;
     ComPtr<IBaseFilter> renderer;
-    // A file without video fails here.
-    if (SUCCEEDED(hr)) {
-      hr = FindVideoRendererFilter(GraphBuilder.Get(), renderer.ReleaseAndGetAddressOf());
-    }
-    if (SUCCEEDED(hr)) {
-      hr = PutGrabberInVideoPath(renderer.Get());
-    } else {
-      // A snapshot graph stays silent even so: its failure is returned
-      // after the sound is muted.
-      if (MuteAudio) PutNullRendererInSoundPath();
-      return hr;
-    }
+    // A file without video fails here, before its sound is muted.
+    hr = FindVideoRendererFilter(GraphBuilder.Get(), renderer.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    hr = PutGrabberInVideoPath(renderer.Get());
   }
   if (MuteAudio) hr = PutNullRendererInSoundPath();
   return hr;

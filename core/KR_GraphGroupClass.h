@@ -87,7 +87,8 @@ class GraphGroup {
   // The graph and its interfaces; the first failure is returned.
   HRESULT BuildGraph();
   // Renders the file, then puts in the grabber (GrabVideo) and the null
-  // renderer (MuteAudio).
+  // renderer (MuteAudio). With GrabVideo, a file without video fails at the
+  // grabber step and is not muted.
   HRESULT OpenFile(const QString& path);
   HRESULT AddSampleGrabber();
   // E_POINTER without a graph or an owner.
