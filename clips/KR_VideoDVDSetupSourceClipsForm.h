@@ -184,8 +184,6 @@ class TKR_Video_DVD_Setup_Source_Clips_Form : public TForm {
   void SetPreviewButtonsEnabled(bool enabled);
   // Places the running preview's video window again (PreviewRect).
   void PlacePreviewWindow();
-  // Default pictures for a clip whose probe found none.
-  static void GiveDefaultPictures(MovieClipData& clip);
   void ScrollStripToEnd();
   void SwapWithNeighbour(int offset);
   // Ends a load that is still running (the window closes): its probe is

@@ -85,21 +85,10 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::HandleLoadFileDone(TMessage& message
     HandleLoadFileFailed(message);
     return;
   }
-  if (data->Frame.isNull()) GiveDefaultPictures(*data);
   MyMovieImage.Set(static_cast<int>(message.WParam),
                    std::make_unique<TKR_MovieImage>(Panel_Image, std::move(*data)));
   suiProgressBar1->setValue(ChosenCount > 0 ? StartedCount * 100 / ChosenCount : 0);
   LoadNextFile();
-}
-
-void TKR_Video_DVD_Setup_Source_Clips_Form::GiveDefaultPictures(MovieClipData& clip) {
-  const QString folder = ProgramFolderPath() + "BMP/";
-  clip.Thumbnail = QImage(folder + "Video.bmp");
-  clip.Frame = QImage(folder + "VideoP.bmp");
-  if (clip.Thumbnail.isNull()) {
-    clip.Thumbnail = QImage(kThumbnailWidth, kThumbnailHeight, QImage::Format_RGB32);
-    clip.Thumbnail.fill(Qt::black);
-  }
 }
 
 void TKR_Video_DVD_Setup_Source_Clips_Form::SettleNewClips() {

@@ -247,40 +247,50 @@ int TKR_LoadFile::TakeSnapshot() {
       snapshot, search, [this](int milliseconds, const std::function<bool()>& ready) {
         return Wait(milliseconds, ready);
       });
-  graph.Stop();
+  const HRESULT stopped = graph.Stop();
   graph.ReleaseGraph();
-  Clip->SnapshotTime = outcome.snapshotTime;
+  return ApplySnapshot(*Clip, outcome, stopped);
+}
+
+namespace {
+
+// The found picture, or the default pictures when it cannot be read.
+void TakePictures(MovieClipData& clip, const QString& file) {
+  const QImage frame = file.isEmpty() ? QImage() : QImage(file);
+  if (frame.isNull()) {
+    clip.Thumbnail = QImage(ProgramFolderPath() + "BMP/Video.bmp");
+    clip.Frame = QImage(ProgramFolderPath() + "BMP/VideoP.bmp");
+    return;
+  }
+  clip.Frame = frame;
+  // Stretched without smoothing, as the control shows thumbnails.
+  clip.Thumbnail = frame.scaled(kThumbnailWidth, kThumbnailHeight, Qt::IgnoreAspectRatio,
+                                Qt::FastTransformation);
+  if ((clip.VideoWidth < 1 || clip.VideoHeight < 1) && frame.width() > 1 && frame.height() > 1) {
+    clip.VideoWidth = frame.width();
+    clip.VideoHeight = frame.height();
+  }
+}
+
+}  // namespace
+
+int ApplySnapshot(MovieClipData& clip, const SnapshotOutcome& outcome, HRESULT stopped) {
+  clip.SnapshotTime = outcome.snapshotTime;
   switch (outcome.kind) {
     case SnapshotOutcome::Kind::File:
-      TakePictures(outcome.file);
+      TakePictures(clip, outcome.file);
+      // A clip with sound only counts as one video as long as its sound.
+      if (clip.VideoStreams < 1) {
+        clip.VideoStreams = 1;
+        clip.VideoLength = clip.AudioLength;
+      }
       return 0;
     case SnapshotOutcome::Kind::GraphFailed:
-      // Reported as it is, with the default pictures rather than none.
-      TakePictures(QString());
-      return 1;
+      // No picture is loaded; the clip is reported as the stop went.
+      return stopped == S_OK ? 0 : 1;
     case SnapshotOutcome::Kind::NoPicture:
     case SnapshotOutcome::Kind::Ended:
       break;
   }
   return 1;
-}
-
-void TKR_LoadFile::TakePictures(const QString& file) {
-  const QImage frame = file.isEmpty() ? QImage() : QImage(file);
-  if (!frame.isNull()) {
-    Clip->Frame = frame;
-    // Stretched without smoothing, as the control shows thumbnails.
-    Clip->Thumbnail = frame.scaled(kThumbnailWidth, kThumbnailHeight, Qt::IgnoreAspectRatio,
-                                   Qt::FastTransformation);
-    if ((Clip->VideoWidth < 1 || Clip->VideoHeight < 1) && frame.width() > 1 &&
-        frame.height() > 1) {
-      Clip->VideoWidth = frame.width();
-      Clip->VideoHeight = frame.height();
-    }
-  } else {
-    Clip->Thumbnail = QImage(ProgramFolderPath() + "BMP/Video.bmp");
-    Clip->Frame = QImage(ProgramFolderPath() + "BMP/VideoP.bmp");
-  }
-  // The stream counts stay what the file holds: a sound-only clip shows the
-  // default picture without being counted as a video.
 }

@@ -80,6 +80,14 @@ QString SnapshotFileName(const QString& folder, int attempt, int tag, int index)
 SnapshotOutcome SearchSnapshot(SnapshotGraph& graph, const SnapshotSearch& search,
                                const SnapshotWait& wait);
 
+// What a search leaves in the clip, and TakeSnapshot's result (0: the clip
+// is reported done). A file ends the search: its picture, or the default
+// pictures when it cannot be read, and a clip with sound only then counts
+// one video stream as long as its sound. A graph that failed loads no
+// picture; the clip is done when the graph stopped (stopped is the stop's
+// result). No picture found: the clip keeps its blank pictures.
+int ApplySnapshot(MovieClipData& clip, const SnapshotOutcome& outcome, HRESULT stopped);
+
 class TKR_LoadFile final : public TThread {
  public:
   // Stores the values and starts at once unless createSuspended.
@@ -101,7 +109,7 @@ class TKR_LoadFile final : public TThread {
 
   // S_OK for an acceptable file; Clip holds the data built so far.
   HRESULT ProbeMedia();
-  // 0 when the clip carries pictures, 1 otherwise.
+  // 0 when the clip is reported done (ApplySnapshot), 1 otherwise.
   int TakeSnapshot();
 
  protected:
@@ -109,8 +117,6 @@ class TKR_LoadFile final : public TThread {
 
  private:
   bool Wait(int milliseconds, const std::function<bool()>& ready);
-  // Loads the found picture, or the default pictures when it cannot be read.
-  void TakePictures(const QString& file);
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -69,17 +69,25 @@ TEST_F(ClipLoad, AFileThatIsNotMediaIsLeftOutAndNamed) {
     EXPECT_TRUE(prompter->messages[0].text.contains(b + "\n" +
                                                     QString::fromStdString(media / "notes.txt")));
 
-    // A file with sound only comes with the default pictures, and no video
-    // stream is counted that it does not hold.
+    // A short file with sound only comes with the default pictures and
+    // counts one video stream as long as its sound; a long one, whose
+    // snapshot steps find no picture, keeps an empty frame.
     testsupport::ClipSpec tone;
     tone.video = false;
     ASSERT_TRUE(testsupport::MakeClip(media / "tone.mp3", tone));
+    tone.seconds = 50;
+    ASSERT_TRUE(testsupport::MakeClip(media / "long tone.mp3", tone));
     prompter->messages.clear();
-    AddAndWait({QString::fromStdString(media / "tone.mp3")});
-    ASSERT_EQ(MyMovieImage.Count(), 3);
+    AddAndWait({QString::fromStdString(media / "tone.mp3"),
+                QString::fromStdString(media / "long tone.mp3")});
+    ASSERT_EQ(MyMovieImage.Count(), 4);
     EXPECT_FALSE(MyMovieImage[2]->Frame.isNull());
-    EXPECT_EQ(MyMovieImage[2]->VideoStreams, 0);
-    EXPECT_EQ(MyMovieImage[2]->VideoLength, 0.0);
+    EXPECT_EQ(MyMovieImage[2]->VideoStreams, 1);
+    EXPECT_EQ(MyMovieImage[2]->VideoLength, MyMovieImage[2]->AudioLength);
+    EXPECT_TRUE(MyMovieImage[3]->Frame.isNull());
+    EXPECT_EQ(MyMovieImage[3]->VideoStreams, 0);
+    EXPECT_EQ(form->Label8->text(), "Video Channels : 0");
+    EXPECT_TRUE(form->Image_Logo->pixmap().isNull());
     EXPECT_TRUE(prompter->messages.empty());
   });
 }

@@ -258,6 +258,66 @@ TEST_F(SnapshotSearchTest, GraphFailuresAndEndRequestsStopTheSearchAtOnce) {
   }
 }
 
+// What each end of the search leaves in the clip and which report follows.
+// A graph that failed loads no picture at all, and is done once it stopped.
+TEST_F(SnapshotSearchTest, TheSearchsEndDecidesThePicturesAndTheReport) {
+  TempProgramFolder program;
+  const QString picture = QString::fromStdString(dir_ / "found.bmp");
+  QImage found(64, 48, QImage::Format_RGB32);
+  found.fill(Qt::blue);
+  ASSERT_TRUE(found.save(picture, "BMP"));
+  const QString unreadable = QString::fromStdString(dir_ / "gone.bmp");
+  using Kind = SnapshotOutcome::Kind;
+  enum Pictures { Found, Defaults, Blank };
+  struct Case {
+    const char* name;
+    Kind kind;
+    QString file;
+    HRESULT stopped;
+    int result;
+    Pictures pictures;
+    int videoStreams;  // of a clip with sound only
+  };
+  const Case cases[] = {
+      {"a picture", Kind::File, picture, S_OK, 0, Found, 1},
+      {"a file that cannot be read", Kind::File, unreadable, S_OK, 0, Defaults, 1},
+      {"no picture in five steps", Kind::NoPicture, {}, S_OK, 1, Blank, 0},
+      {"graph failed, stopped", Kind::GraphFailed, {}, S_OK, 0, Blank, 0},
+      {"graph failed, not stopped", Kind::GraphFailed, {}, E_FAIL, 1, Blank, 0},
+      {"asked to end", Kind::Ended, {}, S_OK, 1, Blank, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovieClipData clip(2);
+    clip.AudioLength = clip.TotalLength = clip.EndTime = 5;
+    clip.AudioStreams = 1;
+    SnapshotOutcome outcome;
+    outcome.kind = c.kind;
+    outcome.file = c.file;
+    outcome.snapshotTime = 4;
+    EXPECT_EQ(ApplySnapshot(clip, outcome, c.stopped), c.result);
+    EXPECT_EQ(clip.SnapshotTime, 4);
+    EXPECT_EQ(clip.VideoStreams, c.videoStreams);
+    EXPECT_EQ(clip.VideoLength, c.videoStreams == 1 ? 5.0 : 0.0);
+    switch (c.pictures) {
+      case Found:
+        EXPECT_EQ(clip.Frame.pixel(0, 0), QColor(Qt::blue).rgb());
+        EXPECT_EQ(clip.Thumbnail.size(), QSize(kThumbnailWidth, kThumbnailHeight));
+        EXPECT_EQ(QSize(clip.VideoWidth, clip.VideoHeight), QSize(64, 48));
+        break;
+      case Defaults:
+        EXPECT_EQ(clip.Thumbnail, QImage(ProgramFolderPath() + "BMP/Video.bmp"));
+        EXPECT_EQ(clip.Frame, QImage(ProgramFolderPath() + "BMP/VideoP.bmp"));
+        EXPECT_FALSE(clip.Frame.isNull());
+        break;
+      case Blank:
+        EXPECT_EQ(clip.Thumbnail, MovieClipData().Thumbnail);
+        EXPECT_TRUE(clip.Frame.isNull());
+        break;
+    }
+  }
+}
+
 // A window that keeps the reports and takes the clips, as the clip list does.
 class ClipWindow final : public MessageTarget {
  public:
@@ -289,6 +349,7 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
   const std::string both = dir_ / "both.avi";
   const std::string video = dir_ / "video.mp4";
   const std::string audio = dir_ / "audio.mp3";
+  const std::string longAudio = dir_ / "long.mp3";
   const std::string cover = dir_ / "cover.mp3";
   const std::string tiny = dir_ / "tiny.avi";
   const std::string hd = dir_ / "hd.mp4";
@@ -304,6 +365,10 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
   ClipSpec sound = spec;
   sound.video = false;
   ASSERT_TRUE(MakeClip(audio, sound));
+  // Long enough for all five snapshot steps, none of which finds a picture.
+  ClipSpec longSound = sound;
+  longSound.seconds = 50;
+  ASSERT_TRUE(MakeClip(longAudio, longSound));
   // Sound with a cover picture, which is not a video stream.
   ASSERT_TRUE(testsupport::RunFfmpeg({"-i", audio, "-f", "lavfi", "-i", "color=red:s=64x64:d=1",
                                       "-map", "0", "-map", "1", "-c:a", "copy", "-c:v", "mjpeg",
@@ -341,20 +406,26 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
     double videoLength = 0, audioLength = 0;
     int width = 0, height = 0;
     bool seekable = false;
-    bool defaultPictures = false;
+    enum { Found, Defaults, Blank } pictures = Found;
     double pixelAspect = 1.0;
+    int snapshotTime = 0;
   };
+  constexpr auto kDefaults = Case::Defaults;
   const std::vector<Case> cases = {
-      {both, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 320, 240, true, false},
+      {both, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 320, 240, true},
       {video, WM_LOADFILE_FAILED},
-      {audio, WM_LOADFILE_DONE, 0, 1, 0.0, 1.0, 0, 0, true, true},
-      {cover, WM_LOADFILE_DONE, 0, 1, 0.0, 1.0, 0, 0, true, true},
+      // Sound only: one attempt writes nothing; the default pictures, and
+      // one video stream as long as the sound.
+      {audio, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 0, 0, true, kDefaults},
+      {cover, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 0, 0, true, kDefaults},
+      // Every step used without a picture: the clip as probed, blank.
+      {longAudio, WM_LOADFILE_NO_SNAPSHOT, 0, 1, 0.0, 50.0, 0, 0, true, Case::Blank, 1.0, 30},
       {tiny, WM_LOADFILE_FAILED},
-      {hd, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 1920, 1080, true, false},
-      {cutAvi, WM_LOADFILE_DONE, 1, 1, 1.2, 1.2, 320, 240, true, false},
+      {hd, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 1920, 1080, true},
+      {cutAvi, WM_LOADFILE_DONE, 1, 1, 1.2, 1.2, 320, 240, true},
       {cutMp4, WM_LOADFILE_FAILED},
       {text, WM_LOADFILE_FAILED},
-      {wideSd, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 720, 576, true, false, 64.0 / 45},
+      {wideSd, WM_LOADFILE_DONE, 1, 1, 1.0, 1.0, 720, 576, true, Case::Found, 64.0 / 45},
   };
   ClipWindow window;
   std::vector<std::unique_ptr<TKR_LoadFile>> threads;
@@ -394,9 +465,13 @@ TEST_F(LoadFileTest, ProbeTableOverFixtures) {
     EXPECT_EQ(clip.VideoHeight, c.height);
     EXPECT_NEAR(clip.PixelAspect, c.pixelAspect, 1e-9);
     EXPECT_EQ(clip.Seekable, c.seekable);
-    EXPECT_EQ(clip.SnapshotTime, 0);
-    if (c.defaultPictures) {
+    EXPECT_EQ(clip.SnapshotTime, c.snapshotTime);
+    if (c.pictures == Case::Defaults) {
       EXPECT_EQ(clip.Thumbnail, defaultThumbnail);
+      EXPECT_FALSE(clip.Frame.isNull());
+    } else if (c.pictures == Case::Blank) {
+      EXPECT_EQ(clip.Thumbnail, MovieClipData().Thumbnail);
+      EXPECT_TRUE(clip.Frame.isNull());
     } else {
       EXPECT_EQ(clip.Frame.size(), QSize(c.width, c.height));
       EXPECT_EQ(clip.Thumbnail.size(), QSize(kThumbnailWidth, kThumbnailHeight));
