@@ -56,8 +56,11 @@ void TKR_Video_DVD_Setup_Chapter_Form::CreateControls() {
   suiImageButton1 = buttons.second;
   suiImageButton_Close = buttons.close;
 
+  // A click counts also on the row already selected (the time typed since
+  // is replaced by the row's), and a selection moved by the keys counts too.
   connect(suiListBox_Time, &QListWidget::currentRowChanged, this,
           [this] { suiListBox_TimeClick(); });
+  connect(suiListBox_Time, &QListWidget::itemClicked, this, [this] { suiListBox_TimeClick(); });
   connect(suiButton_Insert, &QPushButton::clicked, this, [this] { suiButton_InsertClick(); });
   connect(suiButton_Modify, &QPushButton::clicked, this, [this] { suiButton_ModifyClick(); });
   connect(suiButton_Delete, &QPushButton::clicked, this, [this] { suiButton_DeleteClick(); });

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include "core/Burnpubfunction.h"
 #include "menu/KR_VideoDVDSetupChapterForm.h"
 #include "tests/support/ModalScript.h"
@@ -40,6 +43,18 @@ struct ChapterEditor : ::testing::Test {
     form.suiSpinEdit_Hour->setValue(h);
     form.suiSpinEdit_Min->setValue(m);
     form.suiSpinEdit_Sec->setValue(s);
+  }
+  // A click on a row of the list, as the window system sends it.
+  void ClickRow(int row) {
+    QListWidget* list = form.suiListBox_Time;
+    list->doItemsLayout();
+    const QPointF at = list->visualItemRect(list->item(row)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(list->viewport(), &event);
+    }
   }
   std::vector<int> Spins() const {
     return {form.suiSpinEdit_Hour->value(), form.suiSpinEdit_Min->value(),
@@ -105,6 +120,19 @@ TEST_F(ChapterEditor, InsertModifyDeleteTable) {
   }
   EXPECT_EQ(Rows(), (QStringList{"00:00:00", "00:12:00"}));
   EXPECT_EQ(Spins(), (std::vector<int>{0, 0, 0})) << "a delete clears the time";
+}
+
+// A click puts the row's time into the spin edits, also on the row that is
+// already selected (after the user typed another time).
+TEST_F(ChapterEditor, AClickOnARowShowsItsTimeAgain) {
+  SetClip(1000, {0, 300, 600});
+  ClickRow(1);
+  EXPECT_EQ(form.SelectedIndex, 1);
+  EXPECT_EQ(Spins(), (std::vector<int>{0, 5, 0}));
+  Enter(0, 1, 1);
+  ClickRow(1);
+  EXPECT_EQ(form.suiListBox_Time->currentRow(), 1);
+  EXPECT_EQ(Spins(), (std::vector<int>{0, 5, 0}));
 }
 
 TEST_F(ChapterEditor, TwelveChaptersLongTimesAndAStartBelowTheFirst) {
