@@ -155,7 +155,7 @@ bool TKR_Video_DVD_Subtitle_Property_Form::LoadTextPage(const QString& path) {
     MessageDlg("Can not load specified subtitle file!", TMsgDlgType::mtError, mbOK);
     return false;
   }
-  RichEdit_Text->setPlainText(StripSubRipTags(lines.join('\n')));
+  RichEdit_Text->setPlainText(lines.join('\n'));
   return true;
 }
 

@@ -216,12 +216,15 @@ TEST_F(SubtitleDialog, AnUnreadableFileIsReportedOnOpeningAndOnLoading) {
   EXPECT_EQ(prompter->Texts(), std::vector<QString>(2, "Can not load specified subtitle file!"));
 }
 
-TEST_F(SubtitleDialog, TheTextPageShowsNoFormattingTags) {
+// The text page shows the file as it is, tags included; the preview picture
+// draws the text without them.
+TEST_F(SubtitleDialog, TheTextPageShowsTheFileAndThePreviewItsTextWithoutTags) {
   WriteFile(srt.toStdString(), "1\n00:00:01,000 --> 00:00:02,000\n<b>Loud</b> <i>and</i> clear\n");
   clip.SubtitleFile = srt;
   TKR_Video_DVD_Subtitle_Property_Form form;
   ASSERT_TRUE(form.InitSubtitleProperty(&clip, 1));
-  EXPECT_EQ(form.RichEdit_Text->toPlainText(), "1\n00:00:01,000 --> 00:00:02,000\nLoud and clear");
+  EXPECT_EQ(form.RichEdit_Text->toPlainText(),
+            "1\n00:00:01,000 --> 00:00:02,000\n<b>Loud</b> <i>and</i> clear");
   EXPECT_EQ(form.GetSubtitleText(srt, 0), "Loud and clear");
 }
 
