@@ -1,8 +1,16 @@
 #include "core/Kr_pubfunction.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryFile>
 #include <QWidget>
 #include <algorithm>
@@ -92,11 +100,27 @@ void QuickSortInts(std::vector<int>& values, int first, int last) {
   std::sort(values.begin() + first, values.begin() + last + 1);
 }
 
+namespace {
+
+// A control whose child widgets are its own parts (the edit of a spin box or
+// a combo box, the viewport and scroll bars of a list or a text box, the bar
+// and pages of tabs): enabled or disabled as a whole, never part by part.
+bool IsSingleControl(const QWidget* control) {
+  return qobject_cast<const QAbstractButton*>(control) ||
+         qobject_cast<const QAbstractSpinBox*>(control) ||
+         qobject_cast<const QComboBox*>(control) || qobject_cast<const QLineEdit*>(control) ||
+         qobject_cast<const QAbstractScrollArea*>(control) ||
+         qobject_cast<const QAbstractSlider*>(control) ||
+         qobject_cast<const QTabWidget*>(control) || qobject_cast<const QTabBar*>(control);
+}
+
+}  // namespace
+
 void EnableControlTree(bool enabled, QWidget* control) {
   if (control == nullptr) return;
   const QList<QWidget*> children =
       control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-  if (children.isEmpty()) {
+  if (children.isEmpty() || IsSingleControl(control)) {
     control->setEnabled(enabled);
     return;
   }

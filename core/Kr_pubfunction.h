@@ -53,8 +53,10 @@ bool IsUsableSnapshot(const QString& path);
 // not below last, or outside the vector, is left alone.
 void QuickSortInts(std::vector<int>& values, int first, int last);
 
-// Sets Enabled on the leaves of the control tree only: a control with
-// children keeps its own state.
+// Sets Enabled on the controls of the tree only: a container with children
+// keeps its own state and passes the value on to them. A control made of
+// parts of its own (spin box, combo and font box, list, text box, tabs) is
+// one control and is set as a whole.
 void EnableControlTree(bool enabled, QWidget* control);
 
 // The volume name for a new disc in the working folder (ending in "/"): the

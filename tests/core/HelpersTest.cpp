@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QFontComboBox>
+#include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QWidget>
 #include <cmath>
 #include <limits>
@@ -111,18 +119,37 @@ TEST(Helpers, QuickSortRange) {
   EXPECT_EQ(v, (std::vector<int>{1, 3, 5, 7, 9}));
 }
 
-TEST(Helpers, EnableControlTreeChangesOnlyLeaves) {
+// Containers keep their own state and pass the value to their controls; a
+// control made of parts of its own (a font box, a spin box, a list, a text
+// box, tabs) is one control and is set as a whole.
+TEST(Helpers, EnableControlTreeSetsControlsAndLeavesContainers) {
   QWidget root;
   auto* panel = new QWidget(&root);
   auto* button = new QPushButton(panel);
   auto* lone = new QPushButton(&root);
-  panel->setEnabled(true);
+  auto* group = new QGroupBox("View", panel);
+  auto* radio = new QRadioButton("Image", group);
+  auto* tabs = new QTabWidget(panel);
+  tabs->addTab(new QPushButton("on a page"), "Text");
+  const std::vector<QWidget*> controls = {button,
+                                          lone,
+                                          radio,
+                                          new QSpinBox(panel),
+                                          new QFontComboBox(panel),
+                                          new QListWidget(panel),
+                                          new QPlainTextEdit(&root),
+                                          tabs};
   EnableControlTree(false, &root);
   EXPECT_TRUE(root.isEnabled());
   EXPECT_TRUE(panel->isEnabled());
-  EXPECT_FALSE(button->isEnabled());
-  EXPECT_FALSE(lone->isEnabled());
+  EXPECT_TRUE(group->isEnabled());
+  for (QWidget* control : controls)
+    EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
   EnableControlTree(true, &root);
-  EXPECT_TRUE(button->isEnabled());
+  for (QWidget* control : controls)
+    EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+  for (QLineEdit* part : root.findChildren<QLineEdit*>()) EXPECT_TRUE(part->isEnabled());
+  EnableControlTree(false, controls[3]);
+  EXPECT_FALSE(controls[3]->isEnabled()) << "a control passed on its own is set";
   EnableControlTree(true, nullptr);
 }
