@@ -110,6 +110,33 @@ TEST_F(SptiTest, ProgramEndTearsTheTableDown) {
   EXPECT_FALSE(ASPIDLLLoaded);
 }
 
+// Each adapter names itself "SPTI" and its number; Linux numbers its hosts
+// on past 9 (a drive plugged in again gets a new one).
+TEST_F(SptiTest, HostAdapterInquiryNamesEachAdapter) {
+  Mbspti::SPTIDeInit();
+  drives_.drives = {{0, ScsiAddress{1, 0, 0, 0}}, {1, ScsiAddress{12, 0, 0, 0}}};
+  ASSERT_EQ(Mbspti::SPTIInit(), 2);
+  const auto inquire = [](BYTE adapter) {
+    SRB_HAInquiry srb{};
+    srb.SRB_Cmd = SC_HA_INQUIRY;
+    srb.SRB_HaId = adapter;
+    Mbspti::SendASPI32Command(&srb);
+    return srb;
+  };
+  for (const auto& [adapter, name] : {std::pair<BYTE, std::string>{1, "SPTI 1"}, {12, "SPTI 12"}}) {
+    const SRB_HAInquiry srb = inquire(adapter);
+    EXPECT_EQ(srb.SRB_Status, SS_COMP);
+    EXPECT_EQ(srb.HA_Count, 13);
+    EXPECT_EQ(srb.HA_SCSI_ID, 7);
+    std::string identifier(16, '\0');
+    identifier.replace(0, name.size(), name);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(srb.HA_Identifier), 16), identifier);
+    EXPECT_EQ(srb.HA_Unique[0], 7) << "buffer alignment mask";
+    EXPECT_EQ(srb.HA_Unique[3], 8) << "targets";
+  }
+  EXPECT_EQ(inquire(13).SRB_Status, SS_INVALID_HA);
+}
+
 TEST_F(SptiTest, InquiryIsAnsweredFromTheTable) {
   drives_.next.sent = true;
   drives_.next.scsiStatus = STATUS_BUSY;
