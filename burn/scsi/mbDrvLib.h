@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -215,7 +216,9 @@ class TSCSIDevice {
   bool ReadCD(std::uint32_t address, std::uint16_t count, std::uint8_t* buffer, DWORD length,
               std::uint8_t sectorType, std::uint8_t flags, std::uint8_t subChannel);
   bool SendDVDStructure(std::uint8_t format, std::uint8_t* buffer, std::uint16_t length);
-  bool SendDVDStructureTimeStamp(const std::string& yyyymmddhhnnss);
+  // The disc's time stamp: the date and time, in local time, as the 14
+  // characters "yyyymmddhhnnss".
+  bool SendDVDStructureTimeStamp(std::chrono::system_clock::time_point when);
   bool Blank(std::uint8_t byte1, DWORD timeOut);
 
   // Speeds and capabilities.

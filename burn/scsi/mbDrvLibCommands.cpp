@@ -2,6 +2,7 @@
 // its command block and running it through ExecScsiCommand.
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "burn/scsi/ByteOrder.h"
 #include "burn/scsi/Mbspti.h"
@@ -275,11 +276,15 @@ bool TSCSIDevice::SendDVDStructure(std::uint8_t format, std::uint8_t* buffer,
              });
 }
 
-bool TSCSIDevice::SendDVDStructureTimeStamp(const std::string& yyyymmddhhnnss) {
+bool TSCSIDevice::SendDVDStructureTimeStamp(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[15];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
   std::fill_n(buf1.begin(), 22, 0);
   buf1[1] = 0x14;
-  std::copy_n(yyyymmddhhnnss.begin(), std::min<std::size_t>(14, yyyymmddhhnnss.size()),
-              buf1.begin() + 8);
+  std::copy_n(text, 14, buf1.begin() + 8);
   return SendDVDStructure(0x0F, buf1.data(), 22);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 #include "burn/scsi/mbDrvLib.h"
@@ -249,7 +250,7 @@ TEST_F(DriveTest, EachOperationSendsItsCommandBlock) {
        2352,
        10000},
       {"DVD time stamp",
-       [](auto& d) { d.SendDVDStructureTimeStamp("20240131235959"); },
+       [](auto& d) { d.SendDVDStructureTimeStamp(std::chrono::system_clock::now()); },
        {0xBF, 0, 0, 0, 0, 0, 0, 0x0F, 0, 22, 0, 0},
        0x50,
        22,
@@ -278,7 +279,15 @@ TEST_F(DriveTest, EachOperationSendsItsCommandBlock) {
 
 TEST_F(DriveTest, TimeStampBlockCarriesTheDate) {
   Start();
-  device_->SendDVDStructureTimeStamp("20240131235959");
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 0;
+  local.tm_mday = 31;
+  local.tm_hour = 23;
+  local.tm_min = 59;
+  local.tm_sec = 59;
+  local.tm_isdst = -1;
+  device_->SendDVDStructureTimeStamp(std::chrono::system_clock::from_time_t(std::mktime(&local)));
   const auto sent = Control().Log(0).back().dataOut;
   std::vector<std::uint8_t> expected = {0x00, 0x14, 0, 0, 0, 0, 0, 0};
   for (char c : std::string("20240131235959")) expected.push_back(std::uint8_t(c));
