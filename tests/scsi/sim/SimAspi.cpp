@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -18,12 +19,16 @@ class Simulator final : public SimControl {
  public:
   // LUMORA_SIM_PACED_SPEED (kilobytes per second) slows the drive down, so
   // that a trial of the program can close or stop a burn while it writes.
+  // LUMORA_SIM_WRITTEN_FILE names a file that receives, at each flush, the
+  // sectors the drive holds, in address order, so that a trial can compare
+  // them with the image it burned.
   Simulator() {
     DriveConfig drive;
     if (const char* paced = std::getenv("LUMORA_SIM_PACED_SPEED")) {
       drive.pacedSpeed = std::uint32_t(std::strtoul(paced, nullptr, 10));
       drive.bufferBytes = 65536;
     }
+    if (const char* written = std::getenv("LUMORA_SIM_WRITTEN_FILE")) writtenFile_ = written;
     Reset({drive});
   }
 
@@ -140,7 +145,15 @@ class Simulator final : public SimControl {
     Complete(reply, srb);
     entry.status = srb.SRB_Status;
     logs_[drive].push_back(std::move(entry));
+    if (srb.CDBByte[0] == mmc::kSynchronizeCache && !writtenFile_.empty())
+      WriteSectors(*recorders_[drive]);
     return srb.SRB_Status;
+  }
+
+  void WriteSectors(const Recorder& recorder) const {
+    std::ofstream out(writtenFile_, std::ios::binary | std::ios::trunc);
+    for (const auto& [address, bytes] : recorder.Written())
+      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
   static void Complete(const Reply& reply, TSRB_ExecSCSICmd& srb) {
@@ -170,6 +183,7 @@ class Simulator final : public SimControl {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Recorder>> recorders_;
   std::vector<std::vector<LoggedCommand>> logs_;
+  std::string writtenFile_;
 };
 
 Simulator& TheSimulator() {
