@@ -131,7 +131,7 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   void ClipButtonMouseMove(TKR_MovieImage* button, QMouseEvent* event);
   void ClipButtonMouseUp(TKR_MovieImage* button, QMouseEvent* event);
   void ClipButtonDblClick(TKR_MovieImage* button);
-  // The buttons on the points of a background, or on the default grid.
+  // The buttons on the points of a background, the others in the default row.
   void PlaceClipButtons(const std::vector<QPoint>& points);
   void PlaceClipButtonsDefault();
 

@@ -95,13 +95,6 @@ QRect BackButtonPlace(QSize picture) {
   return QRect(5, kCanvasHeight - picture.height() - 5, picture.width(), picture.height());
 }
 
-bool OverlapsAny(const QRect& place, const std::vector<QRect>& others) {
-  const QRect grown = place.adjusted(-1, -1, 1, 1);
-  return std::any_of(others.begin(), others.end(), [&](const QRect& other) {
-    return !other.isEmpty() && grown.intersects(other);
-  });
-}
-
 std::vector<QRect> DefaultButtonGrid(int count, int backPngHeight) {
   std::vector<QRect> places;
   if (count < 1) return places;
@@ -124,14 +117,19 @@ std::vector<QRect> DefaultButtonGrid(int count, int backPngHeight) {
   return places;
 }
 
+QRect DefaultRowPlace(int k, QSize size) {
+  QRect place(QPoint(std::min(20 + 40 * k, 360), 216), size);
+  if (place.x() + place.width() > kCanvasWidth) place.moveLeft(kCanvasWidth - place.width());
+  if (place.y() + place.height() > kCanvasHeight) place.moveTop(kCanvasHeight - place.height());
+  return place;
+}
+
 std::vector<QRect> PlaceOnPoints(const std::vector<QSize>& sizes, const std::vector<QPoint>& points,
                                  int backPngHeight) {
-  const size_t count = sizes.size();
   std::vector<QRect> places;
-  std::vector<QRect> grid;
-  if (points.size() < count) grid = DefaultButtonGrid(static_cast<int>(count), backPngHeight);
-  for (size_t i = 0; i < count; ++i)
-    places.push_back(i < points.size() ? ClampToCanvas(QRect(points[i], sizes[i]), backPngHeight)
-                                       : grid[i]);
+  for (size_t i = 0; i < sizes.size(); ++i)
+    places.push_back(i < points.size()
+                         ? ClampToCanvas(QRect(points[i], sizes[i]), backPngHeight)
+                         : DefaultRowPlace(static_cast<int>(i - points.size()), sizes[i]));
   return places;
 }

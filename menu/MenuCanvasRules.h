@@ -52,17 +52,20 @@ QPoint CaptionPlace(const QRect& button, QSize caption);
 // size: 5 pixels from the left and bottom edges.
 QRect BackButtonPlace(QSize picture);
 
-// True when the rectangle meets one of the others (sharing an edge counts).
-bool OverlapsAny(const QRect& place, const std::vector<QRect>& others);
-
 // The default layout of count buttons: a centred grid below the title and
 // above the back button's strip, each cell a button with its caption
 // under it. The buttons are 101 x 76 while that fits and smaller (same
 // shape) when it does not; they never meet.
 std::vector<QRect> DefaultButtonGrid(int count, int backPngHeight);
 
+// The row that buttons without a point of a background go to: the k-th of
+// them at top 216 and left min(20 + 40k, 360), its size kept. A button made
+// larger than the room left there is moved back onto the canvas, since the
+// subpicture tool refuses a button that reaches past the picture.
+QRect DefaultRowPlace(int k, QSize size);
+
 // The buttons at a background's points: button i at point i (size kept,
-// clamped onto the canvas) while points remain; a button without a point
-// of its own takes its cell of the default grid of all the buttons.
+// clamped onto the canvas) while points remain; the buttons beyond the
+// points go to the default row.
 std::vector<QRect> PlaceOnPoints(const std::vector<QSize>& sizes, const std::vector<QPoint>& points,
                                  int backPngHeight);

@@ -139,7 +139,7 @@ void MenuCanvasView::ShowChapter(int chapter) {
   const bool resizing = model_.Dragging({CanvasItemKind::Chapter, chapter});
   if (!resizing && (controls.ShownFrame != p.Bitmaps[j].cacheKey() ||
                     button->Picture().size() != p.Places[j].size())) {
-    button->SetPicture(FitFrame(p.Bitmaps[j], p.Places[j].width(), p.Places[j].height()));
+    button->SetPicture(model_.RenderChapterThumb(page, chapter, p.Places[j].size()));
     controls.ShownFrame = p.Bitmaps[j].cacheKey();
   }
   controls.Time->setText(SecondsToTimeText(ClampToInt(std::trunc(p.Times[j]))));

@@ -59,12 +59,6 @@ void DrawCanvasText(QPainter& painter, const QString& text, const TFont& font, Q
   painter.restore();
 }
 
-TFont ChapterTimeFont() {
-  QFont font("Liberation Sans");
-  font.setPointSize(10);
-  return TFont{font, Qt::black};
-}
-
 // A page's background stretched over a 720 x 576 picture.
 QImage PagePicture(const QImage& background) {
   QImage picture(kMenuPictureWidth, kPalLines, QImage::Format_RGB32);
@@ -76,74 +70,17 @@ QImage PagePicture(const QImage& background) {
   return picture;
 }
 
-// The frame fitted into the button at its scaled place and scaled size;
-// returns that rectangle.
-QRect DrawButton(QPainter& painter, const QRect& canvas, const QImage& frame) {
-  const QRect place(ScaleX(canvas.x()), ScaleY(canvas.y(), kPalLines), ScaleX(canvas.width()),
-                    ScaleY(canvas.height(), kPalLines));
-  painter.drawImage(place.topLeft(), FitFrame(frame, place.width(), place.height()));
-  return place;
+// A button's place on the picture: its left and top scaled, and its width
+// and height each scaled on their own.
+QRect PicturePlace(const QRect& canvas) {
+  return QRect(ScaleX(canvas.x()), ScaleY(canvas.y(), kPalLines), ScaleX(canvas.width()),
+               ScaleY(canvas.height(), kPalLines));
 }
 
 void DrawBackButton(QImage& picture, const MenuModel& model) {
   const QImage& back = model.Back().OnBackground;
-  if (model.HasBackButton() && back.width() > 0)
+  if (model.HasBackButton && back.width() > 0)
     DrawKeyed(picture, back, QPoint(5, kPalLines - back.height() - 5), std::nullopt);
-}
-
-std::vector<QRect> MainButtonPlaces(const MenuModel& model) {
-  std::vector<QRect> places;
-  for (const MenuButton& button : model.Main.Buttons) places.push_back(button.Place);
-  return places;
-}
-
-// One file of the menu: where it goes, and how it is written there.
-struct MenuFile {
-  QString Path;
-  std::function<bool(const QString&)> Write;
-};
-
-void AddSubpictures(std::vector<MenuFile>& files, const QString& res, const SubpictureNames& names,
-                    const std::vector<QRect>& buttons, const BackButtonArt* back) {
-  const QImage* shape = back != nullptr ? &back->Shape : nullptr;
-  for (const SubpicturePass& pass : {kHighlightPass, kSelectPass})
-    for (const bool pal : {false, true})
-      files.push_back({res + names.Image(pass.Name, pal), [=](const QString& path) {
-                         const QImage canvas = DrawSubpicture(buttons, shape, pass);
-                         const int lines = pal ? kPalLines : kNtscLines;
-                         return SavePngFile(StretchPlain(canvas, kMenuPictureWidth, lines), path,
-                                            kSubpictureTransparent);
-                       }});
-  const QRect backPlace = back != nullptr ? BackButtonPlace(back->Shape.size()) : QRect();
-  for (const bool pal : {true, false})
-    files.push_back(
-        {res + names.Description(pal), [=](const QString& path) {
-           return WriteWholeFile(
-               path, SubpictureDescription(res, names, pal, buttons, back ? &backPlace : nullptr));
-         }});
-}
-
-// Every file of the menu in the order it is written.
-std::vector<MenuFile> MenuFileList(const QString& res, const MenuModel& model) {
-  std::vector<MenuFile> files;
-  const BackButtonArt* back = model.HasBackButton() ? &model.Back() : nullptr;
-  files.push_back({MainMenuPicturePath(res, true), [&model](const QString& path) {
-                     return SaveBitmapFile(MainMenuPicture(model), path);
-                   }});
-  files.push_back({MainMenuPicturePath(res, false), [&model](const QString& path) {
-                     return SaveBitmapFile(
-                         StretchPlain(MainMenuPicture(model), kMenuPictureWidth, kNtscLines), path);
-                   }});
-  AddSubpictures(files, res, SubpictureNames::MainMenu(), MainButtonPlaces(model), back);
-  const int pages = static_cast<int>(model.Chapters.size());
-  for (int n = 0; n < pages; ++n)
-    files.push_back({ChapterPicturePath(res, n), [&model, n](const QString& path) {
-                       return SaveBitmapFile(ChapterMenuPicture(model, n), path);
-                     }});
-  for (int n = 0; n < pages; ++n)
-    AddSubpictures(files, res, SubpictureNames::ChapterPage(n),
-                   model.Chapters[static_cast<size_t>(n)].Places, back);
-  return files;
 }
 
 }  // namespace
@@ -159,24 +96,14 @@ QRect ScaleRect(const QRect& canvas, int lines) {
   return QRect(left, top, right - left, bottom - top);
 }
 
-QRect SubpictureButton(const QRect& canvas, int lines) {
-  const QRect scaled = ScaleRect(canvas, lines);
-  const int x0 = std::clamp(scaled.x(), 0, kMenuPictureWidth);
-  const int x1 = std::clamp(scaled.x() + scaled.width(), 0, kMenuPictureWidth);
-  int y0 = std::clamp(scaled.y(), 0, lines);
-  int y1 = std::clamp(scaled.y() + scaled.height(), 0, lines);
-  y0 += y0 & 1;
-  y1 -= y1 & 1;
-  return QRect(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
-}
-
 QImage MainMenuPicture(const MenuModel& model) {
   const MainMenuPage& page = model.Main;
   QImage picture = PagePicture(page.Background);
   QPainter painter(&picture);
   DrawCanvasText(painter, page.Title.Text, page.Title.Font, page.Title.Place.topLeft());
   for (const MenuButton& button : page.Buttons) {
-    DrawButton(painter, button.Place, button.Frame);
+    const QRect place = PicturePlace(button.Place);
+    painter.drawImage(place.topLeft(), FitFrame(button.Frame, place.width(), place.height()));
     DrawCanvasText(painter, button.Caption, button.CaptionFont, button.CaptionPlace.topLeft());
   }
   painter.end();
@@ -189,12 +116,13 @@ QImage ChapterMenuPicture(const MenuModel& model, int page) {
   QImage picture = PagePicture(chapters.Background);
   QPainter painter(&picture);
   for (size_t c = 0; c < chapters.Places.size(); ++c) {
-    const QRect place = DrawButton(painter, chapters.Places[c],
-                                   c < chapters.Bitmaps.size() ? chapters.Bitmaps[c] : QImage());
+    const QRect place = PicturePlace(chapters.Places[c]);
+    painter.drawImage(place.topLeft(),
+                      model.RenderChapterThumb(page, static_cast<int>(c), place.size()));
     // The first chapter is where the title starts, whatever its time says.
     const double start = c < chapters.Times.size() ? chapters.Times[c] : 0;
     const QString time = c == 0 ? "00:00:00" : SecondsToTimeText(ClampToInt(std::trunc(start)));
-    DrawText(painter, time, ChapterTimeFont(), QPoint(place.x(), place.y() + place.height() + 5));
+    DrawText(painter, time, TFont{}, QPoint(place.x(), place.y() + place.height() + 5));
   }
   painter.end();
   DrawBackButton(picture, model);
@@ -237,7 +165,7 @@ QByteArray SubpictureDescription(const QString& resFolder, const SubpictureNames
   if (backButton != nullptr) all.push_back(*backButton);
   all.insert(all.end(), buttons.begin(), buttons.end());
   for (const QRect& button : all) {
-    const QRect area = SubpictureButton(button, lines);
+    const QRect area = ScaleRect(button, lines);
     text << QString("    <button x0=\"%1\" y0=\"%2\" x1=\"%3\" y1=\"%4\"/>")
                 .arg(area.x())
                 .arg(area.y())
@@ -250,20 +178,106 @@ QByteArray SubpictureDescription(const QString& resFolder, const SubpictureNames
   return CrlfText(text);
 }
 
-bool WriteMenuFiles(const QString& resFolder, const MenuModel& model, QString* failed) {
-  const auto fail = [failed](const QString& what) {
-    if (failed != nullptr) *failed = what;
-    return false;
-  };
-  if (!ForceDirectories(resFolder.toStdString())) return fail(resFolder);
-  const std::vector<MenuFile> files = MenuFileList(resFolder, model);
-  // A file of an earlier menu left under one of these names would be taken
-  // for this menu's when a write fails.
-  for (const MenuFile& file : files) QFile::remove(file.Path);
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i].Write(files[i].Path)) continue;
-    for (size_t k = 0; k < i; ++k) QFile::remove(files[k].Path);
-    return fail(files[i].Path);
+MenuFileWriter::MenuFileWriter(QString resFolder, MenuModel& model)
+    : res_(std::move(resFolder)), model_(model) {}
+
+bool MenuFileWriter::MakeFolder() {
+  if (ForceDirectories(res_.toStdString())) return true;
+  failed_ = res_;
+  return false;
+}
+
+bool MenuFileWriter::Write(const QString& path, const std::function<bool(const QString&)>& write) {
+  if (write(path)) return true;
+  failed_ = path;
+  return false;
+}
+
+bool MenuFileWriter::WriteMenuBackground() {
+  if (!MakeFolder()) return false;
+  model_.HasBackButton = !model_.Chapters.empty() && !model_.Back().OnBackground.isNull();
+  const QImage picture = MainMenuPicture(model_);
+  return Write(MainMenuPicturePath(res_, true),
+               [&](const QString& path) { return SaveBitmapFile(picture, path); }) &&
+         Write(MainMenuPicturePath(res_, false), [&](const QString& path) {
+           return SaveBitmapFile(StretchPlain(picture, kMenuPictureWidth, kNtscLines), path);
+         });
+}
+
+bool MenuFileWriter::WriteSubpictures(const SubpictureNames& names,
+                                      const std::vector<QRect>& buttons) {
+  const QImage& shape = model_.Back().Shape;
+  const bool back = model_.HasBackButton && shape.width() > 0;
+  if (back) model_.BackButtonRect = BackButtonPlace(shape.size());
+  for (const SubpicturePass& pass : {kHighlightPass, kSelectPass}) {
+    const QImage canvas = DrawSubpicture(buttons, back ? &shape : nullptr, pass);
+    for (const bool pal : {false, true}) {
+      const QImage picture = StretchPlain(canvas, kMenuPictureWidth, pal ? kPalLines : kNtscLines);
+      if (!Write(res_ + names.Image(pass.Name, pal), [&](const QString& path) {
+            return SavePngFile(picture, path, kSubpictureTransparent);
+          }))
+        return false;
+    }
+  }
+  for (const bool pal : {true, false}) {
+    const QByteArray text =
+        SubpictureDescription(res_, names, pal, buttons, back ? &model_.BackButtonRect : nullptr);
+    if (!Write(res_ + names.Description(pal),
+               [&](const QString& path) { return WriteWholeFile(path, text); }))
+      return false;
   }
   return true;
+}
+
+bool MenuFileWriter::WriteMenuSubpictures() {
+  if (!MakeFolder()) return false;
+  std::vector<QRect> buttons;
+  for (const MenuButton& button : model_.Main.Buttons) buttons.push_back(button.Place);
+  return WriteSubpictures(SubpictureNames::MainMenu(), buttons);
+}
+
+bool MenuFileWriter::WriteChapterBackgrounds() {
+  if (!MakeFolder()) return false;
+  if (model_.Back().OnBackground.isNull()) model_.HasBackButton = false;
+  for (int n = 0; n < static_cast<int>(model_.Chapters.size()); ++n) {
+    const QImage picture = ChapterMenuPicture(model_, n);
+    if (!Write(ChapterPicturePath(res_, n),
+               [&](const QString& path) { return SaveBitmapFile(picture, path); }))
+      return false;
+  }
+  return true;
+}
+
+bool MenuFileWriter::WriteChapterSubpictures() {
+  if (!MakeFolder()) return false;
+  for (int n = 0; n < static_cast<int>(model_.Chapters.size()); ++n)
+    if (!WriteSubpictures(SubpictureNames::ChapterPage(n),
+                          model_.Chapters[static_cast<size_t>(n)].Places))
+      return false;
+  return true;
+}
+
+void MenuFileWriter::Discard() const {
+  const auto removePage = [this](const SubpictureNames& names) {
+    for (const SubpicturePass& pass : {kHighlightPass, kSelectPass})
+      for (const bool pal : {false, true}) QFile::remove(res_ + names.Image(pass.Name, pal));
+    for (const bool pal : {true, false}) QFile::remove(res_ + names.Description(pal));
+  };
+  for (const bool pal : {true, false}) QFile::remove(MainMenuPicturePath(res_, pal));
+  removePage(SubpictureNames::MainMenu());
+  for (int n = 0; n < static_cast<int>(model_.Chapters.size()); ++n) {
+    QFile::remove(ChapterPicturePath(res_, n));
+    removePage(SubpictureNames::ChapterPage(n));
+  }
+}
+
+bool WriteMenuFiles(const QString& resFolder, MenuModel& model, QString* failed) {
+  MenuFileWriter writer(resFolder, model);
+  const bool whole = writer.WriteMenuBackground() && writer.WriteMenuSubpictures() &&
+                     (model.Chapters.empty() ||
+                      (writer.WriteChapterBackgrounds() && writer.WriteChapterSubpictures()));
+  if (whole) return true;
+  writer.Discard();
+  if (failed != nullptr) *failed = writer.Failed();
+  return false;
 }

@@ -224,19 +224,28 @@ std::vector<QSize> MenuModel::ButtonSizes() const {
   return sizes;
 }
 
-const std::vector<QPoint>& MenuModel::ShownPoints() const {
-  static const std::vector<QPoint> none;
+const BackgroundProperty* MenuModel::ShownEntry() const {
   const int index = Main.BackgroundIndex;
-  if (index < 0 || index >= static_cast<int>(gallery_.Entries.size())) return none;
-  return gallery_.Entries[static_cast<size_t>(index)].Points;
+  if (index < 0 || index >= static_cast<int>(gallery_.Entries.size())) return nullptr;
+  return &gallery_.Entries[static_cast<size_t>(index)];
 }
 
-void MenuModel::PlaceButtonsOnBackground() { PlaceButtons(ShownPoints()); }
+void MenuModel::PlaceButtonsOnBackground() {
+  const BackgroundProperty* entry = ShownEntry();
+  PlaceButtons(entry != nullptr ? entry->Points : std::vector<QPoint>());
+}
 
 void MenuModel::PlaceNewButton() {
   if (Main.Buttons.empty()) return;
   const size_t last = Main.Buttons.size() - 1;
-  Main.Buttons[last].Place = PlaceOnPoints(ButtonSizes(), ShownPoints(), BackPngHeight())[last];
+  const BackgroundProperty* entry = ShownEntry();
+  // Without a gallery entry the new button has no place of its own (its
+  // place in the clip list lies off the canvas): it takes its cell of the
+  // grid, clear of the buttons the user placed.
+  Main.Buttons[last].Place =
+      entry != nullptr
+          ? PlaceOnPoints(ButtonSizes(), entry->Points, BackPngHeight())[last]
+          : DefaultButtonGrid(static_cast<int>(Main.Buttons.size()), BackPngHeight())[last];
   PlaceCaption(Main.Buttons[last]);
 }
 
@@ -298,7 +307,7 @@ void MenuModel::StartDrag(CanvasItem item, QPoint inside) {
   const QRect place = PlaceOf(item);
   const DragEdge edge =
       item.Kind == CanvasItemKind::Title ? DragEdge::None : EdgeAt(inside, place.size());
-  drag_ = CanvasDrag{item, edge, place};
+  drag_ = CanvasDrag{item, edge};
 }
 
 void MenuModel::DragBy(QPoint delta, QPoint inside) {
@@ -326,10 +335,7 @@ std::optional<CanvasItem> MenuModel::Drop(CanvasItem released) {
   if (!drag_ || drag_->Item.Kind != released.Kind) return std::nullopt;
   const CanvasDrag drag = *drag_;
   drag_.reset();
-  const QRect dropped = ClampToCanvas(PlaceOf(drag.Item), BackPngHeight());
-  // A button over the back button would hide it on the menu, which then
-  // could not be left: such a drop is refused.
-  SetPlace(drag.Item, OverlapsAny(dropped, {BackButtonRect()}) ? drag.Start : dropped);
+  SetPlace(drag.Item, ClampToCanvas(PlaceOf(drag.Item), BackPngHeight()));
   if (drag.Item.Kind == CanvasItemKind::Button)
     PlaceCaption(Main.Buttons[static_cast<size_t>(drag.Item.Index)]);
   else
@@ -398,6 +404,12 @@ void MenuModel::SetChapterFrame(int page, int chapter, const QImage& frame) {
   DVDChapter& p = Chapters.at(static_cast<size_t>(page));
   p.Bitmaps.at(static_cast<size_t>(chapter)) = frame;
   PlaceChapterCaption(p, static_cast<size_t>(chapter));
+}
+
+QImage MenuModel::RenderChapterThumb(int page, int chapter, QSize size) const {
+  const DVDChapter& p = Chapters.at(static_cast<size_t>(page));
+  const auto c = static_cast<size_t>(chapter);
+  return FitFrame(c < p.Bitmaps.size() ? p.Bitmaps[c] : QImage(), size.width(), size.height());
 }
 
 void MenuModel::SetChapterTime(int page, int chapter, double start) {

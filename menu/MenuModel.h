@@ -93,12 +93,10 @@ struct CanvasItem {
   bool operator==(const CanvasItem&) const = default;
 };
 
-// A press that has not been released: the edge taken (None moves the item)
-// and the item's place at the press.
+// A press that has not been released: the edge taken (None moves the item).
 struct CanvasDrag {
   CanvasItem Item;
   DragEdge Edge = DragEdge::None;
-  QRect Start;
 };
 
 enum class ChapterDeletion { Deleted, FirstChapter, LastChapter };
@@ -121,17 +119,18 @@ class MenuModel {
   // page it is.
   int CurrentPage = -1;
 
+  // The menus carry a back button: decided when the main menu's picture is
+  // written (there are chapter pages and the back button's picture is
+  // there), read by the subpicture writers.
+  bool HasBackButton = false;
+  // The back button's place on the canvas, as the subpictures last marked it.
+  QRect BackButtonRect;
+
   const MenuGallery& Gallery() const { return gallery_; }
   const BackButtonArt& Back() const { return back_; }
-  // The menus carry a back button exactly when there are chapter pages.
-  bool HasBackButton() const { return !Chapters.empty(); }
   // The height of the strip along the bottom of the canvas that buttons and
-  // the title stay out of, and the back button's place in it (empty when
-  // the menus have none).
+  // the title stay out of.
   int BackPngHeight() const { return back_.Shape.height(); }
-  QRect BackButtonRect() const {
-    return HasBackButton() ? BackButtonPlace(back_.Shape.size()) : QRect();
-  }
 
   // A new menu: the title's text back to "My Title" (its place and font
   // kept) and, with a gallery, its first entry on the main page.
@@ -168,11 +167,13 @@ class MenuModel {
   void SetButtonFrame(int index, const QImage& frame);
   // The buttons on the points (X left, Y top), sizes kept; see PlaceOnPoints.
   void PlaceButtons(const std::vector<QPoint>& points);
-  // On the points of the gallery entry shown, else on the default grid.
+  // On the points of the gallery entry shown; without one, all in the
+  // default row.
   void PlaceButtonsOnBackground();
-  // The last button, just added: at its point of the gallery entry shown,
-  // else in its cell of the default grid. The others stay where the user
-  // put them.
+  // The last button, just added: at its point of the gallery entry shown
+  // (in the default row when the entry has too few), else, without a
+  // gallery entry, in its cell of the default grid. The others stay where
+  // the user put them.
   void PlaceNewButton();
   // The places the buttons had before they were made again: button i takes
   // place i, a button without one its cell of the default grid.
@@ -188,10 +189,9 @@ class MenuModel {
   // it), or while it is resized the edge on the pointer's side of its
   // middle follows, within the size limits.
   void DragBy(QPoint delta, QPoint inside);
-  // The release over the item. The title is kept inside the canvas. A
-  // dragged button or chapter is kept inside it too, or goes back where it
-  // was when it would cover the back button of a page that has one; its
-  // caption is placed under it. Returns the item that was settled.
+  // The release over the item. The title, and a dragged button or chapter,
+  // are kept inside the canvas; a button's or chapter's caption is placed
+  // under it. Returns the item that was settled.
   std::optional<CanvasItem> Drop(CanvasItem released);
   const std::optional<CanvasDrag>& Drag() const { return drag_; }
   bool Dragging(CanvasItem item) const { return drag_ && drag_->Item == item; }
@@ -215,6 +215,10 @@ class MenuModel {
   // The page emptied and built again with these starts; it is the page shown.
   void ReplaceChapters(int page, const std::vector<double>& times);
   void SetChapterFrame(int page, int chapter, const QImage& frame);
+  // The picture of a chapter's button at the size (the button's own on the
+  // canvas, its scaled one on the menu picture): the chapter's frame
+  // centred on black with its shape kept.
+  QImage RenderChapterThumb(int page, int chapter, QSize size) const;
   void SetChapterTime(int page, int chapter, double start);
   // Deletes a chapter of the page shown, the others keeping their places;
   // the first chapter, and the last one left, are refused.
@@ -224,9 +228,8 @@ class MenuModel {
   QImage ChapterPageBackground() const;
 
  private:
-  // The points of the gallery entry on the main page; none for the user's
-  // own picture.
-  const std::vector<QPoint>& ShownPoints() const;
+  // The gallery entry on the main page; null for the user's own picture.
+  const BackgroundProperty* ShownEntry() const;
   std::vector<QSize> ButtonSizes() const;
   void SetPlace(CanvasItem item, const QRect& place);
   void PlaceCaption(MenuButton& button);

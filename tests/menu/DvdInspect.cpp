@@ -50,9 +50,13 @@ std::size_t DsiData(const std::vector<std::uint8_t>& vob, std::size_t pci) {
 
 }  // namespace
 
-bool ToolResult::Clean() const {
-  for (const std::string& line : lines)
-    if (line.rfind("WARN:", 0) == 0 || line.rfind("ERR:", 0) == 0) return false;
+bool ToolResult::Clean(const std::string& allowed) const {
+  for (const std::string& line : lines) {
+    if (line.rfind("ERR:", 0) == 0) return false;
+    if (line.rfind("WARN:", 0) == 0 &&
+        (allowed.empty() || line.find_first_not_of(' ', 5) != line.find(allowed)))
+      return false;
+  }
   return true;
 }
 

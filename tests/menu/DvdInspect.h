@@ -15,8 +15,9 @@ namespace menutest {
 struct ToolResult {
   int status = -1;
   std::vector<std::string> lines;
-  // True when no line starts with "WARN:" or "ERR:".
-  bool Clean() const;
+  // True when no line starts with "ERR:", nor with "WARN:" unless the
+  // warning's text starts with allowed.
+  bool Clean(const std::string& allowed = {}) const;
   std::string Text() const;
 };
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,

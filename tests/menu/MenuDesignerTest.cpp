@@ -607,7 +607,7 @@ TEST_F(MenuDesigner, NextWritesTheMenuFilesAndOpensTheNextWindow) {
     form->suiImageButton_Next->click();
   });
   EXPECT_EQ(KR_Video_DVD_Disc_Builder_Form->MenuLanguage, 0);
-  EXPECT_TRUE(form->Model().HasBackButton());
+  EXPECT_TRUE(form->Model().HasBackButton);
   EXPECT_FALSE(QFile::exists(Res("Menu_P.xml")));
 
   // VOB files: the convert window follows in its VOB-input mode, with the
@@ -629,7 +629,7 @@ TEST_F(MenuDesigner, NextWritesTheMenuFilesAndOpensTheNextWindow) {
   EXPECT_TRUE(convert->VobInput);
   EXPECT_TRUE(convert->AddMenu);
   EXPECT_TRUE(convert->Label16->isHidden());
-  EXPECT_FALSE(form->Model().HasBackButton());
+  EXPECT_FALSE(form->Model().HasBackButton);
   EXPECT_EQ(ButtonLines(Res("Menu_N.xml")), 2);
   EXPECT_FALSE(QFile::exists(Res("Chapter_0_P.xml")));
 }

@@ -46,7 +46,7 @@ double Psnr(const QImage& a, const QImage& b) {
 void ExpectAreas(const menutest::MenuButtons& menu, const std::vector<QRect>& canvas) {
   ASSERT_EQ(menu.areas.size(), canvas.size());
   for (size_t k = 0; k < canvas.size(); ++k) {
-    const QRect area = SubpictureButton(canvas[k], kPalLines);
+    const QRect area = ScaleRect(canvas[k], kPalLines);
     const std::array<int, 4> want = {area.x(), area.y(), area.x() + area.width(),
                                      area.y() + area.height()};
     for (size_t c = 0; c < 4; ++c)

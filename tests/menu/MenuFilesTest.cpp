@@ -70,7 +70,7 @@ struct Layout {
 
 // Writes every file of the fixed layout as Next does.
 void WriteLayout(const QString& res) {
-  const Layout layout;
+  Layout layout;
   ASSERT_FALSE(layout.model.Main.Background.isNull()) << "the gallery's first picture";
   QString failed;
   ASSERT_TRUE(WriteMenuFiles(res, layout.model, &failed)) << failed.toStdString();
@@ -106,19 +106,19 @@ TEST(MenuFiles, DescriptionsMatchTheGoldenFiles) {
   }
 }
 
-TEST(MenuFiles, ButtonAreasAreScaledInsideThePictureOnEvenLines) {
+TEST(MenuFiles, ButtonAreasAreTheCanvasRectanglesScaled) {
   struct Case {
     QRect canvas;
     int lines;
     QRect area;  // x0, y0, x1 - x0, y1 - y0
   } cases[] = {
-      {{10, 10, 101, 76}, 576, {15, 16, 155, 124}},  // 15, 16, 170, 140
-      {{10, 10, 101, 76}, 480, {15, 14, 155, 102}},  // 15, 13 -> 14, 170, 117 -> 116
-      {{5, 327, 40, 20}, 576, {7, 536, 62, 30}},  // the back button: 7, 535 -> 536, 69, 567 -> 566
-      {{5, 327, 40, 20}, 480, {7, 446, 62, 26}},  // 7, 445 -> 446, 69, 473 -> 472
-      {{400, 300, 101, 76}, 576, {615, 490, 105, 86}},  // held inside 720 x 576
+      {{10, 10, 101, 76}, 576, {15, 16, 155, 124}},      // 15, 16, 170, 140
+      {{10, 10, 101, 76}, 480, {15, 13, 155, 104}},      // 15, 13, 170, 117: odd lines stay
+      {{5, 327, 40, 20}, 576, {7, 535, 62, 32}},         // the back button: 7, 535, 69, 567
+      {{5, 327, 40, 20}, 480, {7, 445, 62, 28}},         // 7, 445, 69, 473
+      {{367, 276, 101, 76}, 576, {564, 451, 156, 125}},  // at the canvas's corner: 720, 576
   };
-  for (const Case& c : cases) EXPECT_EQ(SubpictureButton(c.canvas, c.lines), c.area);
+  for (const Case& c : cases) EXPECT_EQ(ScaleRect(c.canvas, c.lines), c.area);
   EXPECT_EQ(ScaleRect({112, 24, 0, 0}, 576).topLeft(), QPoint(172, 39)) << "the title's place";
 }
 
@@ -143,14 +143,15 @@ TEST(MenuFiles, TheBackButtonStaysFirstWhenItsPicturesAreMissing) {
   model.SetPageCount(1);
   model.BuildChapterPage(0, {0, 5});
   ASSERT_TRUE(WriteMenuFiles(Q(dir.Path()), model));
+  EXPECT_TRUE(model.HasBackButton);
+  EXPECT_EQ(model.BackButtonRect, QRect(5, 337, 20, 10));
   const std::string description = testsupport::ReadFile(dir / "Chapter_0_P.xml");
-  EXPECT_NE(description.find("<button x0=\"7\" y0=\"552\" x1=\"38\" y1=\"566\"/>\r\n"
+  EXPECT_NE(description.find("<button x0=\"7\" y0=\"551\" x1=\"38\" y1=\"567\"/>\r\n"
                              "    <button x0=\"76\""),
             std::string::npos)
       << description;
   const QImage highlight(Q(dir / "Chapter_0_highlight_P.png"));
-  EXPECT_EQ(
-      Colours(highlight, SubpictureButton(model.BackButtonRect(), 576)).count(kHighlightColour), 1u)
+  EXPECT_EQ(Colours(highlight, ScaleRect(model.BackButtonRect, 576)).count(kHighlightColour), 1u)
       << "the back button is marked in the subpicture";
 }
 
@@ -181,7 +182,7 @@ TEST(MenuFiles, SubpicturesHoldThreeColoursAndAFrameInEveryButtonArea) {
         // of its frame along its edges, and nothing else.
         std::vector<QRect> grown;
         for (const QRect& button : all) {
-          const QRect area = SubpictureButton(button, lines);
+          const QRect area = ScaleRect(button, lines);
           if (&button != &all.front()) {
             EXPECT_EQ(Colours(image, area), (std::set<QRgb>{kSubpictureTransparent, pass.Colour}));
             EXPECT_EQ(Colours(image, QRect(area.x(), area.y(), 1, area.height())),
@@ -234,6 +235,7 @@ TEST(MenuFiles, ThePicturesShowTheModel) {
   WriteLayout(res);
   Layout layout;
   MenuModel& model = layout.model;
+  model.HasBackButton = true;  // as the written menu has chapter pages
   const QImage main = LoadBitmapFile(res + "backbitmap_P.bmp");
   ASSERT_EQ(main.size(), QSize(720, 576));
   EXPECT_EQ(LoadBitmapFile(res + "backbitmap_N.bmp"), StretchPlain(main, 720, 480));
@@ -294,9 +296,36 @@ TEST(MenuFiles, ThePicturesShowTheModel) {
   }
 }
 
+TEST(MenuFiles, ChapterStartsAreWrittenInThePicturesDefaultFont) {
+  std::vector<DVDChapter> chapters;
+  MenuModel model(chapters, MenuGallery{}, LoadBackButtonArt(BmpFolder()), Solid(kChapterColour));
+  model.SetPageCount(1);
+  model.BuildChapterPage(0, {3, 754.8});
+  QImage white(720, 576, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  chapters[0].Background = white;
+  const QImage page = ChapterMenuPicture(model, 0);
+  const char* texts[] = {"00:00:00", "00:12:34"};
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    const QRect button = chapters[0].Places[static_cast<size_t>(c)];
+    const QPoint at(ScaleX(button.x()),
+                    ScaleY(button.y(), kPalLines) + ScaleY(button.height(), kPalLines) + 5);
+    QImage expected = white;
+    QPainter painter(&expected);
+    painter.setFont(QFont());
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(at, QSize(300, 100)), Qt::AlignLeft | Qt::AlignTop, texts[c]);
+    painter.end();
+    const QRect area(at, QSize(110, 40));
+    EXPECT_EQ(page.copy(area), expected.copy(area));
+    EXPECT_FALSE(Differences(expected.copy(area), white.copy(area)).isEmpty()) << "ink";
+  }
+}
+
 TEST(MenuFiles, AMenuIsWrittenWholeOrNotAtAll) {
   TempDir dir;
-  const Layout layout;
+  Layout layout;
   ASSERT_TRUE(testsupport::WriteFile(dir / "RES", "in the way"));
   QString failed;
   EXPECT_FALSE(WriteMenuFiles(Q(dir / "RES/"), layout.model, &failed));
@@ -316,6 +345,86 @@ TEST(MenuFiles, AMenuIsWrittenWholeOrNotAtAll) {
   ASSERT_TRUE(QDir(res + "Chapter_1_select_P.png").removeRecursively());
   ASSERT_TRUE(WriteMenuFiles(res, layout.model, &failed)) << failed.toStdString();
   EXPECT_EQ(QDir(res).entryList(QDir::Files).size(), 8u + 2 * 7u) << "every file of the menu";
+}
+
+// --- the four steps ------------------------------------------------------------------
+
+using Step = bool (MenuFileWriter::*)();
+constexpr Step kSteps[] = {
+    &MenuFileWriter::WriteMenuBackground, &MenuFileWriter::WriteMenuSubpictures,
+    &MenuFileWriter::WriteChapterBackgrounds, &MenuFileWriter::WriteChapterSubpictures};
+
+TEST(MenuFiles, EachStepWritesNothingWithoutItsFolder) {
+  TempDir dir;
+  Layout layout;
+  ASSERT_TRUE(testsupport::WriteFile(dir / "RES", "in the way"));
+  const QString res = Q(dir / "RES/");
+  MenuFileWriter writer(res, layout.model);
+  for (const Step step : kSteps) {
+    EXPECT_FALSE((writer.*step)());
+    EXPECT_EQ(writer.Failed(), res);
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir / "RES"), "in the way");
+}
+
+TEST(MenuFiles, TheMainPicturesStepDecidesTheBackButtonAndTheChapterPicturesStepMayClearIt) {
+  const BackButtonArt shipped = LoadBackButtonArt(BmpFolder());
+  ASSERT_FALSE(shipped.OnBackground.isNull());
+  struct Case {
+    const char* what;
+    int pages;
+    BackButtonArt art;
+    bool hasBackButton;
+    int mainButtonLines;  // in "Menu_P.xml": the two clips, and the back button
+  } cases[] = {
+      {"no chapter pages", 0, shipped, false, 2},
+      {"chapter pages", 2, shipped, true, 3},
+      {"no picture for the backgrounds", 2, {QImage(), shipped.Shape}, false, 2},
+      // The backgrounds show it, the subpictures cannot mark it.
+      {"no shape for the subpictures", 2, {shipped.OnBackground, QImage()}, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const QString res = Q(dir.Path());
+    std::vector<DVDChapter> chapters;
+    MenuModel model(chapters, MenuGallery{}, c.art, Solid(kChapterColour));
+    for (const QRect& place : kMainButtons) {
+      model.AddButton("Clip", Solid(Qt::red));
+      model.Main.Buttons.back().Place = place;
+    }
+    model.SetPageCount(c.pages);
+    for (int n = 0; n < c.pages; ++n) model.BuildChapterPage(n, {0, 5});
+    model.HasBackButton = !c.hasBackButton;
+    MenuFileWriter writer(res, model);
+    ASSERT_TRUE(writer.WriteMenuBackground());
+    EXPECT_EQ(model.HasBackButton, c.hasBackButton);
+    ASSERT_TRUE(writer.WriteMenuSubpictures()) << writer.Failed().toStdString();
+    const std::string description = testsupport::ReadFile(dir / "Menu_P.xml");
+    EXPECT_EQ(QString::fromStdString(description).count("<button "), c.mainButtonLines);
+    EXPECT_EQ(model.BackButtonRect.isNull(), c.mainButtonLines == 2);
+    if (c.pages == 0) continue;
+    ASSERT_TRUE(writer.WriteChapterBackgrounds());
+    EXPECT_EQ(model.HasBackButton, c.hasBackButton);
+    ASSERT_TRUE(writer.WriteChapterSubpictures());
+    EXPECT_EQ(
+        QString::fromStdString(testsupport::ReadFile(dir / "Chapter_1_N.xml")).count("<button "),
+        c.mainButtonLines);
+  }
+  // A back button decided before its picture went is cleared by the chapter
+  // pictures' step: the chapter subpictures then have none.
+  TempDir dir;
+  std::vector<DVDChapter> chapters;
+  MenuModel model(chapters, MenuGallery{}, {QImage(), shipped.Shape}, Solid(kChapterColour));
+  model.SetPageCount(1);
+  model.BuildChapterPage(0, {0, 5});
+  model.HasBackButton = true;
+  MenuFileWriter writer(Q(dir.Path()), model);
+  ASSERT_TRUE(writer.WriteChapterBackgrounds());
+  EXPECT_FALSE(model.HasBackButton);
+  ASSERT_TRUE(writer.WriteChapterSubpictures());
+  EXPECT_EQ(
+      QString::fromStdString(testsupport::ReadFile(dir / "Chapter_0_P.xml")).count("<button "), 2);
 }
 
 // --- real spumux and dvdauthor ---------------------------------------------------
@@ -366,7 +475,9 @@ TEST(MenuFiles, SpumuxAcceptsEveryDescriptionAndDvdauthorBuildsTheMenus) {
       const menutest::ToolResult run = menutest::RunTool("spumux", {"-m", "dvd", res + description},
                                                          dir / in, dir / out, environment);
       EXPECT_EQ(run.status, 0) << run.Text();
-      EXPECT_TRUE(run.Clean()) << run.Text();
+      // Buttons start and end on the lines their scaled edges fall on, odd
+      // ones too, of which spumux only warns.
+      EXPECT_TRUE(run.Clean("Button y coordinates are odd")) << run.Text();
     };
     spumux(std::string("Menu_") + standard + ".xml", "Title.vob", "TitleSub.vob");
     for (int n = 0; n < 2; ++n) {

@@ -232,23 +232,44 @@ TEST_F(Model, WhileDraggedTheTitleHasNoLimitsAndACaptionFollowsOnlyAMove) {
   model.Drop({CanvasItemKind::Button, 0});
   EXPECT_EQ(first.CaptionPlace.top(), first.Place.bottom() + 1 + 3) << "placed on the release";
 
-  // A release without a press settles nothing. Buttons may overlap (the
-  // menu still works); the back button's corner is taken only on menus
-  // that have a back button, and there a drop onto it is refused.
+  // A release without a press settles nothing. Buttons may overlap one
+  // another, and the back button's corner too: the back button is drawn
+  // after the buttons on every picture and subpicture, so it stays whole.
   EXPECT_FALSE(model.Drop({CanvasItemKind::Button, 0}));
   const QRect place = first.Place;
   const QPoint ontoSecond = model.Main.Buttons[1].Place.center() - place.center() + QPoint(20, 0);
   Drag({CanvasItemKind::Button, 0}, {50, 38}, ontoSecond);
   EXPECT_EQ(first.Place, place.translated(ontoSecond));
-  const QPoint corner = BackButtonPlace(model.Back().Shape.size()).center();
-  model.Main.Buttons[0].Place = place;
-  EXPECT_TRUE(model.BackButtonRect().isNull()) << "no chapter pages, no back button";
-  Drag({CanvasItemKind::Button, 0}, {50, 38}, corner - place.center());
-  EXPECT_NE(first.Place, place) << "the corner is free";
   model.Main.Buttons[0].Place = place;
   model.SetPageCount(1);
-  Drag({CanvasItemKind::Button, 0}, {50, 38}, corner - place.center());
-  EXPECT_EQ(first.Place, place) << "refused over the back button";
+  const QRect back = BackButtonPlace(model.Back().Shape.size());
+  const QPoint ontoBack = back.center() - place.center();
+  Drag({CanvasItemKind::Button, 0}, {50, 38}, ontoBack);
+  EXPECT_EQ(first.Place, ClampToCanvas(place.translated(ontoBack), model.BackPngHeight()));
+  EXPECT_TRUE(first.Place.intersects(back)) << "kept over the back button's corner";
+}
+
+TEST_F(Model, ButtonsBeyondTheBackgroundsPointsGoToTheDefaultRow) {
+  AddButtons(6);
+  model.ChooseBackground(1);
+  const std::vector<QPoint>& points = model.Gallery().Entries[1].Points;
+  ASSERT_EQ(points.size(), 6u);
+  std::vector<QRect> places = PlacesAt(points, 6);
+  EXPECT_EQ(Places(), places);
+  // Buttons added later, with no point of their own, go along the row.
+  for (const int left : {20, 60}) {
+    model.AddButton("Later", Solid(Qt::red));
+    model.PlaceNewButton();
+    places.emplace_back(left, 216, 101, 76);
+    EXPECT_EQ(Places(), places);
+  }
+  // So do they when another background is chosen, with their sizes.
+  model.Main.Buttons[7].Place.setSize({150, 100});
+  model.ChooseBackground(4);
+  places = PlacesAt(model.Gallery().Entries[4].Points, 6);
+  places.insert(places.end(), {{20, 216, 101, 76}, {60, 216, 150, 100}});
+  EXPECT_EQ(Places(), places);
+  ExpectCaptionsUnderButtons();
 }
 
 TEST_F(Model, TheTitleTakesItsTextAndFont) {
@@ -287,7 +308,6 @@ TEST_F(Model, ChapterPagesOnTheGridWithTheirOwnBackgrounds) {
   }
   EXPECT_EQ(page.Places[11].topLeft(), QPoint(320, 225)) << "three rows of four";
   EXPECT_EQ(page.Background, model.Gallery().Picture(1)) << "the second gallery entry";
-  EXPECT_TRUE(model.HasBackButton());
 
   model.StartDrag({CanvasItemKind::Chapter, 0}, {40, 30});
   EXPECT_FALSE(model.Drag()) << "a chapter of no page shown";
@@ -327,7 +347,6 @@ TEST_F(Model, ChapterPagesOnTheGridWithTheirOwnBackgrounds) {
 
   model.RemoveChapterPages();
   EXPECT_TRUE(chapters.empty());
-  EXPECT_FALSE(model.HasBackButton());
   EXPECT_EQ(model.CurrentPage, -1);
 }
 

@@ -1,5 +1,5 @@
-// The buttons' places of a menu model, and the places buttons of the
-// standard size take on a background's points.
+// The buttons' places of a menu model, the places buttons of the standard
+// size take on a background's points, and whether places meet.
 #pragma once
 
 #include <QPoint>
@@ -22,6 +22,14 @@ inline std::vector<QRect> PlacesAt(const std::vector<QPoint>& points, size_t cou
   std::vector<QRect> places;
   for (size_t i = 0; i < count; ++i) places.emplace_back(points[i], kMenuButtonSize);
   return places;
+}
+
+// True when the rectangle meets one of the others (sharing an edge counts).
+inline bool OverlapsAny(const QRect& place, const std::vector<QRect>& others) {
+  const QRect grown = place.adjusted(-1, -1, 1, 1);
+  for (const QRect& other : others)
+    if (!other.isEmpty() && grown.intersects(other)) return true;
+  return false;
 }
 
 }  // namespace menutest

@@ -8,9 +8,12 @@
 #include "menu/BackgroundIni.h"
 #include "menu/ChapterRules.h"
 #include "menu/MenuCanvasRules.h"
+#include "tests/menu/MenuPlaces.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using menutest::OverlapsAny;
 
 // True when two of the rectangles meet.
 bool AnyOverlap(const std::vector<QRect>& places) {
@@ -283,18 +286,23 @@ TEST(MenuCanvas, TheDefaultGridNeverOverlapsForOneToThirtySixButtons) {
   }
 }
 
-TEST(MenuCanvas, ButtonsGoToTheBackgroundsPointsAndOnlyTheRestToTheGrid) {
+TEST(MenuCanvas, ButtonsGoToTheBackgroundsPointsAndTheRestToTheDefaultRow) {
   const std::vector<QPoint> three = {{20, 60}, {150, 60}, {280, 60}};
   const std::vector<QSize> sizes3(3, kMenuButtonSize);
   std::vector<QSize> sizes6(6, kMenuButtonSize);
   sizes6[1] = QSize(150, 100);
-  const std::vector<QRect> grid = DefaultButtonGrid(6, 20);
+  sizes6[4] = QSize(120, 90);
   struct Case {
     const char* what;
     std::vector<QSize> sizes;
     std::vector<QPoint> points;
     std::vector<QRect> places;
   };
+  const std::vector<QSize> sizes15(15, kMenuButtonSize);
+  std::vector<QRect> row15;
+  for (const int left : {20, 60, 100, 140, 180, 220, 260, 300, 340, 360, 360, 360})
+    row15.emplace_back(left, 216, 101, 76);
+  row15.insert(row15.begin(), {{20, 60, 101, 76}, {150, 60, 101, 76}, {280, 60, 101, 76}});
   const Case cases[] = {
       {"one on each point",
        sizes3,
@@ -303,11 +311,23 @@ TEST(MenuCanvas, ButtonsGoToTheBackgroundsPointsAndOnlyTheRestToTheGrid) {
       // Sizes are kept; a place too far right or down is clamped.
       {"clamped", {{120, 90}}, {{420, 330}}, {{338, 242, 120, 90}}},
       // More clips than points: the first three on their points with their
-      // sizes, only the others on their cells of the grid.
+      // sizes, the others along the row at top 216, 40 apart from left 20.
       {"more clips than points",
        sizes6,
        three,
-       {{20, 60, 101, 76}, {150, 60, 150, 100}, {280, 60, 101, 76}, grid[3], grid[4], grid[5]}},
+       {{20, 60, 101, 76},
+        {150, 60, 150, 100},
+        {280, 60, 101, 76},
+        {20, 216, 101, 76},
+        {60, 216, 120, 90},
+        {100, 216, 101, 76}}},
+      {"the row stops at left 360", sizes15, three, row15},
+      // A button too large for the room left at the row's end stays on the
+      // canvas, as the subpicture tool refuses one beyond the picture.
+      {"larger than the room left",
+       {{101, 76}, {280, 210}},
+       {},
+       {{20, 216, 101, 76}, {60, 142, 280, 210}}},
       // Points that make buttons meet are the background's design: kept.
       {"buttons that meet",
        sizes3,
@@ -316,8 +336,12 @@ TEST(MenuCanvas, ButtonsGoToTheBackgroundsPointsAndOnlyTheRestToTheGrid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(PlaceOnPoints(c.sizes, c.points, 20), c.places);
+    const std::vector<QRect> places = PlaceOnPoints(c.sizes, c.points, 20);
+    EXPECT_EQ(places, c.places);
+    for (const QRect& place : places)
+      EXPECT_TRUE(QRect(0, 0, kCanvasWidth, kCanvasHeight).contains(place)) << "on the canvas";
   }
+  EXPECT_EQ(DefaultRowPlace(9, {200, 76}), QRect(268, 216, 200, 76)) << "its right edge at 468";
 }
 
 // --- chapters ------------------------------------------------------------------
