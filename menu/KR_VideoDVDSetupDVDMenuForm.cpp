@@ -417,7 +417,7 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::TakeLoadResult(TMessage& message, bool w
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::AddLoadedVOB() {
   LoadThread.reset();
-  EnableControls();
+  EnableControlTree(true, this);
   const int last = MyMovieImage.Count() - 1;
   TKR_MovieImage* clip = MyMovieImage[last];
   if (clip == nullptr) {
@@ -746,7 +746,7 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::EnterBusyState() {
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::LeaveBusyState() {
   Panel_Progress->hide();
-  EnableControls();
+  EnableControlTree(true, this);
   building_ = false;
 }
 

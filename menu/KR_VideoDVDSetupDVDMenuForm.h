@@ -164,7 +164,9 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   void CreateProgressPanel();
   void ConnectHandlers();
   void SetDefaultButton(TsuiImageButton* button) { defaultButton_ = button; }
-  // Enables every control; the page buttons only while there are chapter pages.
+  // Enables every control, the page buttons only while there are chapter
+  // pages: on a show, and after a probe abandoned while the window was
+  // disabled for it.
   void EnableControls();
   // Gives a clip the designer's events and puts it on the canvas.
   void WireClipButton(TKR_MovieImage* clip);

@@ -388,6 +388,11 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
     EXPECT_EQ(ButtonPlaces(), PlacesAt(model.Gallery().Entries[0].Points, 3));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(MyMovieImage[i]->geometry(), ButtonPlaces()[i]);
     EXPECT_TRUE(form->suiImageButton_Next->isEnabled()) << "enabled again after the probe";
+    // Every control is, the page buttons too; without a chapter page they
+    // show nothing else.
+    EXPECT_TRUE(form->suiImageButton_NextChapter->isEnabled());
+    form->suiImageButton_NextChapterClick();
+    EXPECT_EQ(model.CurrentPage, -1);
 
     for (const char* refused : {"bad.vob", "vcd.vob"}) {
       SCOPED_TRACE(refused);
