@@ -119,7 +119,7 @@ void BurnStep::ImageBuilt() {
 void BurnStep::BurnDiscImage() {
   if (request_.imageBuilt) request_.imageBuilt();
   Progress(0, 100);
-  session_.BurnDiscImage({cueFile_, binFile_, speedItem_});
+  session_.BurnDiscImage({cueFile_, binFile_, speedItem_, request_.volume});
 }
 
 // --- the end of a burn --------------------------------------------------------

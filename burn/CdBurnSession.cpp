@@ -124,6 +124,7 @@ void CdBurnSession::LoadMedium(bool eject) { CueBurnerDoburn->LoadMedium(eject);
 void CdBurnSession::BurnDiscImage(const CdBurnRequest& request) {
   CueFileName = request.cueFile;
   BinFileName = request.binFile;
+  CueBurnerDoburn->CDTitle = request.volumeName.toStdString();
   observer_.Log("Starting to burn...");
   if (!UnitReady() && !AskForDisc()) {
     Terminate();

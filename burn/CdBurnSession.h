@@ -35,6 +35,7 @@ struct CdBurnRequest {
   QString cueFile;
   QString binFile;
   int speedIndex = -1;  // the speed box's selected item
+  QString volumeName;   // the burner keeps it as the disc's title
 };
 
 class CdBurnSession : public QObject {
@@ -69,6 +70,8 @@ class CdBurnSession : public QObject {
   // Stops a running burn and runs the GUI thread's events until its
   // completion has been handled (the run then ends as terminated).
   void AbortAndWait();
+  // The CD burner component, for a look at its published properties.
+  const TCueBurner& Burner() const { return *CueBurnerDoburn; }
 
  private:
   // Asks for a blank CD with the tray open; false when the user declines.

@@ -238,7 +238,8 @@ void TKR_Video_DVD_Disc_Burning_Process_Form::MakeDiscImage() {
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::BurnDiscImage() {
   burnView_.Progress(0, 100);
-  Burner->BurnDiscImage({CueFileName, BinFileName, suiComboBox_WriteSpeed->currentIndex()});
+  Burner->BurnDiscImage({CueFileName, BinFileName, suiComboBox_WriteSpeed->currentIndex(),
+                         suiEdit_VolumeName->text()});
 }
 
 void TKR_Video_DVD_Disc_Burning_Process_Form::TimerTimer() {

@@ -11,6 +11,7 @@
 
 #include "burn/CdBurnSession.h"
 #include "burn/scsi/mbASPI.h"
+#include "burn/scsi/mbCueBurner.h"
 #include "platform/aspi/OpticalDrives.h"
 #include "platform/vcl/Forms.h"
 #include "tests/burn/BurnSessionSupport.h"
@@ -47,7 +48,7 @@ class CdSessionTest : public ::testing::Test {
   // Sets up and burns the image at the speed item; true once the run ended.
   bool BurnToEnd(int speedIndex = -1) {
     if (!session->InitBurner().ok) return false;
-    session->BurnDiscImage({cue, bin, speedIndex});
+    session->BurnDiscImage({cue, bin, speedIndex, "VCD_DISC"});
     return burntest::PumpUntil([&] { return !observer.finished.empty(); });
   }
 
@@ -167,6 +168,7 @@ TEST_F(CdSessionTest, AnImageIsBurnedSectorForSectorAtTheChosenSpeed) {
   EXPECT_FALSE(session->CDBurning());
 
   EXPECT_EQ(burntest::CdWriteMismatch(sim().Written(0), image), "");
+  EXPECT_EQ(session->Burner().CDTitle, "VCD_DISC") << "the volume name is the disc's title";
   const sim::DriveState state = sim().State(0);
   EXPECT_EQ(state.writeSpeed, 2816);
   EXPECT_TRUE(state.trayOpen);
@@ -181,7 +183,7 @@ TEST_F(CdSessionTest, TheTimerFollowsTheBytesWrittenUntilTheImageIsWritten) {
   drive.bufferBytes = 65536;
   sim().Reset({drive});
   ASSERT_TRUE(session->InitBurner().ok);
-  session->BurnDiscImage({cue, bin, -1});
+  session->BurnDiscImage({cue, bin, -1, "VCD_DISC"});
   ASSERT_TRUE(session->CDBurning());
   const int maximum = observer.progress.back().second;
   ASSERT_TRUE(burntest::PumpUntil([&] {
@@ -258,7 +260,7 @@ TEST_F(CdSessionTest, ChecksBeforeTheBurnEndTheRunWithTheirMessages) {
     c.arrange(*this);
     ASSERT_TRUE(session->InitBurner().ok);
     observer.answers = c.answers;
-    session->BurnDiscImage({cue, bin, -1});
+    session->BurnDiscImage({cue, bin, -1, "VCD_DISC"});
     EXPECT_EQ(observer.finished, std::vector<bool>{false});
     QStringList texts = observer.Texts();
     for (QString& text : texts)
@@ -285,7 +287,7 @@ TEST_F(CdSessionTest, ADiscThatCannotBeWrittenWhenTheBurnStartsIsEjected) {
     sim().AddFault(0, sim::Fault{.opcode = 0x51, .times = 100, .key = 5, .asc = 0x24});
   };
   ASSERT_TRUE(session->InitBurner().ok);
-  session->BurnDiscImage({cue, bin, -1});
+  session->BurnDiscImage({cue, bin, -1, "VCD_DISC"});
   EXPECT_EQ(observer.finished, std::vector<bool>{false});
   ASSERT_EQ(observer.questions.size(), 2u);
   EXPECT_EQ(observer.questions[1],
@@ -302,7 +304,7 @@ TEST_F(CdSessionTest, AnImageWhoseCueSheetCannotBeBuiltSaysSo) {
                          "FILE \"vcd_disc.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n"
                          "    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n");
   ASSERT_TRUE(session->InitBurner().ok);
-  session->BurnDiscImage({cue, bin, -1});
+  session->BurnDiscImage({cue, bin, -1, "VCD_DISC"});
   EXPECT_EQ(observer.finished, std::vector<bool>{false});
   EXPECT_EQ(observer.Texts().join('|').toStdString(), "BUILD CUE SHEET FAILED");
   EXPECT_TRUE(sim().Written(0).empty());
@@ -327,7 +329,7 @@ TEST_F(CdSessionTest, AbortAndWaitEndsABurnBeforeItReturns) {
   drive.bufferBytes = 65536;
   sim().Reset({drive});
   ASSERT_TRUE(session->InitBurner().ok);
-  session->BurnDiscImage({cue, bin, -1});
+  session->BurnDiscImage({cue, bin, -1, "VCD_DISC"});
   ASSERT_TRUE(burntest::PumpUntil([&] { return sim().State(0).bytesWritten > 0; }));
   ASSERT_TRUE(session->Writing());
   session->AbortAndWait();
