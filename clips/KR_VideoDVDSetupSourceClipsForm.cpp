@@ -506,7 +506,9 @@ bool TKR_Video_DVD_Setup_Source_Clips_Form::CheckDiscSize(bool warn) {
       lengths.push_back(std::max(clip->AudioLength, clip->VideoLength));
   const int type = std::clamp(DiscType, 0, 3);
   const DiscUsage usage = MeasureDiscUsage(lengths, i_SizePerMin[type], i_FileSize[type]);
-  suiProgressBar->setValue(usage.percent);
+  // A bar puts a position outside its range at the nearer end (a size per
+  // minute below 0 gives a share below 0).
+  suiProgressBar->setValue(std::clamp(usage.percent, 0, 100));
   if (usage.fits || !warn) return true;
   MessageDlg("Exceeding the disc media limite size, can not burn to one disc!",
              TMsgDlgType::mtWarning, mbOK);

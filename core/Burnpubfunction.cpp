@@ -45,7 +45,8 @@ int LeadingNumber(const QString& text) {
   return ok ? value : 0;
 }
 
-// A size setting; 0 or below takes the built-in value.
+// A disc size; 0 or below takes the built-in value (the disc-usage bar
+// divides by it).
 int PositiveSetting(const IniContents& ini, const QString& key, int builtIn) {
   const int value = ini.ReadInteger(kConfig, key, builtIn);
   return value > 0 ? value : builtIn;
@@ -130,9 +131,9 @@ void ReadDiscSizes() {
   const IniContents ini(ConfigIniPath());
   i_FileSize[0] = i_FileSize[1] = PositiveSetting(ini, "DVDSize", 4300);
   i_FileSize[2] = i_FileSize[3] = PositiveSetting(ini, "VCDSize", 600);
-  i_SizePerMin[0] = i_SizePerMin[1] = PositiveSetting(ini, "DVDSPM", 30);
-  i_SizePerMin[2] = PositiveSetting(ini, "SVCDSPM", 22);
-  i_SizePerMin[3] = PositiveSetting(ini, "VCDSPM", 13);
+  i_SizePerMin[0] = i_SizePerMin[1] = ini.ReadInteger(kConfig, "DVDSPM", 30);
+  i_SizePerMin[2] = ini.ReadInteger(kConfig, "SVCDSPM", 22);
+  i_SizePerMin[3] = ini.ReadInteger(kConfig, "VCDSPM", 13);
 }
 
 QString LocaleLanguageName(QLocale::Language language) {

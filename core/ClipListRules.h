@@ -23,7 +23,7 @@ QString NameExtension(const QString& name);
 QString UniqueClipName(const QString& clipName, const QStringList& earlierOutputNames);
 
 struct DiscUsage {
-  int percent = 0;   // the disc-usage bar, 0..100
+  int percent = 0;   // the disc-usage bar; below 0 for a size per minute below 0
   bool fits = true;  // false: more than one disc
 };
 // Each clip's whole length in seconds (truncated as it is summed), at

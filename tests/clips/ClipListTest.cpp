@@ -115,6 +115,16 @@ TEST_F(ClipList, DiscUsageBarPerDiscType) {
   AddClip("a.avi", 10);
   EXPECT_FALSE(form->CheckDiscSize(true));
   EXPECT_EQ(form->suiProgressBar->value(), 100);
+  // A size per minute below 0 gives a share below 0, which the bar shows
+  // at its start.
+  ReadDiscSizes();
+  form->InitSourceClips(false, 3);
+  AddClip("a.avi", 2769);
+  form->CheckDiscSize(true);
+  ASSERT_EQ(form->suiProgressBar->value(), 99);
+  i_SizePerMin[3] = -13;
+  EXPECT_TRUE(form->CheckDiscSize(true));
+  EXPECT_EQ(form->suiProgressBar->value(), 0);
   ReadDiscSizes();
 }
 

@@ -93,12 +93,15 @@ TEST(ProjectState, OutputSetupAndConvertEngineTables) {
   EXPECT_NE(ReadFile(program.Path() + "Config.ini").find("Add DVD Menu=0\r\n"), std::string::npos);
 }
 
+// A disc size of 0 or below would divide the disc-usage bar by nothing: the
+// built-in size stands in. Sizes per minute are taken as stored; only a
+// missing key or one that is not a number gives the default.
 TEST(ProjectState, DiscSizesFallBackOnNonsense) {
   TempProgramFolder program;
-  WriteConfig(program, "DVDSize=4000\r\nVCDSize=0\r\nDVDSPM=-3\r\nSVCDSPM=25\r\nVCDSPM=x\r\n");
+  WriteConfig(program, "DVDSize=4000\r\nVCDSize=0\r\nDVDSPM=-3\r\nSVCDSPM=0\r\nVCDSPM=x\r\n");
   ReadDiscSizes();
   EXPECT_EQ(std::vector<int>(i_FileSize, i_FileSize + 4), (std::vector<int>{4000, 4000, 600, 600}));
-  EXPECT_EQ(std::vector<int>(i_SizePerMin, i_SizePerMin + 4), (std::vector<int>{30, 30, 25, 13}));
+  EXPECT_EQ(std::vector<int>(i_SizePerMin, i_SizePerMin + 4), (std::vector<int>{-3, -3, 0, 13}));
 }
 
 TEST(ProjectState, LanguagePreselection) {
