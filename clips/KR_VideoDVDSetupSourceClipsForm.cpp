@@ -517,27 +517,14 @@ bool TKR_Video_DVD_Setup_Source_Clips_Form::CheckDiscSize(bool warn) {
 
 // --- Next and Exit ----------------------------------------------------------
 
-bool TKR_Video_DVD_Setup_Source_Clips_Form::ClipsMakeOneDisc() {
-  std::vector<const MovieClipData*> clips;
-  for (int i = 0; i < MyMovieImage.Count(); ++i)
-    if (const TKR_MovieImage* clip = MyMovieImage[i]) clips.push_back(clip);
-  const QString refusal = ImageRatioRefusal(DiscTypeOf(DiscType), clips);
-  if (refusal.isEmpty()) return true;
-  MessageDlg(refusal, TMsgDlgType::mtWarning, mbOK);
-  return false;
-}
-
 void TKR_Video_DVD_Setup_Source_Clips_Form::GoToMenuDesigner() {
-  // Refused here, before a menu is designed over clips that cannot make
-  // one disc.
-  if (!ClipsMakeOneDisc()) return;
   suiImageButton_StopClick();
   StepResult = kStepToMenuDesigner;
   Close();
 }
 
 void TKR_Video_DVD_Setup_Source_Clips_Form::StartDiscBuilder() {
-  if (builderBusy_ || !ClipsMakeOneDisc()) return;
+  if (builderBusy_) return;
   RouteGuard guard(builderBusy_);
   auto* builder = KR_Video_DVD_Disc_Builder_Form;
   if (!builder->InitDiscBuilder(DiscType)) {

@@ -127,9 +127,6 @@ class TKR_Video_DVD_Setup_Source_Clips_Form : public TForm {
   void StartDiscBuilder();
   void StartConvert();
   void suiImageButton_BurnClick();
-  // The clips can make one disc; otherwise the user is told why, and Next
-  // opens nothing.
-  bool ClipsMakeOneDisc();
 
   void SelectClip(TKR_MovieImage* clip);
   void ShowClipInfo(int index);

@@ -195,41 +195,20 @@ TEST_F(ClipList, NextRoutesByModeAndDiscType) {
   EXPECT_EQ(prompter->messages[0].type, TMsgDlgType::mtError);
 }
 
-// DVD clips of different image ratios cannot make one disc: Next says so
-// with the disc builder's message before the menu designer or the builder
-// opens, whether a menu is wanted or not; the window stays as it is.
-// SVCD and VCD take any mix.
-TEST_F(ClipList, NextRefusesDvdClipsOfDifferentImageRatios) {
-  const QString refusal =
-      "The clips of a DVD must all have the same image ratio: set every clip to 16:9, or none "
-      "of them.";
-  for (bool menu : {true, false}) {
-    SCOPED_TRACE(menu);
-    Prepare(1, 2);
-    MyMovieImage[1]->AspectIndex = 2;
-    form->StepResult = 0;
-    prompter->messages.clear();
-    WhileShown([&] {
-      if (!menu) form->suiCheckBox1->click();
-      form->suiImageButton_Burn->click();
-      EXPECT_TRUE(form->isVisible());
-    });
-    EXPECT_EQ(prompter->Texts(), std::vector<QString>{refusal});
-    EXPECT_EQ(form->StepResult, kStepNone);
-  }
-  // Once the ratios agree, Next goes on to the menu designer.
-  MyMovieImage[0]->AspectIndex = 2;
-  form->suiCheckBox1->setChecked(true);
-  form->suiCheckBox1Click();
-  prompter->messages.clear();
+// Next is held by nothing the clips are: DVD clips of different image ratios
+// go on to the menu designer or to the disc builder, whose Start tells the
+// user that they cannot make one disc.
+TEST_F(ClipList, NextGoesOnWithDvdClipsOfDifferentImageRatios) {
+  Prepare(1, 2);
+  MyMovieImage[1]->AspectIndex = 2;
+  form->StepResult = 0;
   WhileShown([&] { form->suiImageButton_Burn->click(); });
-  EXPECT_TRUE(prompter->messages.empty());
   EXPECT_EQ(form->StepResult, kStepToMenuDesigner);
 
-  Prepare(2, 2);
+  Prepare(1, 2);
   MyMovieImage[1]->AspectIndex = 2;
-  prompter->messages.clear();
   script.Expect("KR_Video_DVD_Setup_Source_Clips_Form", [&](TForm* f) {
+    form->suiCheckBox1->click();  // no menu: Next opens the disc builder
     form->suiImageButton_Burn->click();
     if (f->isVisible()) f->Close();
   });
