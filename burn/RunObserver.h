@@ -53,4 +53,7 @@ struct RunObserver {
   // The run has ended: the window unlocks its settings and shows Start. The
   // run then logs how it ended.
   std::function<void(bool finished)> finished;
+  // The run waits for the user with nothing left to do: the window shows
+  // Start again and changes nothing else. Start then begins a new run.
+  std::function<void()> startShown;
 };

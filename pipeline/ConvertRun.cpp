@@ -21,7 +21,7 @@ ConvertRun::ConvertRun(RunObserver observer)
 
 ConvertRun::~ConvertRun() {
   guard_.End();
-  if (state_.Encoding) Encoder->Stop();
+  if (state_.Encoding || skippedEncoding_) Encoder->Stop();
   handleMovieThread.JoinAll();
   SweepLeftovers();
 }
@@ -29,7 +29,8 @@ ConvertRun::~ConvertRun() {
 // --- Start ----------------------------------------------------------------
 
 void ConvertRun::Start(const RunSettings& settings) {
-  if (On() || !NoJobStillEnding(handleMovieThread.JobsRunning())) return;
+  if ((On() && !waiting_) || !NoJobStillEnding(handleMovieThread.JobsRunning())) return;
+  if (waiting_) EndWaiting();
   TakeSettings(settings);
   if (!CheckWorkingFolder(settings_.workFolder, settings_.disc, false)) return;
   SettleWorkFolder();
@@ -45,6 +46,8 @@ void ConvertRun::Start(const RunSettings& settings) {
   // What a stopped run left goes before this run writes under its names.
   SweepLeftovers();
   if (!NoSourceAmong(RunPaths())) return;
+  if (settings_.vobInput && !VobFilesOfTheStandard()) return;
+  if (!ConfirmReplacing(RunPaths())) return;
   destination_.clear();
   CurrentLength = ClipLength(0);
   PrevFps = PrevPosition = 0;
@@ -65,13 +68,7 @@ void ConvertRun::Start(const RunSettings& settings) {
 void ConvertRun::ConvertNextClip() {
   if (!On()) return;
   if (state_.ClipIndex >= state_.ClipCount) {
-    // The time moves only on the timer's ticks; without this the last
-    // clip's seconds would never show beside the full bar.
-    Show({.fileName = QString(),
-          .currentSeconds = ClampToInt(state_.TotalLength),
-          .convertingBar = 0,
-          .muxingBar = 0,
-          .totalBar = 100});
+    Show({.fileName = QString(), .convertingBar = 0, .muxingBar = 0, .totalBar = 100});
     state_.Encoding = false;
     FinishProcess(true);
     return;
@@ -88,6 +85,8 @@ void ConvertRun::ConvertNextClip() {
     PassOverClip();
     return;
   }
+  // The set-up has ended a passed-over encoding.
+  skippedEncoding_ = false;
   StallCount = 0;
   CurrentLength = ClipLength(state_.ClipIndex);
   Encoder->Run();
@@ -180,9 +179,10 @@ void ConvertRun::TimerTimer() {
 }
 
 void ConvertRun::SkipStalledClip() {
-  // The stalled encoding is left alone: the next clip's set-up ends it, and
-  // its late end reaches no step.
+  // The stalled encoding is left alone: the next clip's set-up ends it, or
+  // the end of the run when no clip follows; its late end reaches no step.
   state_.Encoding = false;
+  skippedEncoding_ = true;
   if (const MovieClipData* clip = ClipAt(state_.ClipIndex))
     Log("Skip to convert " + clip->ClipName + " ...");
   PassOverClip();
@@ -221,8 +221,10 @@ bool ConvertRun::EncodeMenuStill() {
 
 void ConvertRun::BuildDVDDirectory() {
   if (!settings_.addMenu) {
-    // Nothing to build: the run ends rather than staying open.
-    FinishProcess(false);
+    // Without a menu there is nothing to build: the window shows Start
+    // again, and the run waits for the user's Start or Close.
+    waiting_ = true;
+    WaitForTheUser();
     return;
   }
   const QString menu = MainMenuDescriptionPath(ResFolder(), settings_.pal);
@@ -303,6 +305,9 @@ QStringList ConvertRun::RunPaths() const {
 bool ConvertRun::JobsEnding() { return handleMovieThread.JobsRunning(); }
 
 void ConvertRun::FinishProcess(bool ok) {
+  // No encoder runs on after its run, not even one that a stall passed over.
+  if (skippedEncoding_) Encoder->Stop();
+  skippedEncoding_ = waiting_ = false;
   // A successful run leaves nothing of its own in RES/; its subfolders stay.
   if (ok) ClearFolder(ResFolder(), false);
   EndRun(ok);
@@ -325,7 +330,18 @@ void ConvertRun::Stop() {
   FinishProcess(false);
 }
 
+void ConvertRun::EndWaiting() {
+  waiting_ = false;
+  EndWaitingRun();
+  // The menu still over VOB files is of no use to another run.
+  LeaveNothingOf(RunPaths());
+}
+
 void ConvertRun::Close() {
+  if (waiting_) {
+    EndWaiting();
+    return;
+  }
   if (state_.Encoding) {
     if (On()) FinishProcess(false);
     Encoder->Stop();

@@ -55,10 +55,16 @@ class ConvertRun : public PipelineRun {
   // clip in work's streams and output, or the menu and the DVD folder over
   // VOB files. Clips finished before stay.
   void FinishProcess(bool ok);
+  // A run over VOB files without a menu waits for the user once its menu
+  // still is made; Start or Close ends it.
+  void EndWaiting();
 
   double CurrentLength = 0;  // seconds of the clip in work
   int PrevFps = 0;           // the encoder's reading at the last tick
   int PrevPosition = 0;
   int StallCount = 0;    // ticks in a row with the same reading
   QString destination_;  // the DVD folder over VOB files, once chosen
+  // A clip passed over as stalled may still be encoding.
+  bool skippedEncoding_ = false;
+  bool waiting_ = false;  // the run waits for the user
 };

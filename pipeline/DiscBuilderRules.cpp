@@ -56,6 +56,45 @@ QString ClipListRefusal(DiscType disc, bool menu, bool chapterMenus,
   return ImageRatioRefusal(disc, clips);
 }
 
+namespace {
+
+// The picture sizes a DVD title of the standard may have.
+bool DvdFrameSize(bool pal, int width, int height) {
+  const int full = pal ? 576 : 480;
+  return ((width == 720 || width == 704 || width == 352) && height == full) ||
+         (width == 352 && height == full / 2);
+}
+
+bool DvdFrameRate(bool pal, double rate) {
+  const auto near = [rate](double standard) { return std::abs(rate - standard) < 0.01; };
+  return pal ? near(25.0) : near(30000.0 / 1001.0) || near(24000.0 / 1001.0);
+}
+
+QString StandardText(bool pal) {
+  return pal ? "PAL (720x576 at 25 frames per second)"
+             : "NTSC (720x480 at 29.97 frames per second)";
+}
+
+}  // namespace
+
+QString VobStandardRefusal(bool pal, const std::vector<const MovieClipData*>& clips) {
+  for (const MovieClipData* clip : clips) {
+    const bool sizeKnown = clip->VideoWidth > 0 && clip->VideoHeight > 0;
+    const bool rateKnown = clip->FrameRate > 0;
+    if ((!sizeKnown || DvdFrameSize(pal, clip->VideoWidth, clip->VideoHeight)) &&
+        (!rateKnown || DvdFrameRate(pal, clip->FrameRate)))
+      continue;
+    QStringList what;
+    if (sizeKnown) what << QString("%1x%2").arg(clip->VideoWidth).arg(clip->VideoHeight);
+    if (rateKnown) what << QString::number(clip->FrameRate, 'g', 4) + " frames per second";
+    return "The VOB file " + clip->ClipName + " (" + clip->FileName + ") is " + what.join(" at ") +
+           ", which is not " + StandardText(pal) +
+           ".\nA DVD holds titles of one standard: please tick the standard of the VOB files, or "
+           "leave out those of another.";
+  }
+  return QString();
+}
+
 QString VolumeRefusal(const QString& volume) {
   const bool pathLike =
       volume == "." || volume == ".." || std::any_of(volume.begin(), volume.end(), [](QChar c) {

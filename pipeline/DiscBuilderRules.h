@@ -29,6 +29,14 @@ bool RoomForRun(std::int64_t neededMB, std::int64_t freeMB, double factor);
 QString ClipListRefusal(DiscType disc, bool menu, bool chapterMenus,
                         const std::vector<const MovieClipData*>& clips);
 
+// Why VOB files cannot be the titles of one DVD of the ticked standard, or
+// an empty text when they can: the first file whose picture size or frame
+// rate is not one of the standard's (PAL: 25 frames per second, 576 or 288
+// lines; NTSC: 29.97, or 23.976 for film, 480 or 240 lines) is named. A
+// size or rate that the probe could not read (0) is not held against a
+// file.
+QString VobStandardRefusal(bool pal, const std::vector<const MovieClipData*>& clips);
+
 // The volume box's text as a run may use it. The name becomes a folder and
 // file names in the working folder, so what would make it another path is
 // refused: "/", control characters, "." and "..". Everything else is the

@@ -179,7 +179,7 @@ RunObserver TKR_Video_DVD_Convert_Process_Form::Reports() {
   const auto ask = [](const MessageRequest& question) {
     return MessageDlg(question.text, question.type, question.buttons);
   };
-  return view_.Observer(
+  RunObserver observer = view_.Observer(
       [this] {
         Timer->SetEnabled(true);
         ShowStart(false);
@@ -190,11 +190,13 @@ RunObserver TKR_Video_DVD_Convert_Process_Form::Reports() {
         Timer->SetEnabled(false);
         ShowStart(true);
       });
+  observer.startShown = [this] { ShowStart(true); };
+  return observer;
 }
 
-void TKR_Video_DVD_Convert_Process_Form::suiImageButton_StartClick() {
-  if (!run_->On()) run_->Start(Snapshot());
-}
+// The run decides whether it can start: not while one is on, unless that
+// one waits for the user.
+void TKR_Video_DVD_Convert_Process_Form::suiImageButton_StartClick() { run_->Start(Snapshot()); }
 
 void TKR_Video_DVD_Convert_Process_Form::TimerTimer() { run_->TimerTimer(); }
 

@@ -169,6 +169,16 @@ void PipelineRun::EndRun(bool ok) {
   Log(ok ? "Process finished." : "Process is terminated.");
 }
 
+void PipelineRun::WaitForTheUser() {
+  guard_.Step();
+  if (observer_.startShown) observer_.startShown();
+}
+
+void PipelineRun::EndWaitingRun() {
+  guard_.End();
+  observer_.finished(false);
+}
+
 const MovieClipData* PipelineRun::ClipAt(int index) const {
   if (index < 0 || index >= static_cast<int>(settings_.clips.size())) return nullptr;
   const auto& clip = settings_.clips[static_cast<std::size_t>(index)];
@@ -326,6 +336,33 @@ bool PipelineRun::NoSourceAmong(const QStringList& runPaths) const {
     return false;
   }
   return true;
+}
+
+bool PipelineRun::ConfirmReplacing(const QStringList& runPaths) const {
+  QStringList names;
+  for (const QString& path : runPaths) {
+    const QFileInfo info(path);
+    if ((info.isFile() || info.isSymLink()) && !names.contains(info.fileName()))
+      names << info.fileName();
+  }
+  if (names.isEmpty()) return true;
+  constexpr int kNamed = 5;
+  QString list = names.mid(0, kNamed).join('\n');
+  if (names.size() > kNamed) list += QString("\nand %1 more.").arg(names.size() - kNamed);
+  return Confirm("The working folder " + work_ +
+                     " holds files of an earlier run that this run replaces or deletes:\n" + list +
+                     "\nDo you want to replace them?",
+                 TMsgDlgType::mtConfirmation);
+}
+
+bool PipelineRun::VobFilesOfTheStandard() const {
+  std::vector<const MovieClipData*> clips;
+  for (const auto& clip : settings_.clips)
+    if (clip) clips.push_back(&*clip);
+  const QString refusal = VobStandardRefusal(settings_.pal, clips);
+  if (refusal.isEmpty()) return true;
+  Inform(refusal, TMsgDlgType::mtWarning);
+  return false;
 }
 
 void PipelineRun::LeaveNothingOf(const QStringList& paths) {

@@ -146,6 +146,11 @@ class PipelineRun {
   // Ends the run, once: nothing more is awaited, the window shows Start
   // again, and the log says how the run ended.
   void EndRun(bool ok);
+  // Nothing is awaited and the window shows Start; the run stays on until
+  // EndWaitingRun.
+  void WaitForTheUser();
+  // Ends a run that waits for the user, without a word in the log.
+  void EndWaitingRun();
 
   // The clip of slot i; null for a slot still loading or out of range.
   const MovieClipData* ClipAt(int index) const;
@@ -197,6 +202,13 @@ class PipelineRun {
   // Start's check that no clip's source is among the paths the run deletes
   // or writes: false after the box that names the clip and the folder.
   bool NoSourceAmong(const QStringList& runPaths) const;
+  // Start's question when files that the run writes over or deletes are in
+  // the working folder already (an earlier run's): true when there are none
+  // or the user lets the run replace them.
+  bool ConfirmReplacing(const QStringList& runPaths) const;
+  // The VOB files of a run over VOB files are of the ticked standard: false
+  // after the box that names the first that is not.
+  bool VobFilesOfTheStandard() const;
   // True while a job that an ended run left to finish may still write.
   virtual bool JobsEnding() = 0;
   // What an ended run made and leaves to nobody goes: at once when no job

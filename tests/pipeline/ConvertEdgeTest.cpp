@@ -118,6 +118,62 @@ TEST_F(ConvertWindow, AMissingMultiplexerIsLoggedAndTheStreamsStay) {
   }
 }
 
+// An encoder that stalls on the last clip is passed over, and the run then
+// ends: the encoding it passed over is stopped with it, so that no encoder
+// runs on after "Process finished.".
+TEST_F(ConvertWindow, AStalledLastClipsEncodingIsStoppedWhenTheRunEnds) {
+  testsupport::TempDir sources;
+  const auto streams = SourceStreams(Disc::DVD, sources);
+  Put(Clip("a.avi"), 1.0);
+  Put(Clip("b.avi"), 1.0);
+  Prepare(1, true);
+  // The second clip's encoding never ends and never moves.
+  scripted.onRun = [&, clip = 0](const EncoderParams& params, HWND window) mutable {
+    if (clip++ == 0) WriteStreams(streams)(params, window);
+  };
+  convert->suiImageButton_StartClick();
+  const RunState& run = convert->Run().State();
+  ASSERT_TRUE(WaitForEvents([&] { return run.ClipIndex == 1 && run.Encoding; }));
+  // The timer's ticks, as the window's timer gives them.
+  for (int tick = 0; tick < 20 && convert->Running(); ++tick) convert->TimerTimer();
+  EXPECT_FALSE(convert->Running());
+  EXPECT_EQ(LogLines(), (QStringList{"Data preparation. >>>", "Convert a.avi >>> VOB_1.vob",
+                                     "Mux a.avi >>>", "Convert b.avi >>> VOB_2.vob",
+                                     "Skip to convert b.avi ...", "Process finished."}));
+  EXPECT_EQ(scripted.Count("Stop"), 1) << "the passed-over encoding ends with the run";
+  EXPECT_EQ(scripted.calls.back(), "Stop");
+}
+
+// Start asks once about every file of an earlier run that the run would
+// write over or delete, naming the first five and counting the others.
+TEST_F(ConvertWindow, TheQuestionNamesTheFirstFilesOfAnEarlierRunAndCountsTheRest) {
+  for (const char* clip : {"/clips/a.avi", "/clips/b.avi", "/clips/c.avi"}) Put(clip, 1.0);
+  Prepare(1, true);
+  QStringList earlier;
+  for (int n = 1; n <= 3; ++n)
+    for (const char* extension : {".vob", ".mpg", ".ac3"}) {
+      const std::string name = "VOB_" + std::to_string(n) + extension;
+      ASSERT_TRUE(testsupport::WriteFile(work + name, "earlier " + name));
+      earlier << QString::fromStdString(work + name);
+    }
+  // A folder under a stream's name is no file to replace.
+  fs::remove(work + "VOB_3.ac3");
+  earlier.removeLast();
+  fs::create_directory(work + "VOB_3.ac3");
+  const std::string before = pipelinetest::Fingerprint(earlier);
+  prompter->messageAnswers.push_back(mrNo);
+  convert->suiImageButton_StartClick();
+  EXPECT_EQ(prompter->Texts(),
+            std::vector<QString>{"The working folder " + QString::fromStdString(work) +
+                                 " holds files of an earlier run that this run replaces or "
+                                 "deletes:\nVOB_1.vob\nVOB_1.mpg\nVOB_1.ac3\nVOB_2.vob\nVOB_2."
+                                 "mpg\nand 3 more.\nDo you want to replace them?"});
+  EXPECT_FALSE(convert->Running());
+  EXPECT_TRUE(scripted.calls.empty());
+  EXPECT_TRUE(LogLines().isEmpty());
+  EXPECT_EQ(pipelinetest::Fingerprint(earlier), before);
+}
+
 TEST_F(ConvertWindow, TheWorkingFolderMustBeAbsoluteAndHaveRoom) {
   const std::string small = workDir / "small/", roomy = workDir / "roomy/";
   convert->Run().FreeMegabytes = [&](const QString& folder) -> std::optional<std::int64_t> {

@@ -20,7 +20,10 @@ void ConvertWindow::Prepare(int discType, bool scriptedEncoder) {
   convert->SetWorkingFolder(QString::fromStdString(work));
   convert->VobInput = false;
   convert->ShowEngineChoice(true);
-  if (scriptedEncoder) convert->Run().Encoder = &scripted;
+  if (scriptedEncoder)
+    convert->Run().Encoder = &scripted;
+  else
+    ASSERT_TRUE(pipelinetest::RegisterReceivers());
 }
 
 bool ConvertWindow::RunToEnd() {

@@ -181,10 +181,9 @@ TEST_F(ConvertRunTest, AClipTheEncoderFailsEndsTheRunWithTheLibrarysReason) {
   }
 }
 
-// The time shown stays where the encoder's last reading put it unless the
-// end of the run moves it on: a finished run shows the whole length beside
-// its full bar, as the builder does.
-TEST_F(ConvertRunTest, AFinishedRunShowsItsWholeLength) {
+// The time shown is the one the timer's last tick read from the encoder:
+// the end of the run does not move it on.
+TEST_F(ConvertRunTest, AFinishedRunKeepsTheTimeOfTheLastTick) {
   encoder.info.Seconds = 1.0;
   encoder.info.FramesPerSecond = 25;
   run.Start(Settings(DiscType::Dvd, {3.0, 2.0}));
@@ -200,7 +199,7 @@ TEST_F(ConvertRunTest, AFinishedRunShowsItsWholeLength) {
   ASSERT_FALSE(run.On());
   EXPECT_TRUE(window.log.endsWith("Process finished."));
   EXPECT_EQ(window.shown.totalBar, 100);
-  EXPECT_EQ(window.shown.currentSeconds, 5);
+  EXPECT_EQ(window.shown.currentSeconds, 1);
 }
 
 TEST_F(ConvertRunTest, ARunOverVobFilesShowsNoReadingOfAnEarlierRunsEncoder) {
@@ -218,6 +217,8 @@ TEST_F(ConvertRunTest, ARunOverVobFilesShowsNoReadingOfAnEarlierRunsEncoder) {
     const std::string path = workDir / ("Holiday part " + std::to_string(i + 1) + ".vob");
     ASSERT_TRUE(MakeDvdTitle(path, true, false, 1.0));
     vobFiles.clips[i]->FileName = QString::fromStdString(path);
+    vobFiles.clips[i]->VideoWidth = 720;
+    vobFiles.clips[i]->VideoHeight = 576;
   }
   vobFiles.vobInput = vobFiles.addMenu = true;
   ASSERT_TRUE(WriteMenuFiles(ResFolder().toStdString(), DesignFor(2)));

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "menu/KR_VideoDVDSetupDVDMenuForm.h"
 #include "pipeline/AuthorXml.h"
 #include "platform/win32/FileSystem.h"
 #include "tests/pipeline/ConvertFixture.h"
@@ -135,6 +136,133 @@ TEST_F(ConvertWindow, TwoClipsFromTheClipListBecomeOneProgramStreamEachForEveryD
   }
 }
 
+// The files of an earlier run that a run would write over or delete: a
+// Video CD's program streams carry a DVD clip's video stream names, and a
+// second run of the same disc type writes the first one's names. Start asks
+// once, naming them; No leaves every file as it was, Yes lets the run go on.
+TEST_F(ConvertWindow, AnEarlierRunsFilesAreReplacedOnlyWhenTheUserSaysSo) {
+  const QStringList clips = {Clip("one.avi", 0.6), Clip("two.avi", 0.6), Clip("three.avi", 0.6)};
+  struct Case {
+    int firstType, secondType;
+    std::vector<std::string> earlier;  // what the first run leaves
+    std::vector<std::string> after;    // what the second run leaves
+  };
+  const Case cases[] = {
+      {2, 1, {"VOB_1.mpg", "VOB_2.mpg", "VOB_3.mpg"}, {"VOB_1.vob", "VOB_2.vob", "VOB_3.vob"}},
+      {1, 1, {"VOB_1.vob", "VOB_2.vob", "VOB_3.vob"}, {"VOB_1.vob", "VOB_2.vob", "VOB_3.vob"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.firstType) + " then " + std::to_string(c.secondType));
+    fs::remove_all(work);
+    MyMovieImage.Clear();
+    for (const QString& clip : clips) Put(clip, 0.6);
+    Prepare(c.firstType, false);
+    ASSERT_TRUE(RunToEnd());
+    SettleWorkers();
+    ASSERT_EQ(NamesIn(work), c.earlier) << LogLines().join("\n").toStdString();
+    QStringList earlier;
+    for (const std::string& name : c.earlier) earlier << QString::fromStdString(work + name);
+    const std::string before = pipelinetest::Fingerprint(earlier);
+
+    const QString question =
+        "The working folder " + QString::fromStdString(work) +
+        " holds files of an earlier run that this run replaces or deletes:\n" +
+        QString::fromStdString(c.earlier[0] + "\n" + c.earlier[1] + "\n" + c.earlier[2]) +
+        "\nDo you want to replace them?";
+    Prepare(c.secondType, false);
+    convert->Memo1->clear();
+    prompter->messages.clear();
+    prompter->messageAnswers.push_back(mrNo);
+    convert->suiImageButton_StartClick();
+    EXPECT_EQ(prompter->Texts(), std::vector<QString>{question});
+    EXPECT_FALSE(convert->Running());
+    EXPECT_TRUE(LogLines().isEmpty());
+    EXPECT_EQ(NamesIn(work), c.earlier) << "nothing was written";
+    EXPECT_EQ(pipelinetest::Fingerprint(earlier), before) << "every file kept byte for byte";
+
+    prompter->messages.clear();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(prompter->Texts(), std::vector<QString>{question}) << "Yes is the default answer";
+    EXPECT_EQ(LogLines().last(), "Process finished.");
+    SettleWorkers();
+    EXPECT_EQ(NamesIn(work), c.after);
+    if (c.earlier == c.after) {
+      EXPECT_NE(pipelinetest::Fingerprint(earlier), before) << "the files were replaced";
+    }
+  }
+}
+
+// A DVD is of one standard. VOB files added in the menu designer that are
+// not of the standard ticked in the convert window are named by Start, which
+// then builds nothing; files of the ticked standard make the DVD.
+TEST_F(ConvertWindow, VobFilesOfAnotherStandardThanTheTickedOneAreRefused) {
+  const auto vob = [&](bool pal) {
+    const std::string path = media / (pal ? "Beach PAL.vob" : "Party NTSC.vob");
+    if (!FileExists(path)) {
+      EXPECT_TRUE(pipelinetest::MakeDvdTitle(path, pal, false, 1.0));
+    }
+    return QString::fromStdString(path);
+  };
+  const QString pal = vob(true), ntsc = vob(false);
+  const QString notNtsc =
+      "The VOB file Beach PAL.vob (" + pal +
+      ") is 720x576 at 25 frames per second, which is not NTSC (720x480 at 29.97 frames per "
+      "second).\nA DVD holds titles of one standard: please tick the standard of the VOB files, "
+      "or leave out those of another.";
+  const QString notPal =
+      "The VOB file Party NTSC.vob (" + ntsc +
+      ") is 720x480 at 29.97 frames per second, which is not PAL (720x576 at 25 frames per "
+      "second).\nA DVD holds titles of one standard: please tick the standard of the VOB files, "
+      "or leave out those of another.";
+  struct Case {
+    const char* what;
+    QStringList files;
+    bool palTicked;
+    QString refusal;  // empty: the DVD is built
+  };
+  const Case cases[] = {
+      {"PAL files with NTSC ticked", {pal, pal}, false, notNtsc},
+      {"an NTSC file among PAL ones", {pal, ntsc, pal}, true, notPal},
+      {"NTSC files with NTSC ticked", {ntsc, ntsc}, false, QString()},
+  };
+  auto* designer = KR_Video_DVD_Setup_DVD_Menu_Form;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work);
+    ForceDirectories(work);
+    SaveConvertSettings(QString::fromStdString(work), 0, 1);
+    prompter->messages.clear();
+    ASSERT_TRUE(designer->InitMenu(false));
+    script.Expect("KR_Video_DVD_Setup_DVD_Menu_Form", [&](TForm* shown) {
+      for (const QString& file : c.files) {
+        prompter->fileAnswers.push_back({file});
+        designer->suiImageButton_AddVOBClick();
+        ASSERT_TRUE(WaitForEvents([&] { return designer->suiImageButton_AddVOB->isEnabled(); }));
+      }
+      ASSERT_EQ(MyMovieImage.Count(), c.files.size());
+      script.Expect("KR_Video_DVD_Convert_Process_Form", [&](TForm* window) {
+        if (convert->Label4->isChecked() != c.palTicked) convert->Label5->click();
+        ASSERT_EQ(convert->Label4->isChecked(), c.palTicked);
+        convert->suiImageButton_StartClick();
+        EXPECT_TRUE(WaitForEvents([&] { return !convert->Running(); }, 300000));
+        window->Close();
+      });
+      designer->suiImageButton_Next->click();
+      shown->Close();
+    });
+    designer->ShowModal();
+    if (c.refusal.isEmpty()) {
+      EXPECT_TRUE(prompter->messages.empty());
+      EXPECT_EQ(LogLines().last(), "Process finished.");
+      EXPECT_TRUE(pipelinetest::ReadDvdLayout(work + "DVD_DISC").readable);
+      continue;
+    }
+    EXPECT_EQ(prompter->Texts(), std::vector<QString>{c.refusal});
+    EXPECT_TRUE(LogLines().isEmpty());
+    EXPECT_TRUE(NamesIn(work).empty()) << "nothing was built";
+  }
+}
+
 // Existing VOB files and the menu designer's files in RES/.
 struct VobInputWindow : ConvertWindow {
   void SetUp() override {
@@ -176,6 +304,35 @@ TEST_F(VobInputWindow, BuildsADvdFolderWithTheMenuOverTheVobFiles) {
   }
   // The titles are the files the user added, under their own names.
   EXPECT_TRUE(FileExists(media / "Holiday part 2.VOB"));
+}
+
+// Over VOB files without a menu there is nothing to build: once the menu
+// still is made the window shows Start again and does nothing else. Start
+// then begins a new run, and Close ends the one that waits without a word.
+TEST_F(VobInputWindow, WithoutAMenuTheWindowShowsStartAgainAndBuildsNothing) {
+  ASSERT_TRUE(WriteMenus());
+  ASSERT_TRUE(convert->InitConvertProcess(false, 0));
+  convert->VobInput = true;
+  convert->show();
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    convert->suiImageButton_StartClick();
+    ASSERT_TRUE(WaitForEvents([&] { return convert->suiImageButton_Start->isVisible(); }));
+    EXPECT_TRUE(convert->suiImageButton_Stop->isHidden());
+    EXPECT_TRUE(LogLines().isEmpty()) << "neither finished nor terminated";
+    EXPECT_TRUE(convert->Timer->Enabled());
+    EXPECT_FALSE(convert->suiGroupBox2->isEnabled()) << "the settings stay as the run set them";
+    EXPECT_FALSE(fs::exists(work + "DVD_DISC"));
+    EXPECT_FALSE(handleMovieThread) << "no authoring job";
+  }
+  EXPECT_TRUE(prompter->messages.empty()) << "the run's own menu still is not asked about";
+  convert->suiImageButton1->click();
+  EXPECT_FALSE(convert->isVisible());
+  EXPECT_TRUE(LogLines().isEmpty());
+  EXPECT_FALSE(convert->Timer->Enabled());
+  EXPECT_TRUE(convert->suiGroupBox2->isEnabled());
+  ASSERT_TRUE(pipelinetest::WaitForEvents([&] { return !convert->Run().LeftoversPending(); }));
+  EXPECT_TRUE(outsidetest::NamesIn(work).empty()) << "the menu still went with the run";
 }
 
 TEST_F(VobInputWindow, AMissingMenuDescriptionOrPictureEndsTheRun) {

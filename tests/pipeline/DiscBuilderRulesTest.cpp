@@ -1,5 +1,5 @@
 // The disc builder's window-free decisions: room for a run, refused clip
-// lists and volume names, the authoring description of a run, the bars.
+// lists, VOB files and volume names, the authoring description of a run, the bars.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,6 +96,48 @@ TEST(DiscBuilderRulesTest, DvdTitlesOfDifferentRatiosAreRefused) {
       ClipListRefusal(DiscType::Dvd, false, false, Pointers(clips)).contains("image ratio"));
   EXPECT_TRUE(ClipListRefusal(DiscType::Vcd, false, false, Pointers(clips)).isEmpty());  // VCD
   EXPECT_TRUE(ClipListRefusal(DiscType::Dvd, false, false, Pointers(Clips(2, 2))).isEmpty());
+}
+
+// A VOB file fits a DVD of the ticked standard by its picture size and its
+// frame rate; what the probe could not read is not held against it.
+TEST(DiscBuilderRulesTest, VobFilesOfAnotherStandardAreRefused) {
+  struct Case {
+    int width, height;
+    double rate;
+    bool pal;   // ticked
+    bool fine;  // not refused
+  };
+  const Case cases[] = {
+      {720, 576, 25, true, true},
+      {704, 576, 25, true, true},
+      {352, 288, 25, true, true},
+      {720, 480, 30000.0 / 1001, false, true},
+      {352, 240, 24000.0 / 1001, false, true},
+      {0, 0, 25, true, true},
+      {720, 576, 0, true, true},
+      {720, 576, 25, false, false},
+      {720, 480, 25, true, false},
+      {720, 576, 30000.0 / 1001, true, false},
+      {640, 480, 30000.0 / 1001, false, false},
+      {720, 480, 30, false, false},
+  };
+  for (const Case& c : cases) {
+    MovieClipData clip;
+    clip.ClipName = "a.vob";
+    clip.VideoWidth = c.width;
+    clip.VideoHeight = c.height;
+    clip.FrameRate = c.rate;
+    MovieClipData fits = clip;
+    fits.VideoWidth = 720;
+    fits.VideoHeight = c.pal ? 576 : 480;
+    fits.FrameRate = 0;
+    fits.ClipName = "fits.vob";
+    const QString refusal = VobStandardRefusal(c.pal, {&fits, &clip, &fits});
+    EXPECT_EQ(refusal.isEmpty(), c.fine) << c.width << "x" << c.height << " " << c.rate;
+    if (!c.fine) {
+      EXPECT_TRUE(refusal.startsWith("The VOB file a.vob ")) << refusal.toStdString();
+    }
+  }
 }
 
 // Only what would make the name another path is refused; the rest is the

@@ -195,14 +195,17 @@ bool WaitForEvents(const std::function<bool()>& condition, int milliseconds) {
 
 void DrainEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-EncoderProgramFolder::EncoderProgramFolder() {
-  ready_ = true;
+bool RegisterReceivers() {
+  bool registered = true;
   for (const char* file : {"audio.dll", "video.dll"}) {
     LoadedLibrary library(file);
     auto reg = library.Proc<HRESULT (*)()>("DllRegisterServer");
-    ready_ = ready_ && reg != nullptr && reg() == S_OK;
+    registered = registered && reg != nullptr && reg() == S_OK;
   }
+  return registered;
 }
+
+EncoderProgramFolder::EncoderProgramFolder() : ready_(RegisterReceivers()) {}
 
 std::string Fingerprint(const QStringList& paths) {
   std::string out;

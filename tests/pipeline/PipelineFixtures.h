@@ -66,6 +66,11 @@ bool WaitForEvents(const std::function<bool()>& condition, int milliseconds = 12
 // Handles every event already queued on the GUI thread.
 void DrainEvents();
 
+// Registers the audio and video receivers of the program folder in use, as
+// the program's start-up does (there, in a process of its own that may end
+// later); true when both are registered.
+bool RegisterReceivers();
+
 // A copy of the program folder with the audio and video receivers
 // registered, as the program's start-up registers them, so that the encoder
 // library can build its graphs.
