@@ -132,7 +132,6 @@ void DiscBuilderRun::BeginRun() {
   SaveConvertSettings(work_, settings_.engineIndex, settings_.pal ? 1 : 0);
   fixVobLogOnce_ = true;
   converting_ = true;
-  subtitled_.assign(static_cast<std::size_t>(state_.ClipCount), false);
   destination_.clear();
   cueFile_.clear();
   binFile_.clear();
@@ -386,7 +385,6 @@ void DiscBuilderRun::OnSubtitleDone(const TMessage& message) {
     FinishProcess(false);
     return;
   }
-  subtitled_[static_cast<std::size_t>(state_.ClipIndex)] = true;
   SubtitleStepEnded();
 }
 
@@ -512,9 +510,11 @@ bool DiscBuilderRun::SaveAuthorModel(AuthorForm form) {
   for (int k = 0; k < state_.ClipCount; ++k) {
     const MovieClipData& clip = *ClipAt(k);
     const auto page = static_cast<std::size_t>(k);
-    run.clips.push_back({TitleVobPath(ClipStem(work_, clip.OutputName)), subtitled_.at(page),
-                         codes.value(clip.SubtitleLanguage, "EN"), clip.AspectIndex == 2,
-                         TitleSpanOf(k),
+    // The title shows subtitles when the clip has a subtitle file, also
+    // when they could not be added: it then has an empty stream.
+    run.clips.push_back({TitleVobPath(ClipStem(work_, clip.OutputName)),
+                         !clip.SubtitleFile.isEmpty(), codes.value(clip.SubtitleLanguage, "EN"),
+                         clip.AspectIndex == 2, TitleSpanOf(k),
                          page < settings_.chapterPages.size() ? settings_.chapterPages[page]
                                                               : std::vector<double>{}});
   }

@@ -115,8 +115,6 @@ class DiscBuilderRun : public PipelineRun {
   // The DVD folder of the run.
   QString destination_;
   QString cueFile_, binFile_;
-  // The clips whose subtitles were added in this run.
-  std::vector<bool> subtitled_;
   std::unique_ptr<TKR_SpumuxThread> spumuxThread_;
   std::vector<std::unique_ptr<TKR_SpumuxThread>> endingSubtitleJobs_;
   // Steps under way that let the window's events run between their pages.

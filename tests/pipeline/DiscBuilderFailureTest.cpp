@@ -85,6 +85,13 @@ TEST_F(DiscBuilderTest, EachFailurePathShowsItsMessageAndEndsTheRunAsItShould) {
     ExpectLogInOrder(c.lines);
     EXPECT_EQ(Log().last(), c.lines.last());
     EXPECT_TRUE(form_->suiImageButton_Start->isVisibleTo(form_.get()));
+    if (c.subtitle) {
+      // The description follows the clip's subtitle file, whether or not
+      // the subtitles could be added.
+      const std::string xml = testsupport::ReadFile((Res() + "Author.xml").toStdString());
+      EXPECT_NE(xml.find("<subpicture lang="), std::string::npos) << xml;
+      EXPECT_NE(xml.find("<pre> subtitle=64; </pre>"), std::string::npos) << xml;
+    }
     ASSERT_TRUE(fs::copy_file(savedFirstPlay, firstPlay, fs::copy_options::overwrite_existing));
   }
 }

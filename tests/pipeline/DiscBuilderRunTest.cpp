@@ -224,7 +224,9 @@ TEST_F(DiscBuilderTest, AFailedSubtitleStepIsLoggedAndTheDiscIsBuiltWithoutSubti
     if (c.discType == 1) {
       const DvdLayout layout = ReadDvdLayout((Work() + "DVD_DISC").toStdString());
       ASSERT_TRUE(layout.readable);
-      EXPECT_EQ(layout.subpicturesPerTitleSet, std::vector<int>{0});
+      // The title set has the subpicture stream the clip's subtitle file
+      // asks for, empty.
+      EXPECT_EQ(layout.subpicturesPerTitleSet, std::vector<int>{1});
     }
   }
 }
