@@ -1,8 +1,9 @@
 #include "burn/BurnBoxes.h"
 
 #include <QComboBox>
-#include <QPlainTextEdit>
-#include <QProgressBar>
+#include <QLineEdit>
+#include <QValidator>
+#include <algorithm>
 
 void ShowDrives(QComboBox& box, const QStringList& drives) {
   box.clear();
@@ -24,16 +25,32 @@ bool ShowSetUp(QComboBox& drives, QComboBox& speeds, const BurnSetUp& setUp) {
   return setUp.ok;
 }
 
-void BurnView::Log(const QString& line) { log_->appendPlainText(line); }
+namespace {
 
-void BurnView::Progress(int value, int maximum) {
-  bar_->setRange(0, maximum);
-  bar_->setValue(value);
-  if (progressed_) progressed_(value, maximum);
+// Refuses an edit that makes the text longer than the limit or, when the
+// program set a longer text, than that text: setText is not validated, so a
+// longer name the program sets stays whole, and the user can still shorten
+// it.
+class TypedLength final : public QValidator {
+ public:
+  TypedLength(QLineEdit& box, int characters) : QValidator(&box), limit_(characters) {
+    Allow(box.text());
+    // Every change, by the user or the program, has passed when this runs.
+    connect(&box, &QLineEdit::textChanged, this, &TypedLength::Allow);
+  }
+  State validate(QString& input, int&) const override {
+    return input.size() <= allowed_ ? Acceptable : Invalid;
+  }
+
+ private:
+  void Allow(const QString& text) { allowed_ = std::max<qsizetype>(limit_, text.size()); }
+
+  qsizetype limit_;
+  qsizetype allowed_ = 0;
+};
+
+}  // namespace
+
+void LimitTypedLength(QLineEdit& box, int characters) {
+  box.setValidator(new TypedLength(box, characters));
 }
-
-int BurnView::Ask(const BurnQuestion& question) { return ask_(question); }
-
-void BurnView::SpeedsChanged(const SpeedChoice& speeds) { ShowSpeeds(*speeds_, speeds); }
-
-void BurnView::Finished(bool finished) { finished_(finished); }

@@ -3,15 +3,17 @@
 // for SVCD and VCD it writes the videocd description over the chosen MPEG
 // files, has the imaging library build the CUE/BIN image and burns it to a
 // CD with the program's own CD-writing units.
+//
+// The window is a view over its run (BurnTaskRun): at Start it hands the run
+// a snapshot of its settings and the chosen files, then shows what the run
+// reports; the run's burn step lists its drives and speeds.
 #pragma once
 
 #include <QLabel>
 #include <QStringList>
 #include <memory>
 
-#include "burn/BurnBoxes.h"
-#include "burn/BurnSession.h"
-#include "burn/ThreadVCDImager.h"
+#include "burn/BurnTaskRun.h"
 #include "core/DiscType.h"
 #include "platform/skin/Skin.h"
 #include "platform/vcl/Forms.h"
@@ -50,8 +52,6 @@ class TKR_Video_DVD_Disc_Burning_Process_Form : public TForm {
   TsuiProgressBar* suiProgressBar;
 
   // --- state ------------------------------------------------------------
-  int TimerTicks = 0;
-  int RemainSeconds = 86399;
   int DiscType = 1;
   // The kind of disc of DiscType.
   ::DiscType Disc() const { return DiscTypeOf(DiscType); }
@@ -59,31 +59,18 @@ class TKR_Video_DVD_Disc_Burning_Process_Form : public TForm {
   QStringList VobFiles;
   QStringList BupFiles;
   QStringList MpgFiles;
-  // The image files of SVCD and VCD, and the step that builds them.
-  QString CueFileName;
-  QString BinFileName;
-  VcdImageStep ImageStep;
-  // The burn session: the DVD burning engine or the CD burner, set up by
-  // disc type.
-  std::unique_ptr<BurnSession> Burner;
 
   // --- handlers ---------------------------------------------------------
   void suiImageButton_StartClick();
   void suiImageButton_StopClick();
   void suiImageButton1Click();
   void suiComboBox_DriveChange();
+  void suiComboBox_WriteSpeedChange();
   void TimerTimer();
   void FormClose();
-  // Ends a run: finished empties RES/ and logs "Process finished.".
-  void FinishProcess(bool finished);
-  // A question of the burn session, in a box over this window.
-  int AskBurnQuestion(const BurnQuestion& question);
-  void WriteVCDXml();
-  void MakeDiscImage();
-  // The image thread's end: burns the image.
-  void BurnDiscImage();
 
-  void Dispatch(TMessage& message) override;
+  // The run this window shows.
+  BurnTaskRun& Run() { return *run_; }
 
  protected:
   void DoClose(TCloseAction& action) override;
@@ -94,15 +81,14 @@ class TKR_Video_DVD_Disc_Burning_Process_Form : public TForm {
  private:
   void CreateControls();
   void ConnectHandlers();
-  void Log(const QString& line) { burnView_.Log(line); }
-  // True when the user agrees to go on without a volume name (or there is one).
-  bool AcceptVolumeName();
-  void LockSettings();
-  void StartDvd();
-  void ShowRemainingTime(int percent);
-  bool Running() const;
-  // What the burn session tells and asks, shown here.
-  BurnView burnView_;
+  // The settings and the chosen files as Start finds them.
+  BurnTaskSettings Snapshot() const;
+  RunObserver Reports();
+  void Show(const RunDisplay& display);
+  // A run is on: Stop shown and the settings locked, or the other way round.
+  void ShowRunning(bool running);
+
+  std::unique_ptr<BurnTaskRun> run_;
 };
 
 extern TKR_Video_DVD_Disc_Burning_Process_Form* KR_Video_DVD_Disc_Burning_Process_Form;

@@ -1,5 +1,7 @@
 #include "burn/VcdXml.h"
 
+#include <algorithm>
+
 #include "core/XmlEscape.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/WholeFile.h"
@@ -82,14 +84,13 @@ QString MissingMpegText(const QString& path) {
   return "Can not find \n" + path + ". \nProcess is terminated!";
 }
 
-bool IsSafeVolumeName(const QString& volumeText) {
-  for (QChar c : volumeText)
-    if (!c.isLetterOrNumber() && c != '_' && c != ' ') return false;
-  return true;
-}
-
-QString UnsafeVolumeText() {
-  return "The disc volume may hold only letters, digits, \"_\" and blanks.";
+QString VolumeRefusal(const QString& volume) {
+  const bool pathLike =
+      volume == "." || volume == ".." || std::any_of(volume.begin(), volume.end(), [](QChar c) {
+        return c == '/' || c.category() == QChar::Other_Control;
+      });
+  if (!pathLike) return QString();
+  return "The disc volume can not be \".\" or \"..\" nor hold \"/\" or control characters.";
 }
 
 QString UnwritableWorkFolderText(const QString& folder) {

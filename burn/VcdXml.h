@@ -33,10 +33,11 @@ int FirstMissingFile(const QStringList& files);
 // The error text for an MPEG file of the description that is missing.
 QString MissingMpegText(const QString& path);
 
-// True when the volume name may name files: letters, digits, "_" and
-// blanks only (an empty name passes; callers ask about it themselves).
-bool IsSafeVolumeName(const QString& volumeText);
-// The message for a volume name that fails that test.
-QString UnsafeVolumeText();
+// The volume box's text as a run may use it. The name becomes a folder or
+// file names in the working folder, so what would make it another path is
+// refused: "/", control characters, "." and "..". Everything else is the
+// user's to choose (an empty name is asked about by the run). Empty when it
+// is fine, else the message.
+QString VolumeRefusal(const QString& volume);
 // The message for a working folder that the image cannot be written to.
 QString UnwritableWorkFolderText(const QString& folder);

@@ -95,15 +95,6 @@ QString VobStandardRefusal(bool pal, const std::vector<const MovieClipData*>& cl
   return QString();
 }
 
-QString VolumeRefusal(const QString& volume) {
-  const bool pathLike =
-      volume == "." || volume == ".." || std::any_of(volume.begin(), volume.end(), [](QChar c) {
-        return c == '/' || c.category() == QChar::Other_Control;
-      });
-  if (!pathLike) return QString();
-  return "The disc volume can not be \".\" or \"..\" nor hold \"/\" or control characters.";
-}
-
 TitleSpan ClipSpan(const MovieClipData& clip) {
   const EncoderRange range = ClipRange(clip);
   if (range.Start == 0 && range.End == 0)

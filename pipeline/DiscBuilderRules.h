@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "burn/VcdXml.h"
 #include "core/DiscType.h"
 #include "core/KR_MovieImage.h"
 #include "pipeline/AuthorXml.h"
@@ -36,13 +37,6 @@ QString ClipListRefusal(DiscType disc, bool menu, bool chapterMenus,
 // size or rate that the probe could not read (0) is not held against a
 // file.
 QString VobStandardRefusal(bool pal, const std::vector<const MovieClipData*>& clips);
-
-// The volume box's text as a run may use it. The name becomes a folder and
-// file names in the working folder, so what would make it another path is
-// refused: "/", control characters, "." and "..". Everything else is the
-// user's to choose (an empty name is asked about by the run). Empty when it
-// is fine, else the message.
-QString VolumeRefusal(const QString& volume);
 
 // Where a clip's title lies in its source: the begin point and length of
 // what the encoder turns into the title.

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "burn/BurnBoxes.h"
 #include "core/Burnpubfunction.h"
 #include "core/DiscFiles.h"
 #include "core/Kr_pubfunction.h"
@@ -69,7 +70,7 @@ void TKR_Video_DVD_Disc_Builder_Form::CreateControls() {
   Label8 = MakeLabel(suiGroupBox4, "Label8", "Disc Volume :", QRect(12, 82, 0, 0));
   suiEdit_VolumeName = Placed(new TsuiEdit(DefaultVolumeOf(::DiscType::Dvd), suiGroupBox4),
                               "suiEdit_VolumeName", QRect(120, 78, 160, 24));
-  suiEdit_VolumeName->setMaxLength(12);
+  LimitTypedLength(*suiEdit_VolumeName, kVolumeTyped);
 
   Label16 = MakeLabel(this, "Label16", "Convert Engine :", QRect(20, 252, 0, 0));
   suiComboBox_ConvertEngine =

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +31,10 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds) {
 
 LoadedLibrary PlaceLibrary(const std::string& programFolder, const std::string& source,
                            const std::string& fileName) {
-  std::filesystem::copy_file(source, programFolder + fileName,
-                             std::filesystem::copy_options::overwrite_existing);
+  // A new file, not the old one rewritten: a library of that name may still
+  // be mapped in this process.
+  std::filesystem::remove(programFolder + fileName);
+  std::filesystem::copy_file(source, programFolder + fileName);
   return LoadedLibrary(programFolder + fileName);
 }
 
@@ -46,6 +50,13 @@ ScopedFileDrive::ScopedFileDrive(const std::string& path) : path_(path) {
 }
 
 ScopedFileDrive::~ScopedFileDrive() { unsetenv("LUMORA_HWE_FILE_DRIVES"); }
+
+void TypeInto(QWidget& widget, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(&widget, &press);
+  }
+}
 
 int CallsNamed(fakehwe::FakeHweControl& fake, const std::string& name) {
   int count = 0;

@@ -16,6 +16,8 @@
 #include "tests/support/ScriptedPrompter.h"
 
 class QObject;
+class QWidget;
+class QString;
 
 namespace burntest {
 
@@ -73,6 +75,9 @@ class ScopedFileDrive {
  private:
   std::string path_;
 };
+
+// The user types the text into the widget, one key at a time.
+void TypeInto(QWidget& widget, const QString& text);
 
 // The scripted engine's recorded calls of that entry point.
 int CallsNamed(fakehwe::FakeHweControl& fake, const std::string& name);

@@ -14,6 +14,7 @@
 #include "burn/scsi/mbASPI.h"
 #include "core/Burnpubfunction.h"
 #include "tests/burn/BurnTestSupport.h"
+#include "tests/burn/fake/FakeVcd.h"
 #include "tests/outside/OutsideFixtures.h"
 #include "tests/scsi/sim/SimDrive.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -66,6 +67,19 @@ class CdBurnTest : public ::testing::Test {
       if (image.empty() && Log().last() == "Burning disc image,Please waiting...")
         image = testsupport::ReadFile(Bin().toStdString());
     });
+  }
+
+  // A run whose image fails: the reason logged, no file left, no burn.
+  void ExpectFailedImage(const QString& reason) {
+    ASSERT_TRUE(form->InitBurningProcess(3));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(Log().contains("Can not build the disc image " + Cue() + ": " + reason))
+        << Log().join('\n').toStdString();
+    EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Can't find \n" + Cue()});
+    EXPECT_EQ(Log().last(), "Process is terminated.");
+    EXPECT_FALSE(QFile::exists(Cue()));
+    EXPECT_FALSE(QFile::exists(Bin()));
+    EXPECT_TRUE(sim->Written(0).empty());
   }
 
   static std::unique_ptr<TempDir> media_;
@@ -185,8 +199,9 @@ TEST_F(CdBurnTest, CloseDuringABurnAbortsAndWaitsForTheWriter) {
   // writer's end was awaited neither asked again nor closed a second time.
   EXPECT_EQ(second->clicks, 2);
   EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Sure to close?\nDisc may be damaged!"});
-  // The writer's end and the window's closing each end the run once.
-  EXPECT_EQ(Log().count("Process is terminated."), 2);
+  // The writer's end ends the run; the window's closing ends it no second
+  // time.
+  EXPECT_EQ(Log().count("Process is terminated."), 1);
   // The writer has ended and its end was handled before the window closed.
   EXPECT_EQ(Log().last(), "Process is terminated.");
   EXPECT_EQ(Log().filter("OPERATION ABORTED BY USER").size(), 1);
@@ -211,7 +226,7 @@ TEST_F(CdBurnTest, MissingMpegFilesAndUnsafeVolumeNamesAreRefused) {
   prompter->messages.clear();
   form->suiEdit_VolumeName->setText("../up");
   form->suiImageButton_StartClick();
-  EXPECT_EQ(prompter->Texts(), std::vector<QString>{UnsafeVolumeText()});
+  EXPECT_EQ(prompter->Texts(), std::vector<QString>{VolumeRefusal("../up")});
   EXPECT_FALSE(form->Timer->Enabled());
   EXPECT_FALSE(form->suiImageButton_Start->isHidden());
 }
@@ -234,4 +249,65 @@ TEST_F(CdBurnTest, AWorkingFolderTheImageCannotBeWrittenToIsNamed) {
   EXPECT_EQ(Log().last(), "Process is terminated.");
   EXPECT_FALSE(Log().contains("Generating Disc Image File..."));
   EXPECT_TRUE(sim->Written(0).empty());
+}
+
+// The burn task's image step is the disc builder's: a failed image is
+// logged with its reason, what the library left of it goes, and the burn
+// then stops at the missing cue file.
+TEST_F(CdBurnTest, TheImagingToolsReasonIsLogged) {
+  TempDir tools;
+  const QString reason = "ERR: cannot open the MPEG track";
+  ASSERT_TRUE(outsidetest::WriteFakeTool(tools.Path(),
+                                         {"vcdxbuild", {reason.toStdString()}, 0, "", "", 1}));
+  const outsidetest::PathScope path(tools.Path(), false);
+  ExpectFailedImage(reason);
+}
+
+TEST_F(CdBurnTest, EmptyFilesTheLibraryLeavesGo) {
+  const LoadedLibrary library =
+      burntest::PlaceLibrary(program.Path(), burntest::FakeVcdLibrary(), "OstrelVCDDLL.dll");
+  ExpectFailedImage("vcdxbuild wrote no image.");
+}
+
+TEST_F(CdBurnTest, CloseWhileTheImageIsMadeLeavesNoImage) {
+  const LoadedLibrary library =
+      burntest::PlaceLibrary(program.Path(), burntest::FakeVcdLibrary(), "OstrelVCDDLL.dll");
+  auto* fake = library.Proc<fakevcd::FakeVcdControl* (*)()>("FakeVcd_Control")();
+  fake->Hold();
+  ASSERT_TRUE(form->InitBurningProcess(3));
+  form->suiImageButton_StartClick();
+  ASSERT_TRUE(burntest::PumpUntil([&] { return fake->Waiting(); }));
+  prompter->messageAnswers = {mrYes};
+  form->suiImageButton1Click();
+  EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Sure to close?\nDisc may be damaged!"});
+  EXPECT_EQ(Log().last(), "Process is terminated.");
+  // The library call cannot be interrupted: what it leaves goes once it
+  // has returned, and no burn follows.
+  fake->Release();
+  ASSERT_TRUE(burntest::PumpUntil([&] { return !form->Run().Burn().HasJobs(); }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(QFile::exists(Cue()));
+  EXPECT_FALSE(QFile::exists(Bin()));
+  EXPECT_EQ(Log().count("Process is terminated."), 1);
+  EXPECT_FALSE(Log().contains("Starting to burn..."));
+  EXPECT_TRUE(sim->Written(0).empty());
+}
+
+// The disc builder's rule for volume names: only what would name another
+// path is refused; the user types at most 12 characters.
+TEST_F(CdBurnTest, AVolumeNameTheDiscBuilderTakesIsTakenAndTypingStopsAt12) {
+  const LoadedLibrary library =
+      burntest::PlaceLibrary(program.Path(), burntest::FakeVcdLibrary(), "OstrelVCDDLL.dll");
+  ASSERT_TRUE(form->InitBurningProcess(2));
+  form->suiEdit_VolumeName->setText("Tom & Jerry's");
+  ASSERT_TRUE(RunToEnd());
+  const QString cue = QString::fromStdString(work / "tom & jerr.cue");
+  EXPECT_EQ(prompter->Texts(), std::vector<QString>{"Can't find \n" + cue});
+  EXPECT_TRUE(Log().contains("Generating Disc Image File..."));
+  const std::string xml = testsupport::ReadFile(program.Path() + "RES/Author.xml");
+  EXPECT_NE(xml.find("<volume-id>tom &amp; jerr</volume-id>"), std::string::npos) << xml;
+
+  form->suiEdit_VolumeName->clear();
+  burntest::TypeInto(*form->suiEdit_VolumeName, "Summer Holiday 24");
+  EXPECT_EQ(form->suiEdit_VolumeName->text(), "Summer Holid");
 }

@@ -378,10 +378,10 @@ TEST_F(DvdBurnTest, ProgressAtZeroEstimatesFromTheTicks) {
   // Progress within the first second leaves the estimate open.
   Fire(HWE_EVENT_PROGRESS, 65535 / 20);
   EXPECT_EQ(form->Label_RemainTime->text(), "00:00:00");
-  EXPECT_EQ(form->RemainSeconds, 86399);
+  EXPECT_EQ(form->Run().RemainSeconds(), 86399);
   Tick(10);
   Fire(HWE_EVENT_PROGRESS, 0);
-  EXPECT_EQ(form->RemainSeconds, 990);
+  EXPECT_EQ(form->Run().RemainSeconds(), 990);
   EXPECT_EQ(form->Label_RemainTime->text(), "00:16:30");
 }
 
@@ -401,7 +401,8 @@ TEST_F(DvdBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine) {
       *prompter, form.get(), [this] { form->suiImageButton1Click(); }, false);
   form->suiImageButton1Click();
   EXPECT_EQ(second->clicks, 1);
-  EXPECT_EQ(prompter->Texts(), (std::vector<QString>{"Sure to close?\nDisc may be damaged!", "Sure to close?\nDisc may be damaged!"}));
+  EXPECT_EQ(prompter->Texts(), (std::vector<QString>{"Sure to close?\nDisc may be damaged!",
+                                                     "Sure to close?\nDisc may be damaged!"}));
   EXPECT_EQ(fake->Calls(),
             (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)", "Hwe_Free(7)"}));
   EXPECT_EQ(Log().last(), "Process is terminated.");
@@ -411,10 +412,11 @@ TEST_F(DvdBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine) {
   // What the engine had queued before it was freed is dropped, without a
   // call into the freed engine.
   fake->ClearCalls();
-  PostMessage(form->Handle(), WM_BURN_WRITE_STATUS, HWE_WRITE_ABORTED, 0);
-  PostMessage(form->Handle(), WM_BURN_MEDIA, 26, 0);
+  PostMessage(form->Run().Burn().Address(), WM_BURN_WRITE_STATUS, HWE_WRITE_ABORTED, 0);
+  PostMessage(form->Run().Burn().Address(), WM_BURN_MEDIA, 26, 0);
   QCoreApplication::processEvents();
-  EXPECT_EQ(prompter->Texts(), (std::vector<QString>{"Sure to close?\nDisc may be damaged!", "Sure to close?\nDisc may be damaged!"}));
+  EXPECT_EQ(prompter->Texts(), (std::vector<QString>{"Sure to close?\nDisc may be damaged!",
+                                                     "Sure to close?\nDisc may be damaged!"}));
   EXPECT_EQ(Log().last(), "Process is terminated.");
   EXPECT_TRUE(fake->Calls().empty());
 }

@@ -100,13 +100,6 @@ TEST(VideoCdDescription, SavingReplacesAnOldFileAndFindsMissingFiles) {
   EXPECT_EQ(ImageBinPath("/w/", ""), "/w/.bin");
 }
 
-TEST(VideoCdDescription, VolumeNamesThatWouldChangeAPathAreNotSafe) {
-  for (const char* safe : {"SVCD_DISC", "Summer Holiday", "Łódź 2", ""})
-    EXPECT_TRUE(IsSafeVolumeName(QString::fromUtf8(safe))) << safe;
-  for (const char* unsafe : {"../up", "a/b", ".hidden", "x*", "tom & j"})
-    EXPECT_FALSE(IsSafeVolumeName(unsafe)) << unsafe;
-}
-
 // The golden description itself, over MPEG files of its names, goes
 // through the real imaging library for SVCD; the same for VCD with the
 // other root element.

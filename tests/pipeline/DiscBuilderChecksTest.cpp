@@ -38,6 +38,27 @@ TEST_F(DiscBuilderTest, SetUpShowsTheTypesVolumeNameMadeUniqueAndResetsTheWindow
   EXPECT_FALSE(form_->Label5->isChecked());
 }
 
+// A name the set-up makes unique may be longer than the 12 characters the
+// user can type: the box keeps it whole, and the clips are named after it.
+TEST_F(DiscBuilderTest, AVolumeNameTheSetUpMakesIsNeverCut) {
+  fs::create_directories((Work() + "SVCD_DISC").toStdString());
+  for (int n = 1; n < 100; ++n)
+    fs::create_directories((Work() + "SVCD_DISC_" + QString::number(n)).toStdString());
+  AddClip("A.mp4", 1.0);
+  Prepare(2, false);
+  EXPECT_EQ(form_->suiEdit_VolumeName->text(), "SVCD_DISC_100");
+  form_->suiImageButton_StartClick();
+  ASSERT_TRUE(form_->RunOn()) << Log().join('\n').toStdString();
+  EXPECT_EQ(MyMovieImage[0]->OutputName, "SVCD_DISC_100_1.mpg");
+  prompter_->messageAnswers = {mrYes};
+  form_->suiImageButton_StopClick();
+  EXPECT_FALSE(form_->RunOn());
+
+  form_->suiEdit_VolumeName->clear();
+  burntest::TypeInto(*form_->suiEdit_VolumeName, "Summer Holiday 24");
+  EXPECT_EQ(form_->suiEdit_VolumeName->text(), "Summer Holid");
+}
+
 TEST_F(DiscBuilderTest, StartRefusesWithAMessageAndStartsNothing) {
   struct Case {
     const char* what;

@@ -145,7 +145,9 @@ TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoReadAreBurned)
     SCOPED_TRACE(disc);
     sim_->Reset({sim::DriveConfig{}});
     Prepare(disc, false);
-    form_->suiEdit_VolumeName->setText("Summer Holiday");
+    // Typed: the box takes the first 12 characters.
+    form_->suiEdit_VolumeName->clear();
+    burntest::TypeInto(*form_->suiEdit_VolumeName, "Summer Holiday");
     form_->suiImageButton_StartClick();
     // The image as the burn starts: a finished burn deletes it.
     ASSERT_TRUE(WaitUntil([&] {

@@ -1,6 +1,7 @@
 #include "tests/burn/fake/FakeVcd.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -49,6 +50,9 @@ class Control final : public fakevcd::FakeVcdControl {
     waiting_ = held_;
     changed_.wait(lock, [this] { return !held_; });
     waiting_ = false;
+    // A build cut short leaves its files empty, where it can make them.
+    for (const char* path : {params->cuePath, params->binPath})
+      if (std::FILE* file = std::fopen(path, "wb")) std::fclose(file);
     if (result != nullptr) *result = 0;
   }
   void Progress(std::int32_t* a, std::int32_t* b) {

@@ -1,5 +1,6 @@
 // A stand-in for the imaging library OstrelVCDDLL.dll that records how it is
-// called and builds nothing: its build waits while held, then fails. Built
+// called and builds nothing: its build waits while held, then fails, leaving
+// the cue and bin files empty as a build cut short may. Built
 // whole and without either entry point, so that the callers' paths for a
 // missing entry run for real. Tests reach it through FakeVcd_Control.
 #pragma once

@@ -1,0 +1,180 @@
+#include "burn/BurnTaskRun.h"
+
+#include <algorithm>
+
+#include "burn/VcdXml.h"
+#include "core/Burnpubfunction.h"
+#include "core/Kr_pubfunction.h"
+#include "platform/vcl/Forms.h"
+#include "platform/win32/FileSystem.h"
+
+namespace {
+
+// The estimate before any: 23:59:59.
+constexpr int kNoEstimate = 86399;
+
+}  // namespace
+
+BurnTaskRun::BurnTaskRun(RunObserver observer)
+    : observer_(observer),
+      burn_(
+          [this, observer] {
+            RunObserver step = observer;
+            // A DVD burn's progress, in percent, tells the time still to go.
+            step.show = [this](const RunDisplay& display) {
+              observer_.show(display);
+              if (display.burnBar && display.burnBar->maximum == 100 && IsDvd(settings_.disc))
+                ShowRemainingTime(display.burnBar->value);
+            };
+            return step;
+          }(),
+          {"Set Max. write speed. ", "Auto set write speed. "}) {}
+
+void BurnTaskRun::Inform(const QString& text, TMsgDlgType type) const {
+  observer_.ask({text, QString(), type, mbOK});
+}
+
+void BurnTaskRun::SetUp() { remainSeconds_ = kNoEstimate; }
+
+// --- Start ----------------------------------------------------------------
+
+void BurnTaskRun::Start(const BurnTaskSettings& settings) {
+  if (on_) return;
+  if (!settings.driveSelected) {
+    Inform("Can not find burning device, process is terminated.", TMsgDlgType::mtWarning);
+    return;
+  }
+  // An image of an ended run may still be written under this run's names.
+  if (burn_.HasJobs()) {
+    Inform("The last job is still ending. Please start again in a moment.",
+           TMsgDlgType::mtInformation);
+    return;
+  }
+  if (!burn_.CheckDiscInBurner()) return;
+  settings_ = settings;
+  Log("Checking disc volume...");
+  if (IsCd(settings_.disc)) {
+    if (!AcceptVolume()) return;
+    BeginRun();
+    BurnImage();
+    return;
+  }
+  if (!CheckDvd() || !AcceptVolume()) return;
+  BeginRun();
+  BurnFolder();
+}
+
+bool BurnTaskRun::AcceptVolume() {
+  if (settings_.volume.isEmpty() &&
+      observer_.ask({"No valid volume for new disc. \nSure to continue?", QString(),
+                     TMsgDlgType::mtConfirmation, mbYes | mbNo}) != mrYes)
+    return false;
+  // The volume names the image's files.
+  const QString refusal = IsCd(settings_.disc) ? VolumeRefusal(settings_.volume) : QString();
+  if (refusal.isEmpty()) return true;
+  Inform(refusal, TMsgDlgType::mtWarning);
+  return false;
+}
+
+bool BurnTaskRun::CheckDvd() {
+  if (settings_.ifoFiles.isEmpty()) {
+    Inform("No file to burn!", TMsgDlgType::mtInformation);
+    return false;
+  }
+  // The engine burns the folder that holds VIDEO_TS: the files must lie in
+  // one, or some other folder (or a whole drive) would be burned.
+  QString refusal;
+  if (!DvdFolderOfIfo(settings_.ifoFiles.first(), &refusal)) {
+    Inform(refusal, TMsgDlgType::mtError);
+    return false;
+  }
+  if (ForceDirectories(ResFolder().toStdString())) return true;
+  Inform("Can not create RES folder.", TMsgDlgType::mtError);
+  return false;
+}
+
+void BurnTaskRun::BeginRun() {
+  on_ = true;
+  timerTicks_ = 0;
+  observer_.started();
+}
+
+bool BurnTaskRun::CreateFolder(const QString& folder, const QString& failureText) {
+  if (ForceDirectories(folder.toStdString())) return true;
+  Inform(failureText, TMsgDlgType::mtError);
+  FinishProcess(false);
+  return false;
+}
+
+void BurnTaskRun::BurnImage() {
+  QString work = settings_.workFolder;
+  if (!work.endsWith('/')) work += '/';
+  if (!CreateFolder(ResFolder(), "Can not create RES folder.") ||
+      !CreateFolder(work, "Can not create working folder."))
+    return;
+  // This window has no working-folder box: a folder the image cannot be
+  // written to is named here, or the burn would only miss the image.
+  if (!CanMakeFileIn(work)) {
+    Inform(UnwritableWorkFolderText(work), TMsgDlgType::mtError);
+    FinishProcess(false);
+    return;
+  }
+  s_WorkFolderPath = work;
+  burn_.WriteVCDXml({settings_.disc, settings_.volume, settings_.mpegFiles, work, nullptr},
+                    [this](bool finished) { FinishProcess(finished); });
+}
+
+void BurnTaskRun::BurnFolder() {
+  Log("Starting to burn...");
+  Log("Getting disc type...");
+  DvdBurnRequest request;
+  request.volumeLabel = settings_.volume;
+  request.ifoPath = settings_.ifoFiles.first();
+  burn_.StartDVDBurn(request, [this](bool finished) { FinishProcess(finished); });
+}
+
+// --- during a run -----------------------------------------------------------
+
+void BurnTaskRun::TimerTimer() {
+  if (!on_) return;
+  observer_.show({.usedSeconds = timerTicks_});
+  ++timerTicks_;
+  if (burn_.CDBurning()) burn_.TimerTick();
+  if (burn_.Imaging()) observer_.show({.burnBar = BarValue{burn_.ImageProgress(), 100}});
+}
+
+void BurnTaskRun::ShowRemainingTime(int percent) {
+  // Before the first second has passed there is nothing to estimate from:
+  // the estimate would be 0 and, as it never rises, stay 0 for the burn.
+  if (timerTicks_ == 0) return;
+  const int estimate = timerTicks_ * 100 / std::max(percent, 1) - timerTicks_;
+  remainSeconds_ = std::min(estimate, remainSeconds_);
+  observer_.show({.remainSeconds = remainSeconds_});
+}
+
+void BurnTaskRun::Stop() {
+  if (on_) Inform("Can not stop burning process!", TMsgDlgType::mtInformation);
+}
+
+// --- the end of a run -------------------------------------------------------
+
+void BurnTaskRun::FinishProcess(bool finished) {
+  if (!on_) return;
+  on_ = false;
+  // A burn still under way ends with the run: an image in the making goes.
+  burn_.Abandon();
+  observer_.finished(finished);
+  if (finished) {
+    ClearFolder(ResFolder(), false);
+    Log("Process finished.");
+  } else {
+    Log("Process is terminated.");
+  }
+}
+
+void BurnTaskRun::Close() { burn_.CloseSteps(true); }
+
+void BurnTaskRun::Closed() {
+  burn_.ReleaseStep();
+  FinishProcess(false);
+}
