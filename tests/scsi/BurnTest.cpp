@@ -184,45 +184,12 @@ TEST_F(BurnTest, TrackAtOnceWritesTheModeTwoSectorsFromAddressZero) {
   EXPECT_EQ(Control().State(0).discStatus, 1) << "left open for another session";
 }
 
-// Three tracks at once, one after the other: the second has a pre-gap index
-// point that is left out, the third only its start, which goes whole. The
-// byte count the writer checks at the end follows what is queued.
-TEST_F(BurnTest, TrackAtOnceWritesEveryTrackOfAnImage) {
-  constexpr std::uint32_t kSecond = 500, kThird = 1100;
-  testsupport::WriteFile(dir_ / "vcd.cue",
-                         "FILE \"vcd.bin\" BINARY\r\n"
-                         "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
-                         "  TRACK 02 MODE2/2352\r\n    INDEX 00 " +
-                             TCueBurner::LBA2MSFStr(kSecond) + "\r\n    INDEX 01 " +
-                             TCueBurner::LBA2MSFStr(kSecond + 150) +
-                             "\r\n"
-                             "  TRACK 03 MODE2/2352\r\n    INDEX 01 " +
-                             TCueBurner::LBA2MSFStr(kThird) + "\r\n");
-  burner_->WriteMethod = wmTAO;
-  ASSERT_TRUE(burner_->LoadCueFile(dir_ / "vcd.cue")) << burner_->ErrorText;
-  ASSERT_TRUE(burner_->BurnCD());
-  const std::int64_t total = burner_->TotalBytes();
-  EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
-  EXPECT_EQ(writtenAtReport_, total);
-  EXPECT_EQ(total, std::int64_t(kSectors) * 2352);
-  // Every sector of the image but the second track's pre-gap, in order.
-  const auto sectors = Control().Written(0);
-  ASSERT_EQ(sectors.size(), std::size_t(kSectors - 150));
-  std::vector<std::uint8_t> raw(2352);
-  std::uint32_t n = 0;
-  for (const auto& [address, bytes] : sectors) {
-    if (n == kSecond) n += 150;
-    scsitest::StampSector(raw.data(), n++);
-    ASSERT_EQ(bytes, std::vector<std::uint8_t>(raw.begin() + 16, raw.begin() + 16 + 2332))
-        << "address " << address;
-  }
-}
-
 // Track at once leaves out a later track's pre-gap index point, whatever its
 // length: each track goes from its INDEX 01 to its end, no sector twice and
 // none lost, whether the track lies in the same FILE as the one before or
-// names its file again, and a track whose pre-gap the drive makes goes
-// whole.
+// names its file again; a track with only its start, or whose pre-gap the
+// drive makes, goes whole. The byte count the writer checks at the end
+// follows what is queued.
 TEST_F(BurnTest, TrackAtOnceLeavesOutPreGapsOfAnyLength) {
   constexpr std::uint32_t kSecond = 500, kThird = 1100, kShort = 300;
   scsitest::MakeMode2Image(dir_.Path(), "short", kShort);
