@@ -506,8 +506,8 @@ bool TKR_Video_DVD_Setup_Source_Clips_Form::CheckDiscSize(bool warn) {
       lengths.push_back(std::max(clip->AudioLength, clip->VideoLength));
   const int type = std::clamp(DiscType, 0, 3);
   const DiscUsage usage = MeasureDiscUsage(lengths, i_SizePerMin[type], i_FileSize[type]);
-  // A bar puts a position outside its range at the nearer end (a size per
-  // minute below 0 gives a share below 0).
+  // A share below 0 (a size per minute below 0) is shown at the bar's start:
+  // a Qt bar would ignore a value outside its range and keep the last one.
   suiProgressBar->setValue(std::clamp(usage.percent, 0, 100));
   if (usage.fits || !warn) return true;
   MessageDlg("Exceeding the disc media limite size, can not burn to one disc!",

@@ -73,13 +73,14 @@ inline constexpr TResStringRec ERR_WRITEERROR{73};
 inline constexpr TResStringRec ERR_INVALIDDEVICE{74};
 inline constexpr TResStringRec ERR_FILEREAD{75};
 inline constexpr TResStringRec CUESEND_ERR{80};
-// Ours: the image cannot be laid out as a cue sheet for the write method.
-inline constexpr TResStringRec CUEBUILD_ERR{86};
 inline constexpr TResStringRec CUEFILE_ERR_1{81};
 inline constexpr TResStringRec CUEFILE_ERR_2{82};
 inline constexpr TResStringRec CUEFILE_ERR_3{83};
 inline constexpr TResStringRec CUEFILE_ERR_4{84};
 inline constexpr TResStringRec CUEFILE_ERR_5{85};
+// Not a drive's answer nor a cue file's fault: the image that loaded cannot
+// be laid out as a cue sheet for the write method.
+inline constexpr TResStringRec CUEBUILD_ERR{86};
 inline constexpr TResStringRec MSG_WRITESTART{90};
 inline constexpr TResStringRec MSG_ERASESTART{91};
 inline constexpr TResStringRec MSG_TESTWRITE{92};

@@ -102,7 +102,8 @@ DWORD HostAdapterInquiry(SRB_HAInquiry& srb) {
   }
   srb.HA_SCSI_ID = 7;
   FillText(srb.HA_ManagerId, sizeof srb.HA_ManagerId, "LUMORA KXASPI32", ' ');
-  // The adapter's digit; past 9 (Linux numbers its hosts on) its number.
+  // Its number in full, not one digit: Linux numbers its hosts on past 9
+  // (a drive plugged in again gets a new one).
   const std::string identifier = "SPTI " + std::to_string(srb.SRB_HaId);
   FillText(srb.HA_Identifier, sizeof srb.HA_Identifier, identifier.c_str(), '\0');
   std::memset(srb.HA_Unique, 0, 13);
