@@ -53,8 +53,10 @@ std::size_t DsiData(const std::vector<std::uint8_t>& vob, std::size_t pci) {
 bool ToolResult::Clean(const std::string& allowed) const {
   for (const std::string& line : lines) {
     if (line.rfind("ERR:", 0) == 0) return false;
-    if (line.rfind("WARN:", 0) == 0 &&
-        (allowed.empty() || line.find_first_not_of(' ', 5) != line.find(allowed)))
+    if (line.rfind("WARN:", 0) != 0) continue;
+    const std::size_t text = line.find_first_not_of(' ', 5);
+    if (allowed.empty() || text == std::string::npos ||
+        line.compare(text, allowed.size(), allowed) != 0)
       return false;
   }
   return true;
