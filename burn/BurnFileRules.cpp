@@ -31,7 +31,8 @@ QStringList SortedByStem(QStringList files) {
 
 enum class Standard { None, Ntsc, Pal };
 
-// The standard of one video stream, or nothing when it does not fit.
+// The standard of one video stream, or nothing when it does not fit. A
+// height of neither standard sets none.
 std::optional<Standard> StreamStandard(const VideoStreamFacts& video, int type) {
   if (video.width != kWidth[type]) return std::nullopt;
   if (video.height == kNtscHeight[type]) {
@@ -42,8 +43,7 @@ std::optional<Standard> StreamStandard(const VideoStreamFacts& video, int type) 
     if (video.frameRate > 24.5 && video.frameRate < 25.5) return Standard::Pal;
     return std::nullopt;
   }
-  // A height the disc type does not play.
-  return std::nullopt;
+  return Standard::None;
 }
 
 }  // namespace
@@ -123,6 +123,7 @@ bool MpegFilesFitDisc(const std::vector<std::vector<VideoStreamFacts>>& files, D
     for (const VideoStreamFacts& video : streams) {
       const std::optional<Standard> standard = StreamStandard(video, type);
       if (!standard) return false;
+      if (*standard == Standard::None) continue;
       if (found != Standard::None && *standard != found) return false;
       const bool sameAsBefore = found == *standard;
       found = *standard;

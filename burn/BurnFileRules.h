@@ -61,9 +61,10 @@ struct VideoStreamFacts {
   double frameRate = 0;
 };
 // True when MPEG files of these video streams (one list per file) can be
-// burned as they are to the disc type: every file has video of the type's
-// width and one of its heights with the matching frame rate, and all are of
-// one TV standard.
+// burned as they are to the disc type: every file has video, all of it of
+// the type's width; a PAL or NTSC height comes with its frame rate, and all
+// streams of such a height are of one TV standard. A height of neither
+// standard is let through.
 bool MpegFilesFitDisc(const std::vector<std::vector<VideoStreamFacts>>& files, DiscType disc);
 // The video streams of a file as the media detector reads them; false when
 // the file cannot be read.

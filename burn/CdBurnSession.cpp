@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "burn/scsi/mbCueBurner.h"
+#include "core/Kr_pubfunction.h"
 #include "core/ProductInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win32/FileSystem.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr DWORD kReadyTimeOut = 5000;
 constexpr std::int64_t kCacheBytes = 4194304;
-constexpr std::int64_t kSectorBytes = 2352;
 
 const BurnQuestion kInsertCd{
     "No matched disc in burner, insert blank CD disc and click \n\"Yes\".\nClick \"Cancel\" to "
@@ -179,11 +179,11 @@ bool CdBurnSession::CheckImageFiles() {
 
 bool CdBurnSession::CheckFreeSpace() {
   observer_.Log("Check disc free space...");
-  // In sectors, so that neither side is rounded to whole megabytes.
-  const std::int64_t imageSectors =
-      std::int64_t(FileSize(BinFileName.toStdString()).value_or(0)) / kSectorBytes;
-  const std::int64_t freeSectors = CueBurnerDoburn->FreeBlocksOnDisc();
-  if (imageSectors <= freeSectors) return true;
+  // Whole megabytes on both sides: the image file's, and those of the
+  // disc's free 2048-byte blocks.
+  const std::int64_t imageMB = FileSizeMB(BinFileName);
+  const std::int64_t freeMB = CueBurnerDoburn->FreeBlocksOnDisc() / 512;
+  if (imageMB <= freeMB) return true;
   const int answer = observer_.Ask(
       {"The size of disc image file larger than blank disc's, this means it \nwill damage blank "
        "disc.\nDo you want to continue?\nClick \"Yes\" to continue, and click \"No\" to stop it!",

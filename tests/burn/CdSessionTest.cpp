@@ -27,7 +27,8 @@ const QString kInsertCd =
     "No matched disc in burner, insert blank CD disc and click \n\"Yes\".\nClick \"Cancel\" to "
     "cancel progress!";
 
-constexpr int kSectors = 300;
+// A little over 1 MB: the size question compares whole megabytes.
+constexpr int kSectors = 500;
 
 class CdSessionTest : public ::testing::Test {
  public:
@@ -342,4 +343,37 @@ TEST_F(CdSessionTest, AbortAndWaitEndsABurnBeforeItReturns) {
   // Without a burn there is nothing to wait for.
   session->AbortAndWait();
   EXPECT_EQ(observer.finished.size(), 1u);
+}
+
+// The size question compares whole megabytes: the image file's against the
+// free 2048-byte blocks', so a raw image a little larger in megabytes than
+// the free space asks even where its sectors would fit (as a 700 MB image
+// with 650 MB free does).
+TEST_F(CdSessionTest, TheSizeQuestionComparesWholeMegabytes) {
+  const QString tooBig =
+      "The size of disc image file larger than blank disc's, this means it \nwill damage blank "
+      "disc.\nDo you want to continue?\nClick \"Yes\" to continue, and click \"No\" to stop it!";
+  struct Case {
+    std::uint32_t freeBlocks;
+    bool asks;
+  };
+  // 2000 raw sectors are 4 MB (4.49); 2000 blocks are 3 MB (3.91).
+  const Case cases[] = {{2000, true}, {1536, true}, {2048, false}, {4096, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freeBlocks);
+    TearDown();
+    drive = sim::DriveConfig();
+    drive.capacity = c.freeBlocks;
+    observer.Clear();
+    SetUp();
+    burntest::MakeCdImage(work.Path(), "vcd_disc", 2000);
+    ASSERT_TRUE(session->InitBurner().ok);
+    observer.answers = {mrNo};
+    session->BurnDiscImage({cue, bin, -1, "VCD_DISC"});
+    EXPECT_EQ(observer.Texts(), c.asks ? QStringList{tooBig} : QStringList{});
+    if (!c.asks) {
+      ASSERT_TRUE(burntest::PumpUntil([&] { return !observer.finished.empty(); }));
+    }
+    EXPECT_EQ(observer.finished, std::vector<bool>{!c.asks});
+  }
 }

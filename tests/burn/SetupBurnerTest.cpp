@@ -159,8 +159,11 @@ TEST(BurnFileRules, MpegFilesMustFitTheDiscsPictureAndOneStandard) {
       {"audio only last", {{vcdPal}, {}}, 3, false},
       {"PAL height at 30 fps", {{{352, 288, 29.97}}}, 3, false},
       {"NTSC height at 25 fps", {{{352, 240, 25}}}, 3, false},
-      // A height the disc type does not play is refused too.
-      {"odd height", {{{352, 200, 25}}}, 3, false},
+      // A height of neither standard sets none and is not refused, also
+      // between files of one standard.
+      {"odd height", {{{352, 200, 25}}}, 3, true},
+      {"odd height among PAL", {{vcdPal}, {{352, 200, 29.97}}, {vcdPal}}, 3, true},
+      {"odd width", {{{320, 288, 25}}}, 3, false},
       {"DVD PAL", {{{720, 576, 25}}}, 1, true},
   };
   for (const Case& c : cases)
