@@ -77,7 +77,6 @@ void TKR_Video_DVD_Convert_Process_Form::CreateControls() {
   suiImageButton_Stop = MakeImageButton(this, "suiImageButton_Stop", "ButtonStop.png",
                                         QRect((kWidth - 100) / 2, 476, 100, 40), "Stop");
   suiImageButton_Stop->hide();
-  defaultButton_ = suiImageButton_Start;
   Timer = new TTimer(this, 500);
   fsChooseFolde = new TfsChooseFolder(this);
   fsChooseFolde->Title = "Slect a folder as the working folder";
@@ -236,16 +235,8 @@ void TKR_Video_DVD_Convert_Process_Form::DoClose(TCloseAction& action) {
 }
 
 void TKR_Video_DVD_Convert_Process_Form::keyPressEvent(QKeyEvent* event) {
-  // Return clicks the window's default picture button: Start while idle,
-  // Stop while a run is on.
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && defaultButton_ != nullptr && defaultButton_->isVisible() &&
-      defaultButton_->isEnabled()) {
-    event->accept();
-    defaultButton_->click();
-    return;
-  }
-  TForm::keyPressEvent(event);
+  if (!ReturnClicksRunButton(*event, *suiImageButton_Start, *suiImageButton_Stop))
+    TForm::keyPressEvent(event);
 }
 
 // --- small helpers --------------------------------------------------------
@@ -253,5 +244,4 @@ void TKR_Video_DVD_Convert_Process_Form::keyPressEvent(QKeyEvent* event) {
 void TKR_Video_DVD_Convert_Process_Form::ShowStart(bool start) {
   suiImageButton_Start->setVisible(start);
   suiImageButton_Stop->setVisible(!start);
-  defaultButton_ = start ? suiImageButton_Start : suiImageButton_Stop;
 }

@@ -113,7 +113,6 @@ class TKR_Video_DVD_Convert_Process_Form : public TForm {
 
   RunView view_;
   std::unique_ptr<ConvertRun> run_;
-  TsuiImageButton* defaultButton_ = nullptr;
 };
 
 extern TKR_Video_DVD_Convert_Process_Form* KR_Video_DVD_Convert_Process_Form;

@@ -252,6 +252,8 @@ void TKR_Video_DVD_Disc_Builder_Form::Dispatch(TMessage& message) {
 }
 
 void TKR_Video_DVD_Disc_Builder_Form::suiImageButton_StopClick() {
+  // Stop belongs to a run: once it has ended there is nothing to stop.
+  if (!run_->On()) return;
   if (MessageDlg("Sure to stop?", TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return;
   run_->Stop();
 }
@@ -277,6 +279,11 @@ void TKR_Video_DVD_Disc_Builder_Form::suiImageButton1Click() {
 }
 
 bool TKR_Video_DVD_Disc_Builder_Form::DoCloseQuery() { return closing_ || CloseRun(); }
+
+void TKR_Video_DVD_Disc_Builder_Form::keyPressEvent(QKeyEvent* event) {
+  if (!ReturnClicksRunButton(*event, *suiImageButton_Start, *suiImageButton_Stop))
+    TForm::keyPressEvent(event);
+}
 
 void TKR_Video_DVD_Disc_Builder_Form::DoClose(TCloseAction& action) {
   (void)action;

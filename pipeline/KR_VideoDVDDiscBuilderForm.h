@@ -114,6 +114,8 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
  protected:
   void DoClose(TCloseAction& action) override;
   bool DoCloseQuery() override;
+  // Return clicks Start or Stop, whichever is shown.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateControls();

@@ -1,5 +1,7 @@
 #include "pipeline/RunView.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -7,6 +9,17 @@
 
 #include "burn/BurnBoxes.h"
 #include "core/Kr_pubfunction.h"
+
+bool ReturnClicksRunButton(QKeyEvent& event, QAbstractButton& start, QAbstractButton& stop) {
+  if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) return false;
+  for (QAbstractButton* button : {&start, &stop}) {
+    if (button->isHidden() || !button->isEnabled()) continue;
+    event.accept();
+    button->click();
+    return true;
+  }
+  return false;
+}
 
 void RunView::Show(const RunDisplay& d) const {
   if (d.fileName) fileName->setText(*d.fileName);

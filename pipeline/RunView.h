@@ -6,12 +6,19 @@
 
 #include "pipeline/PipelineRun.h"
 
+class QAbstractButton;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QWidget;
+
+// Return in a run window clicks the run button shown: Start while idle,
+// Stop while a run is on, each the window's default button in its turn.
+// True when the key was Return (or Enter) and a button took it.
+bool ReturnClicksRunButton(QKeyEvent& event, QAbstractButton& start, QAbstractButton& stop);
 
 struct RunView {
   QLabel* fileName = nullptr;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <deque>
+#include <functional>
 
 #include "burn/TKR_VideoDVDDiscBurningProcessForm.h"
 #include "core/Burnpubfunction.h"
@@ -452,4 +454,38 @@ TEST_F(DvdBurnTest, StopCannotInterruptABurnAndCloseWhileIdleAsksNothing) {
   EXPECT_TRUE(prompter->messages.empty());
   EXPECT_EQ(fake->Calls(),
             (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)", "Hwe_Free(7)"}));
+}
+
+// However a run ends, the window shows Start again; Stop is hidden and,
+// clicked all the same, says nothing.
+TEST_F(DvdBurnTest, AfterEveryEndStartIsShownAndStopSaysNothing) {
+  struct Case {
+    const char* what;
+    int mediaType;  // in the drive at Start
+    std::deque<int> answers;
+    std::function<void()> end;  // once writing runs
+  };
+  const Case cases[] = {
+      {"written", 26, {}, [this] { Fire(HWE_EVENT_WRITE_STATUS, HWE_WRITE_COMPLETE); }},
+      {"not finalized", 26, {}, [this] { Fire(HWE_EVENT_WRITE_STATUS, 15); }},
+      {"failed", 26, {}, [this] { Fire(HWE_EVENT_WRITE_STATUS, 5); }},
+      {"no disc, Cancel", 9, {mrYes, mrCancel}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    script.mediaType = c.mediaType;
+    fake->SetScript(script);
+    form = std::make_unique<Form>();
+    ASSERT_TRUE(form->InitBurningProcess(1));
+    ChooseDvdFolder("My Disc");
+    prompter->messageAnswers = c.answers;
+    form->suiImageButton_StartClick();
+    if (c.end) c.end();
+    EXPECT_FALSE(form->Timer->Enabled());
+    EXPECT_FALSE(form->suiImageButton_Start->isHidden());
+    EXPECT_TRUE(form->suiImageButton_Stop->isHidden());
+    prompter->messages.clear();
+    form->suiImageButton_StopClick();
+    EXPECT_TRUE(prompter->messages.empty());
+  }
 }

@@ -113,6 +113,12 @@ TEST_F(DiscBuilderBurnTest, TheEnginesEventsAndAFinishedWrite) {
   EXPECT_FALSE(form_->Timer->Enabled());
   EXPECT_EQ(form_->suiProgressBar->value(), 100);
   EXPECT_EQ(prompter_->messages.size(), 2u);
+  // Start is shown again; Stop is hidden and, clicked all the same, asks
+  // nothing.
+  EXPECT_FALSE(form_->suiImageButton_Start->isHidden());
+  EXPECT_TRUE(form_->suiImageButton_Stop->isHidden());
+  form_->suiImageButton_StopClick();
+  EXPECT_EQ(prompter_->messages.size(), 2u);
 
   // A status that comes after the run ended changes nothing.
   PostMessage(form_->Run().Burn().Address(), WM_BURN_WRITE_STATUS, HWE_WRITE_FAILED, 0);

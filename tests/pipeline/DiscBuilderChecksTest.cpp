@@ -1,7 +1,9 @@
 // The disc builder's set-up and its checks before a run: what Start refuses
 // and with which message, the volume name made unique, Browse with too
 // little room, PAL and NTSC, and reports that arrive when no run waits.
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <algorithm>
 #include <filesystem>
 
@@ -57,6 +59,25 @@ TEST_F(DiscBuilderTest, AVolumeNameTheSetUpMakesIsNeverCut) {
   form_->suiEdit_VolumeName->clear();
   burntest::TypeInto(*form_->suiEdit_VolumeName, "Summer Holiday 24");
   EXPECT_EQ(form_->suiEdit_VolumeName->text(), "Summer Holid");
+}
+
+// Start and Stop are in turn the window's default button: Return clicks
+// the one shown.
+TEST_F(DiscBuilderTest, ReturnClicksStartOrStopWhicheverIsShown) {
+  AddClip("A.mp4", 1.0);
+  Prepare(1, false);
+  const auto pressReturn = [this] {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(form_.get(), &key);
+  };
+  pressReturn();
+  ASSERT_TRUE(form_->RunOn());
+  EXPECT_TRUE(form_->suiImageButton_Start->isHidden());
+  prompter_->messageAnswers = {mrYes};
+  pressReturn();
+  EXPECT_EQ(prompter_->Texts(), std::vector<QString>{"Sure to stop?"});
+  EXPECT_FALSE(form_->RunOn());
+  EXPECT_FALSE(form_->suiImageButton_Start->isHidden());
 }
 
 TEST_F(DiscBuilderTest, StartRefusesWithAMessageAndStartsNothing) {
