@@ -213,7 +213,8 @@ bool ConvertRun::EncodeMenuStill() {
   const MenuStepResult still = EncodeMainMenuStill(ResFolder(), work_, settings_.pal);
   if (!still.ok()) {
     if (!still.reason.isEmpty()) Log(still.reason);
-    return false;
+    // A still the encoder did not write is missed by the authoring job.
+    if (still.kind != MenuStepResult::NotWritten) return false;
   }
   PostMessage(guard_.Await(Awaiting::MenuStill), WM_MUX_DONE, MUX_DONE_RAN, MUX_DONE_MENU_STILL);
   return true;

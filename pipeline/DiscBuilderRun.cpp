@@ -32,6 +32,9 @@ class StepOnGuiThread {
 
 bool Exists(const QString& path) { return QFileInfo::exists(path); }
 
+// The file that tells a DVD folder is built, under the folder.
+const QString kVideoTsIfo = "/VIDEO_TS/VIDEO_TS.IFO";
+
 }  // namespace
 
 DiscBuilderRun::DiscBuilderRun(RunObserver observer)
@@ -95,9 +98,13 @@ bool DiscBuilderRun::PrepareFolders() {
   volume_ = FreeFolderName(work_, settings_.volume, Exists).value_or(settings_.volume);
   Show({.volume = volume_});
   NameOutputFiles(volume_);
+  const bool image = IsCd(settings_.disc);
+  cueFile_ = image ? ImageCuePath(work_, VcdVolumeId(volume_)) : QString();
+  binFile_ = image ? ImageBinPath(work_, VcdVolumeId(volume_)) : QString();
   // What a stopped run left goes before this run writes under its names.
   SweepLeftovers();
-  return NoSourceAmong(RunPaths()) && CreateFolder(ResFolder(), "Can not create RES folder.");
+  return NoSourceAmong(RunPaths()) && ConfirmReplacing(ReplacedPaths()) &&
+         CreateFolder(ResFolder(), "Can not create RES folder.");
 }
 
 QStringList DiscBuilderRun::ClipAndMenuPaths(int clips) const {
@@ -119,11 +126,32 @@ QStringList DiscBuilderRun::RunPaths() const {
          << ImageCuePath(work_, volumeId) << ImageBinPath(work_, volumeId) << work_ + volume_;
 }
 
-QStringList DiscBuilderRun::Intermediates() const {
-  QStringList paths = ClipAndMenuPaths(std::min(state_.ClipIndex + 1, state_.ClipCount));
-  // The folder and the image are named only once their step has begun.
-  if (!destination_.isEmpty()) paths << destination_ + '/';
-  return paths << cueFile_ << binFile_;
+QStringList DiscBuilderRun::ReplacedPaths() const {
+  QStringList paths;
+  for (int i = 0; i < state_.ClipCount; ++i) {
+    paths << ClipFilesAt(i);
+    if (const MovieClipData* clip = ClipAt(i); clip != nullptr && !clip->SubtitleFile.isEmpty())
+      paths << SubtitledVobPath(ClipStem(work_, clip->OutputName));
+  }
+  if (IsCd(settings_.disc)) return paths << cueFile_ << binFile_;
+  // The authoring job deletes the main menu with its buttons also without
+  // a menu.
+  if (settings_.addMenu) paths << MainMenuStillPath(work_);
+  paths << MainMenuVobPath(work_);
+  if (!settings_.addMenu) return paths;
+  for (int j = 0; j < static_cast<int>(settings_.chapterPages.size()); ++j)
+    paths << ChapterStillPath(work_, j) << ChapterMenuPath(work_, j);
+  return paths;
+}
+
+void DiscBuilderRun::Made(const QStringList& paths) {
+  for (const QString& path : paths)
+    if (!made_.contains(path)) made_ << path;
+}
+
+bool DiscBuilderRun::DiscBuilt() const {
+  if (IsCd(settings_.disc)) return NonEmptyFile(cueFile_) && NonEmptyFile(binFile_);
+  return !destination_.isEmpty() && FileExists((destination_ + kVideoTsIfo).toStdString());
 }
 
 bool DiscBuilderRun::JobsEnding() { return JobsStillRunning(); }
@@ -133,8 +161,7 @@ void DiscBuilderRun::BeginRun() {
   fixVobLogOnce_ = true;
   converting_ = true;
   destination_.clear();
-  cueFile_.clear();
-  binFile_.clear();
+  made_.clear();
   PipelineRun::BeginRun({.totalSeconds = ClampToInt(state_.TotalLength),
                          .convertingBar = 0,
                          .muxingBar = 0,
@@ -149,13 +176,10 @@ void DiscBuilderRun::FinishProcess(bool ok) {
   // A burn still under way ends with the run and reports nothing more.
   burn_.Abandon();
   EndRun(ok);
-}
-
-void DiscBuilderRun::EndStopped() {
-  FinishProcess(false);
-  // Before the burn, nothing of a stopped run is of use: its next run makes
-  // everything again. A folder or an image handed to the burn stays.
-  if (converting_) LeaveNothingOf(Intermediates());
+  // A run that did not make its disc, stopped or failed, leaves nothing of
+  // what it made: its next run makes everything again. A folder or an image
+  // built and handed to the burn stays.
+  if (!ok && (converting_ || !DiscBuilt())) LeaveNothingOf(made_);
 }
 
 bool DiscBuilderRun::JobsStillRunning() {
@@ -190,22 +214,22 @@ void DiscBuilderRun::Stop() {
     return;
   }
   StopJobs();
-  EndStopped();
+  FinishProcess(false);
 }
 
 void DiscBuilderRun::Close() {
   if (converting_) StopJobs();
   burn_.CloseSteps(!converting_);
   if (!On()) return;
-  if (!converting_)
+  if (!converting_ && DiscBuilt())
     Log(cueFile_.isEmpty() ? "The DVD folder stays in " + destination_ + "."
                            : "The disc image stays in " + cueFile_ + ".");
-  EndStopped();
+  FinishProcess(false);
 }
 
 void DiscBuilderRun::Closed() {
   ClearFolder(ResFolder(), false);
-  if (On()) EndStopped();
+  if (On()) FinishProcess(false);
 }
 
 void DiscBuilderRun::Dispatch(TMessage& message) {
@@ -277,6 +301,8 @@ void DiscBuilderRun::ConvertNextClip() {
     FinishProcess(false);
     return;
   }
+  // The set-up has deleted the streams of an earlier run.
+  Made(ClipFilesAt(state_.ClipIndex).mid(1));
   state_.Muxing = false;
   Encoder->Run();
 }
@@ -296,7 +322,10 @@ void DiscBuilderRun::MuxCurrentClip() {
   // A clip counts as in multiplexing until the next clip starts, its
   // subtitle step included.
   state_.Muxing = true;
-  if (StartMux(*ClipAt(state_.ClipIndex))) return;
+  if (StartMux(*ClipAt(state_.ClipIndex))) {
+    Made(ClipFilesAt(state_.ClipIndex).mid(0, 1));
+    return;
+  }
   ++state_.ClipIndex;
   ConvertNextClip();
 }
@@ -344,6 +373,7 @@ void DiscBuilderRun::MuxSubtitle(int index) {
       clip.SubtitleFontSize, SubtitleFontFile(LanguageIniPath(), clip.SubtitleLanguage),
       settings_.pal};
   QString reason;
+  Made({files.output});
   switch (PrepareSubtitleJob(files, clip.SubtitleFile, description, &reason)) {
     case SubtitlePrep::SubtitleMissing:
       Inform("Can not find Subtitle file, progress is skiped.", TMsgDlgType::mtWarning);
@@ -395,10 +425,12 @@ bool DiscBuilderRun::EncodeMenuStill() {
     if (!BuildDVDDirectory() && On()) FinishProcess(false);
     return true;
   }
+  Made({MainMenuStillPath(work_)});
   const MenuStepResult still = EncodeMainMenuStill(ResFolder(), work_, settings_.pal);
   if (!still.ok()) {
     Log(still.reason);
-    return false;
+    // A still the encoder did not write is missed where it is used.
+    if (still.kind != MenuStepResult::NotWritten) return false;
   }
   if (!settings_.chapterPages.empty()) {
     chapterIndex_ = 0;
@@ -414,12 +446,14 @@ bool DiscBuilderRun::EncodeChapterStills() {
   // Between pages the window's events run, so Stop and Close work.
   const StepOnGuiThread busy(guiSteps_);
   const MenuStepResult result =
-      ::EncodeChapterStills(ResFolder(), work_, settings_.pal, pages, [this] {
+      ::EncodeChapterStills(ResFolder(), work_, settings_.pal, pages, [this, j = 0]() mutable {
         ProcessMessages();
+        if (On()) Made({ChapterStillPath(work_, j++)});
         return On();
       });
-  if (!result.ok() && !result.reason.isEmpty()) Log(result.reason);
-  return result.ok();
+  if (!result.ok() && !result.reason.isEmpty())
+    for (const QString& line : result.reason.split('\n')) Log(line);
+  return result.ok() || result.kind == MenuStepResult::NotWritten;
 }
 
 bool DiscBuilderRun::MuxChapterMenus() {
@@ -437,9 +471,14 @@ bool DiscBuilderRun::MuxChapterMenus() {
 
 bool DiscBuilderRun::MuxChapterMenu() {
   if (chapterIndex_ >= static_cast<int>(settings_.chapterPages.size())) return false;
+  Made({ChapterMenuPath(work_, chapterIndex_)});
   const MenuStepResult result = ::MuxChapterMenu(ResFolder(), work_, settings_.pal, chapterIndex_);
   switch (result.kind) {
     case MenuStepResult::Ok:
+      return true;
+    case MenuStepResult::NotWritten:
+      // The menu is missed where the disc is authored.
+      Log(result.reason);
       return true;
     case MenuStepResult::MissingDescription:
       Inform("Can not find chapter information, skip chapter creator.", TMsgDlgType::mtInformation);
@@ -463,6 +502,7 @@ bool DiscBuilderRun::BuildDVDDirectory() {
       Inform("Can not find menu information, skip menu creator.", TMsgDlgType::mtInformation);
       return false;
     }
+    Made({MainMenuVobPath(work_)});
     RemoveStaleFile(MainMenuVobPath(work_));
     Log("Create \"TitleSub.vob\" >>>");
     if (!(settings_.chapterPages.empty() ? WriteAuthorXml() : WriteChapterAuthorXml()))
@@ -476,6 +516,7 @@ bool DiscBuilderRun::BuildDVDDirectory() {
 }
 
 void DiscBuilderRun::HandOverToAuthoring(const QString& menuXml) {
+  Made({MainMenuVobPath(work_), destination_ + '/'});
   handleMovieThread.EndHeld();
   handleMovieThread.StartNew(guard_.Await(Awaiting::Author),
                              AuthorJob{menuXml, !menuXml.isEmpty(), work_, destination_});
@@ -541,19 +582,14 @@ bool DiscBuilderRun::SaveAuthorModel(AuthorForm form) {
 void DiscBuilderRun::OnAuthorDone(const TMessage& message) {
   const std::optional<AuthorEnd> end = TakeAuthorEnd(message);
   if (!end) return;
-  if (!end->built || !FileExists((destination_ + "/VIDEO_TS/VIDEO_TS.IFO").toStdString())) {
+  // A folder that could not be built is missed by the burn, which ends the
+  // run.
+  if (!end->built || !FileExists((destination_ + kVideoTsIfo).toStdString()))
     Log("Can not build the DVD folder " + destination_ + ": " +
         (end->reason.isEmpty() ? "dvdauthor wrote no VIDEO_TS." : end->reason));
-    FinishProcess(false);
-    return;
-  }
-  // The folder is there: the titles and menus it was built from go.
-  for (int i = 0; i < state_.ClipCount; ++i) {
-    QFile::remove(TitleVobPath(ClipStem(work_, ClipAt(i)->OutputName)));
-    QFile::remove(ChapterMenuPath(work_, i));
-  }
-  QFile::remove(MainMenuVobPath(work_));
-  QFile::remove(MainMenuStillPath(work_));
+  // The titles and menus the folder was built from go.
+  for (const QString& path : made_)
+    if (!path.endsWith('/')) QFile::remove(path);
   Show({.currentSeconds = ClampToInt(state_.TotalLength), .convertingBar = 0, .muxingBar = 0});
   converting_ = false;
   StartDVDBurn();
@@ -565,7 +601,7 @@ void DiscBuilderRun::StartDVDBurn() {
   guard_.Await(Awaiting::Burn);
   DvdBurnRequest request;
   request.volumeLabel = volume_;
-  request.ifoPath = destination_ + "/VIDEO_TS/VIDEO_TS.IFO";
+  request.ifoPath = destination_ + kVideoTsIfo;
   request.missingFolderText = "No DVD directory in working folder!\nPlease try again!";
   burn_.StartDVDBurn(request, [this](bool finished) { BurnEnded(finished); });
 }

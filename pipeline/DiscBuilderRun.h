@@ -5,7 +5,10 @@
 // burns the folder or makes the image and burns it.
 //
 // Every failure ends the run as terminated, with the reason in the log; a
-// run that Stop or Close has ended stays ended: a job that cannot be
+// menu still, a chapter menu or a DVD folder that its tool did not write is
+// logged and missed further on, at the latest by the burn. A run that does
+// not make its disc leaves nothing of what it made, and removes no file it
+// had not yet written over. A run that Stop or Close has ended stays ended: a job that cannot be
 // interrupted (the worker's job, a subtitle job, the image thread, a
 // chapter page on the GUI thread) finishes unseen, and its end moves the
 // run on to no next step and no burn.
@@ -58,14 +61,16 @@ class DiscBuilderRun : public PipelineRun {
   bool PrepareFolders();
   // The files of the first `clips` clips and of the menus.
   QStringList ClipAndMenuPaths(int clips) const;
-  // What the run deletes or writes in the working folder.
+  // What the run deletes or writes in the working folder, and a folder of
+  // its volume name.
   QStringList RunPaths() const;
-  // What the run has made so far and no finished disc holds: every clip's
-  // files, the menus, and the DVD folder or the image in the making.
-  QStringList Intermediates() const;
+  // The files of the working folder that the run writes over or deletes.
+  QStringList ReplacedPaths() const;
+  // The run has begun to write, or has deleted, these files or folders.
+  void Made(const QStringList& paths);
+  // The DVD folder or the CD image of the run is there.
+  bool DiscBuilt() const;
   bool JobsEnding() override;
-  // Stop's and Close's end of the run: what it made goes.
-  void EndStopped();
   void BeginRun();
   // Ends every job of the run in work so that none reports any more.
   void StopJobs();
@@ -115,6 +120,9 @@ class DiscBuilderRun : public PipelineRun {
   // The DVD folder of the run.
   QString destination_;
   QString cueFile_, binFile_;
+  // What the run has begun to write or has deleted in the working folder,
+  // in order; a folder ends in "/".
+  QStringList made_;
   std::unique_ptr<TKR_SpumuxThread> spumuxThread_;
   std::vector<std::unique_ptr<TKR_SpumuxThread>> endingSubtitleJobs_;
   // Steps under way that let the window's events run between their pages.

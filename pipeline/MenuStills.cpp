@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <array>
 #include <cstring>
 
@@ -77,7 +78,7 @@ MenuStepResult EncodeStill(const QString& picturePath, bool pal, const QString& 
   const bool encoded = MPEG2StillEncode(rows.data(), 1, pal ? 2 : 1, path.constData()) == 1;
   if (!encoded || !NonEmptyFile(output)) {
     QFile::remove(output);
-    return MenuStepResult::Fail("Can not encode the menu picture " + picturePath + ".");
+    return {MenuStepResult::NotWritten, "Can not encode the menu picture " + picturePath + "."};
   }
   return {};
 }
@@ -88,13 +89,18 @@ MenuStepResult EncodeMainMenuStill(const QString& res, const QString& work, bool
 
 MenuStepResult EncodeChapterStills(const QString& res, const QString& work, bool pal, int pages,
                                    const std::function<bool()>& goOn) {
+  QStringList notWritten;
   for (int j = 0; j < pages; ++j) {
     if (goOn && !goOn()) return MenuStepResult::Fail(QString());
     const MenuStepResult result =
         EncodeStill(ChapterPicturePath(res, j), pal, ChapterStillPath(work, j));
-    if (!result.ok()) return result;
+    if (result.kind == MenuStepResult::NotWritten)
+      notWritten << result.reason;
+    else if (!result.ok())
+      return result;
   }
-  return {};
+  if (notWritten.isEmpty()) return {};
+  return {MenuStepResult::NotWritten, notWritten.join('\n')};
 }
 
 MenuStepResult RunSpumux(const QString& description, const QString& input, const QString& output,
@@ -117,7 +123,7 @@ MenuStepResult RunSpumux(const QString& description, const QString& input, const
   if (percent != nullptr) *percent = nullptr;
   if (status != 0 || !NonEmptyFile(output)) {
     QFile::remove(output);
-    return MenuStepResult::Fail(LibraryReason(library, "spumux wrote no " + output + "."));
+    return {MenuStepResult::NotWritten, LibraryReason(library, "spumux wrote no " + output + ".")};
   }
   return {};
 }
@@ -127,6 +133,6 @@ MenuStepResult MuxChapterMenu(const QString& res, const QString& work, bool pal,
   if (!QFileInfo(description).isFile()) return {MenuStepResult::MissingDescription, description};
   const QString still = ChapterStillPath(work, j);
   const MenuStepResult result = RunSpumux(description, still, ChapterMenuPath(work, j));
-  if (result.ok()) QFile::remove(still);
+  if (result.ok() || result.kind == MenuStepResult::NotWritten) QFile::remove(still);
   return result;
 }

@@ -23,6 +23,9 @@ struct MenuStepResult {
     Failed,              // reason says why
     MissingDescription,  // a chapter page's subpicture description is missing
     MissingEntry,        // the authoring library lacks spumux_main
+    // The outside call ran and wrote no output; reason says why. A run goes
+    // on: what needs the output fails later, and says so.
+    NotWritten,
   };
   Kind kind = Ok;
   QString reason;
@@ -52,13 +55,17 @@ MenuStepResult EncodeMainMenuStill(const QString& res, const QString& work, bool
 
 // The stills of chapter pages 0 .. pages-1 ("Chapter_<j>.vob"), in order.
 // Before each page `goOn` runs (the window lets its message loop run there);
-// false from it ends the loop with a failure that names no reason.
+// false from it ends the loop with a failure that names no reason, and so
+// does a picture that cannot be loaded (with its reason). A still the
+// encoder does not write is passed over: the result then tells why, one line
+// per page.
 MenuStepResult EncodeChapterStills(const QString& res, const QString& work, bool pal, int pages,
                                    const std::function<bool()>& goOn);
 
 // Chapter page j's menu "ChapterSub_<j>.vob": its description over its
-// still through spumux_main. The still is deleted once the menu exists; a
-// stale or read-only menu from an earlier run is replaced.
+// still through spumux_main. The still is deleted once spumux has run, with
+// or without a menu; a stale or read-only menu from an earlier run is
+// replaced.
 MenuStepResult MuxChapterMenu(const QString& res, const QString& work, bool pal, int j);
 
 // Runs spumux_main of the authoring library on a description, an input and

@@ -20,11 +20,6 @@
 #include "tests/pipeline/PipelineFixtures.h"
 #include "tests/pipeline/ScriptedEncoder.h"
 
-// Texts read as texts in test messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-  *out << '"' << text.toStdString() << '"';
-}
-
 namespace converttest {
 
 using pipelinetest::ScriptedEncoder;

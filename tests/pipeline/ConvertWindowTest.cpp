@@ -353,6 +353,26 @@ TEST_F(VobInputWindow, AMissingMenuDescriptionOrPictureEndsTheRun) {
   EXPECT_FALSE(handleMovieThread) << "no authoring job was started";
 }
 
+// A menu still that the encoder does not write is logged and missed by the
+// authoring job, whose failure ends the run.
+TEST_F(VobInputWindow, AMenuStillTheEncoderDoesNotWriteIsMissedByTheAuthoring) {
+  ASSERT_TRUE(WriteMenus());
+  // A folder with a file in it stands where the still goes.
+  ASSERT_TRUE(ForceDirectories(work + "Title.vob/"));
+  ASSERT_TRUE(testsupport::WriteFile(work + "Title.vob/kept", "x"));
+  Open();
+  ASSERT_TRUE(RunToEnd());
+  const QStringList log = LogLines();
+  ASSERT_GE(log.size(), 5) << log.join('\n').toStdString();
+  EXPECT_EQ(log.mid(0, 4),
+            (QStringList{"Can not encode the menu picture " + ResFolder() + "backbitmap_P.bmp.",
+                         "Create \"TitleSub.vob\" >>>", "Create DVD directory >>>",
+                         "Can not create DVD directory!"}));
+  EXPECT_EQ(log.last(), "Process is terminated.");
+  ASSERT_TRUE(pipelinetest::WaitForEvents([&] { return !convert->Run().LeftoversPending(); }));
+  EXPECT_EQ(outsidetest::NamesIn(work), std::vector<std::string>{"Title.vob"});
+}
+
 TEST_F(VobInputWindow, AFailedBuildLeavesNothingBehind) {
   // A file under a VOB file's name that the authoring cannot read.
   ASSERT_TRUE(testsupport::WriteFile(media / "Holiday part 2.VOB", std::string(928, 'x')));

@@ -6,8 +6,11 @@
 // disc burned: the DVD by the real burning engine to a file drive, read
 // back with isoinfo; the image to the simulated recorder, sector for
 // sector.
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <filesystem>
+#include <optional>
 
 #include "burn/scsi/mbCueBurner.h"
 #include "core/Burnpubfunction.h"
@@ -233,9 +236,10 @@ TEST_F(DiscBuilderTest, AFailedSubtitleStepIsLoggedAndTheDiscIsBuiltWithoutSubti
   }
 }
 
-// A failing authoring or imaging tool ends the run with the tool's own
-// words; what it half wrote is gone and the clip's file is left whole. A
-// failed image ends the run where a missing image does: at the burn step.
+// A failing authoring or imaging tool is logged with the tool's own words,
+// and the run ends where a missing DVD folder or image ends it: at the burn
+// step. Nothing the run made is left: neither what the tool half wrote nor
+// the clips' files.
 TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutput) {
   struct Case {
     const char* stage;
@@ -250,14 +254,14 @@ TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutp
        1,
        {"dvdauthor", {"ERR: cannot open the VOB file"}, 0, "", "", 1},
        "Can not build the DVD folder @DVD_DISC: ERR: cannot open the VOB file",
-       {},
-       {"DVD_DISC_1.vob"}},
+       "No DVD directory in working folder!\nPlease try again!",
+       {}},
       {"imaging",
        3,
        {"vcdxbuild", {"ERR: cannot open the MPEG track"}, 0, "", "", 1},
        "Can not build the disc image @vcd_disc.cue: ERR: cannot open the MPEG track",
        "Can't find \n@vcd_disc.cue",
-       {"VCD_DISC_1.mpg"}},
+       {}},
       // A multiplexer that gives up part way, as on a full disk: the clip's
       // streams are of no use to a disc without it.
       {"multiplexing",
@@ -288,6 +292,96 @@ TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutp
     EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), c.left);
     EXPECT_EQ(SourcesFingerprint(), sources);
   }
+}
+
+// A menu step whose outside call writes nothing, or dvdauthor failing, is
+// logged with the reason; the run goes on as with a menu it made, and ends
+// at the burn step, which finds no DVD folder. Nothing the run made is left.
+TEST_F(DiscBuilderTest, AFailedMenuOrAuthoringStepEndsTheRunAtTheBurnStep) {
+  struct Case {
+    const char* stage;
+    std::vector<int> chapterPages;  // chapter buttons per page
+    outsidetest::FakeTool tool;     // none when its name is empty
+    bool stillBlocked;              // a folder stands where the main menu's still goes
+    QString reasonLine;             // "@" standing for the working folder
+    std::vector<std::string> left;
+  };
+  const std::vector<Case> cases = {
+      {"main menu still",
+       {},
+       {},
+       true,
+       "Can not encode the menu picture " + Res() + "backbitmap_P.bmp.",
+       {"Title.vob"}},
+      {"chapter menu",
+       {1},
+       {"spumux", {"ERR: cannot read the chapter picture"}, 0, "", "", 1},
+       false,
+       "ERR: cannot read the chapter picture",
+       {}},
+      {"authoring",
+       {},
+       {"dvdauthor", {"ERR: cannot open the menu"}, 0, "", "", 1},
+       false,
+       "Can not build the DVD folder @DVD_DISC: ERR: cannot open the menu",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    ResetProject();
+    prompter_->messages.clear();
+    AddClip("Holiday.mp4", 1.0, "aac");
+    ASSERT_TRUE(WriteMenuFiles(Res().toStdString(), DesignFor(1, c.chapterPages)));
+    MyDVDChapter.resize(c.chapterPages.size());
+    for (auto& page : MyDVDChapter) page.Times = {0.0};
+    if (c.stillBlocked) {
+      ASSERT_TRUE(fs::create_directories(Work().toStdString() + "Title.vob"));
+      ASSERT_TRUE(testsupport::WriteFile(Work().toStdString() + "Title.vob/kept", "x"));
+    }
+    testsupport::TempDir tools;
+    std::optional<outsidetest::PathScope> path;
+    if (!c.tool.name.empty()) {
+      ASSERT_TRUE(outsidetest::WriteFakeTool(tools.Path(), c.tool));
+      path.emplace(tools.Path(), false);
+    }
+    Prepare(0, true);
+    ASSERT_TRUE(RunToEnd());
+
+    QString reason = c.reasonLine;
+    EXPECT_TRUE(Log().contains(reason.replace("@", Work()))) << Log().join('\n').toStdString();
+    ExpectLogInOrder({"Create DVD directory >>>", "Starting to burn...", "Process is terminated."});
+    EXPECT_EQ(prompter_->Texts(),
+              std::vector<QString>{"No DVD directory in working folder!\nPlease try again!"});
+    ASSERT_TRUE(WaitUntil([&] { return !form_->Run().LeftoversPending(); }));
+    EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), c.left);
+  }
+}
+
+// A clip whose multiplexing fails part way, as on a disk that fills: the run
+// goes on to its end, where the missing file ends it, and then leaves none
+// of what it made, the clips that were multiplexed before included.
+TEST_F(DiscBuilderTest, ARunThatFailsAtItsEndLeavesNothingItMade) {
+  AddClip("Holiday.mp4", 1.0, "aac");
+  AddClip("Beach.mp4", 1.0, "aac");
+  testsupport::TempDir tools;
+  // The multiplexer runs out of room on the second clip.
+  ASSERT_TRUE(
+      testsupport::WriteFile(tools / "mplex",
+                             "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in *_2_vid.mpg)\n"
+                             "  echo '**ERROR: [mplex] no room left' >&2; exit 1;; esac; done\n"
+                             "exec /usr/bin/mplex \"$@\"\n"));
+  ASSERT_EQ(chmod((tools / "mplex").c_str(), 0755), 0);
+  outsidetest::PathScope path(tools.Path(), false);
+  const std::string sources = SourcesFingerprint();
+  Prepare(3, false);
+  ASSERT_TRUE(RunToEnd());
+  ExpectLogInOrder({"Mux Holiday.mp4 >>>", "Mux Beach.mp4 >>>", "Can not mux Beach.mp4!",
+                    "**ERROR: [mplex] no room left", "Process is terminated."});
+  EXPECT_EQ(prompter_->Texts(), std::vector<QString>{"Can not find \n" + Work() +
+                                                     "VCD_DISC_2.mpg. \nProcess is terminated!"});
+  ASSERT_TRUE(WaitUntil([&] { return !form_->Run().LeftoversPending(); }));
+  EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), std::vector<std::string>{});
+  EXPECT_EQ(SourcesFingerprint(), sources);
 }
 
 }  // namespace

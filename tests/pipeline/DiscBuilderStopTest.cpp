@@ -100,6 +100,57 @@ const std::vector<StopCase>& StopCases() {
   return cases;
 }
 
+// Files of an earlier run under this run's names: Start asks once, naming
+// them, and No leaves them as they were. A run let go on and stopped while
+// its second clip encodes removes what it made, and nothing it had not yet
+// replaced.
+TEST_F(DiscBuilderStopTest, AnEarlierRunsFilesAreAskedAboutAndOnlyWhatTheRunMadeGoes) {
+  AddClip("A clip.mp4", 2.0, "aac");
+  AddClip("B clip.avi", 2.0);
+  fs::create_directories(Work().toStdString());
+  const std::vector<std::string> names = {"SVCD_DISC_1.mpg", "SVCD_DISC_2.mpg", "svcd_disc.cue"};
+  QStringList earlier, untouched;
+  for (const std::string& name : names) {
+    ASSERT_TRUE(testsupport::WriteFile(Work().toStdString() + name, "an earlier run's " + name));
+    earlier << Work() + QString::fromStdString(name);
+  }
+  untouched = earlier.mid(1);
+  const std::string before = Fingerprint(earlier), kept = Fingerprint(untouched);
+  const QString question =
+      "The working folder " + Work() +
+      " holds files of an earlier run that this run replaces or deletes:\nSVCD_DISC_1.mpg\n"
+      "SVCD_DISC_2.mpg\nsvcd_disc.cue\nDo you want to replace them?";
+  Prepare(2, false);
+  prompter_->messageAnswers.push_back(mrNo);
+  form_->suiImageButton_StartClick();
+  EXPECT_FALSE(form_->RunOn());
+  EXPECT_EQ(prompter_->Texts(), std::vector<QString>{question});
+  EXPECT_TRUE(Log().isEmpty());
+  EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), names);
+  EXPECT_EQ(Fingerprint(earlier), before) << "every file kept byte for byte";
+
+  prompter_->messages.clear();
+  form_->suiImageButton_StartClick();
+  ASSERT_TRUE(form_->RunOn());
+  EXPECT_EQ(prompter_->Texts(), std::vector<QString>{question}) << "Yes is the default answer";
+  bool stopped = false;
+  ASSERT_TRUE(WaitUntil([&] {
+    if (!stopped && form_->Run().State().ClipIndex == 1 && Awaits(Awaiting::Encoder)) {
+      prompter_->messageAnswers.push_back(mrYes);
+      form_->suiImageButton_StopClick();
+      stopped = true;
+    }
+    return stopped;
+  })) << Log().join('\n').toStdString();
+  EXPECT_FALSE(form_->RunOn());
+  ASSERT_TRUE(WaitUntil(
+      [&] { return !form_->Run().JobsStillRunning() && !form_->Run().LeftoversPending(); }));
+  EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()),
+            (std::vector<std::string>{"SVCD_DISC_2.mpg", "svcd_disc.cue"}))
+      << "the first clip's file, made by the run, goes; the streams of the second go";
+  EXPECT_EQ(Fingerprint(untouched), kept) << "what the run had not replaced stays as it was";
+}
+
 TEST_F(DiscBuilderStopTest, StopAtEachStageEndsTheRunForGood) {
   for (const StopCase& c : StopCases()) {
     EndAt(c, false);

@@ -58,7 +58,7 @@ TEST(MenuStillsTest, StillsAndChapterMenusForBothStandards) {
   }
 }
 
-TEST(MenuStillsTest, FailedStepsLeaveNoOutputAndKeepTheirInputs) {
+TEST(MenuStillsTest, FailedStepsLeaveNoOutput) {
   MenuFolders f;
   ASSERT_TRUE(pipelinetest::WriteMenuFiles(f.resDir.Path(), pipelinetest::DesignFor(1, {2, 2})));
   ASSERT_TRUE(EncodeChapterStills(f.res, f.work, true, 2, {}).ok());
@@ -76,13 +76,14 @@ TEST(MenuStillsTest, FailedStepsLeaveNoOutputAndKeepTheirInputs) {
   EXPECT_EQ(missing.kind, MenuStepResult::MissingDescription);
   EXPECT_TRUE(fs::exists(stale));
 
-  // spumux failing (its highlight picture is gone): no menu, the still stays.
+  // spumux failing (its highlight picture is gone): no menu, and the still
+  // has had its turn.
   QFile::remove(f.res + "Chapter_1_highlight_P.png");
   const MenuStepResult failed = MuxChapterMenu(f.res, f.work, true, 1);
-  EXPECT_EQ(failed.kind, MenuStepResult::Failed);
+  EXPECT_EQ(failed.kind, MenuStepResult::NotWritten);
   EXPECT_FALSE(failed.reason.isEmpty());
   EXPECT_FALSE(fs::exists(ChapterMenuPath(f.work, 1).toStdString()));
-  EXPECT_TRUE(fs::exists(ChapterStillPath(f.work, 1).toStdString()));
+  EXPECT_FALSE(fs::exists(ChapterStillPath(f.work, 1).toStdString()));
 
   // A picture that cannot be loaded: no still.
   QFile::remove(f.res + "backbitmap_N.bmp");
@@ -93,10 +94,19 @@ TEST(MenuStillsTest, FailedStepsLeaveNoOutputAndKeepTheirInputs) {
 
   // A path that does not fit the library's buffer is refused, not cut.
   const MenuStepResult tooLong =
-      RunSpumux(ChapterDescriptionPath(f.res, 0, true), ChapterStillPath(f.work, 1),
+      RunSpumux(ChapterDescriptionPath(f.res, 0, true), ChapterStillPath(f.work, 0),
                 f.work + QString(600, 'x') + ".vob");
   EXPECT_EQ(tooLong.kind, MenuStepResult::Failed);
-  EXPECT_TRUE(fs::exists(ChapterStillPath(f.work, 1).toStdString()));
+
+  // A still the encoder cannot write (a folder stands at its name) is passed
+  // over with its reason, and the next page's still is made.
+  fs::remove(ChapterStillPath(f.work, 0).toStdString());
+  fs::remove(ChapterStillPath(f.work, 1).toStdString());
+  fs::create_directory(ChapterStillPath(f.work, 0).toStdString());
+  const MenuStepResult passed = EncodeChapterStills(f.res, f.work, true, 2, {});
+  EXPECT_EQ(passed.kind, MenuStepResult::NotWritten);
+  EXPECT_TRUE(passed.reason.contains("Chapter_0_backbitmap.bmp")) << passed.reason.toStdString();
+  EXPECT_TRUE(fs::is_regular_file(ChapterStillPath(f.work, 1).toStdString()));
 }
 
 TEST(MenuStillsTest, StoppingBetweenPagesKeepsTheStillsMadeSoFar) {

@@ -5,13 +5,20 @@
 // in which the encoder library can build its graphs.
 #pragma once
 
+#include <QString>
 #include <QStringList>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/win32/Messages.h"
 #include "tests/support/TestSupport.h"
+
+// Texts read as texts in test messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace pipelinetest {
 
