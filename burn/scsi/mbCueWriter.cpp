@@ -17,12 +17,15 @@ constexpr int kBusyAttempts = 5000;
 constexpr int kCloseAttempts = 1000;
 constexpr std::uint8_t kWriteFlags = SRB_DIR_OUT | SRB_EVENT_NOTIFY;
 
-// The drive may take the block later: target busy, any "logical unit not
-// ready" (drives give many reasons, often none, while they write out their
-// buffer), or a failure that names no reason at all.
+// The drive may take the block later: target busy, or sense data with any
+// "logical unit not ready" (drives give many reasons, often none, while they
+// write out their buffer) or with no reason at all. A write the drive never
+// answered (time-out, host or driver failure) leaves the sense zeroed, which
+// must not read as "no reason": each retry would wait out its own time-out.
 bool DriveWillAccept(const TSCSIDevice& d) {
+  const bool answered = (d.LastSense[0] & 0x7E) == 0x70;
   const std::uint8_t asc = d.LastSense[12];
-  return d.TargetBusy || asc == 0x04 || asc == 0x00;
+  return d.TargetBusy || (answered && (asc == 0x04 || asc == 0x00));
 }
 
 bool IsDvdMedium(unsigned medium) {
@@ -123,7 +126,9 @@ TThreadedWrite::WriteOutcome TThreadedWrite::WriteBlock(TCacheBlock& block) {
     if (!DriveWillAccept(b_)) {
       // The drive's own failure text says what went wrong; the cue
       // reader's ErrorText has nothing to say about a write.
-      StopCache(LoadResString(ERR_WRITEERROR) + " [" + b_.LastError + "]");
+      std::string text = LoadResString(ERR_WRITEERROR);
+      if (!b_.LastError.empty()) text += " [" + b_.LastError + "]";
+      StopCache(text);
       return WriteOutcome::Stopped;
     }
     if (attempt >= kBusyAttempts) {

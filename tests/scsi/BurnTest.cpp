@@ -299,6 +299,10 @@ TEST_F(BurnTest, EachWaitingAnswerToAWriteIsRetried) {
       {"aborted without a reason", sense(0x0B, 0x00, 0x00), ""},
       {"does not respond", sense(2, 0x05, 0x00),
        "WRITER ERROR [NOT READY (LOGICAL UNIT DOES NOT RESPOND TO SELECTION)]"},
+      // No sense came back at all: not a drive asking to wait.
+      {"never answered",
+       {.opcode = 0x2A, .skip = 9, .times = 2, .kind = sim::FaultKind::Hang},
+       "WRITER ERROR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
