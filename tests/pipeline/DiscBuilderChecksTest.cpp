@@ -195,7 +195,7 @@ TEST_F(DiscBuilderTest, ReportsThatNoRunWaitsForChangeNothing) {
                                              {WM_SUBTITLE_DONE, 1},
                                              {WM_AUTHOR_DONE, 0}};
   for (const auto& [message, lParam] : reports) PostMessage(form_->Handle(), message, 1, lParam);
-  WaitUntil([] { return false; }, std::chrono::seconds(1));
+  ASSERT_TRUE(HandlePostedMessages());
   EXPECT_TRUE(Log().isEmpty());
   EXPECT_FALSE(form_->RunOn());
   EXPECT_FALSE(handleMovieThread);

@@ -6,6 +6,7 @@
 #include "burn/scsi/mbASPI.h"
 #include "core/Burnpubfunction.h"
 #include "pipeline/HandleMovieThread.h"
+#include "platform/win32/Messages.h"
 
 namespace pipelinetest {
 
@@ -113,6 +114,23 @@ bool DiscBuilderTest::WaitUntil(const std::function<bool()>& condition,
 bool DiscBuilderTest::RunToEnd(std::chrono::seconds bound) {
   form_->suiImageButton_StartClick();
   return WaitUntil([this] { return !form_->RunOn(); }, bound);
+}
+
+namespace {
+
+class Marker final : public MessageTarget {
+ public:
+  void Dispatch(TMessage&) override { arrived = true; }
+  bool arrived = false;
+};
+
+}  // namespace
+
+bool DiscBuilderTest::HandlePostedMessages() {
+  // Posted messages are handled in the order they were posted.
+  Marker marker;
+  return PostMessage(marker.Handle(), WM_USER, 0, 0) &&
+         WaitUntil([&] { return marker.arrived; }, std::chrono::seconds(60));
 }
 
 QStringList DiscBuilderTest::Log() const {

@@ -52,6 +52,10 @@ class DiscBuilderTest : public ::testing::Test {
   // passed; true when it held.
   bool WaitUntil(const std::function<bool()>& condition,
                  std::chrono::seconds bound = std::chrono::seconds(300));
+  // Runs the window's events until every message posted so far has been
+  // handled (a marker posted now has come after them), or the bound has
+  // passed; true when they were.
+  bool HandlePostedMessages();
   // The run waits for this report of one of its jobs.
   bool Awaits(RunGuard::Awaiting what) const { return form_->Run().Awaited() == what; }
   // The log, one line per entry.

@@ -67,8 +67,8 @@ class DiscBuilderStopTest : public DiscBuilderTest {
     ASSERT_TRUE(WaitUntil([&] { return ended; }));
     EXPECT_FALSE(form_->RunOn());
     ASSERT_TRUE(WaitUntil([&] { return !form_->Run().JobsStillRunning(); }));
-    // Late reports have arrived and been dropped by now.
-    WaitUntil([] { return false; }, std::chrono::seconds(1));
+    // Late reports the ended jobs posted have arrived and been dropped.
+    ASSERT_TRUE(HandlePostedMessages());
     const QStringList log = Log();
     EXPECT_EQ(log.count("Process is terminated."), 1) << log.join('\n').toStdString();
     EXPECT_EQ(log.last(), "Process is terminated.") << log.join('\n').toStdString();
