@@ -158,7 +158,7 @@ bool DiscBuilderRun::JobsEnding() { return JobsStillRunning(); }
 
 void DiscBuilderRun::BeginRun() {
   SaveConvertSettings(work_, settings_.engineIndex, settings_.pal ? 1 : 0);
-  fixVobLogOnce_ = true;
+  FixVobLogOnce = true;
   converting_ = true;
   destination_.clear();
   made_.clear();
@@ -200,9 +200,9 @@ void DiscBuilderRun::ReapEndedJobs() {
 
 void DiscBuilderRun::StopJobs() {
   StopClipJobs();
-  if (spumuxThread_) {
-    spumuxThread_->Window = 0;
-    endingSubtitleJobs_.push_back(std::move(spumuxThread_));
+  if (SpumuxThread) {
+    SpumuxThread->Window = 0;
+    endingSubtitleJobs_.push_back(std::move(SpumuxThread));
   }
   burn_.Abandon();
 }
@@ -261,16 +261,16 @@ void DiscBuilderRun::ShowProgress() {
   if (state_.ConvertingClips) {
     display.convertingBar =
         state_.TotalLength > 0 ? ClampPercent(now / state_.TotalLength * 100) : 0;
-    if (spumuxThread_) display.muxingBar = ClampPercent(spumuxThread_->PercentDone());
+    if (SpumuxThread) display.muxingBar = ClampPercent(SpumuxThread->PercentDone());
     if (handleMovieThread)
       if (const auto position = handleMovieThread->MuxPosition())
         display.muxingBar = ClampPercent(*position);
   } else if (handleMovieThread) {
     const auto written = handleMovieThread->VobMegabytes();
     display.convertingBar = written ? AuthoringPercent(*written, state_.TotalMB) : 100;
-    if (written && *display.convertingBar > 95 && fixVobLogOnce_) {
+    if (written && *display.convertingBar > 95 && FixVobLogOnce) {
       Show(display);
-      fixVobLogOnce_ = false;
+      FixVobLogOnce = false;
       Log("Fix VOB file>>>");
       return;
     }
@@ -339,7 +339,7 @@ void DiscBuilderRun::OnMuxDone(const TMessage& message) {
       if (On()) FinishProcess(false);
       return;
     }
-    chapterIndex_ = 0;
+    ChapterIndex = 0;
     if (!BuildDVDDirectory() && On()) FinishProcess(false);
     return;
   }
@@ -387,18 +387,18 @@ void DiscBuilderRun::MuxSubtitle(int index) {
       break;
   }
   Log("Add subtitle to " + clip.ClipName + " >>>");
-  spumuxThread_ =
+  SpumuxThread =
       std::make_unique<TKR_SpumuxThread>(guard_.Await(Awaiting::Subtitle), files.description,
                                          files.input, files.output, guard_.Number());
-  spumuxThread_->Resume();
+  SpumuxThread->Resume();
 }
 
 void DiscBuilderRun::OnSubtitleDone(const TMessage& message) {
-  if (!spumuxThread_ || message.WParam != static_cast<WPARAM>(guard_.Number()) ||
+  if (!SpumuxThread || message.WParam != static_cast<WPARAM>(guard_.Number()) ||
       !guard_.Take(Awaiting::Subtitle))
     return;
-  spumuxThread_->WaitFor();
-  const std::unique_ptr<TKR_SpumuxThread> job = std::move(spumuxThread_);
+  SpumuxThread->WaitFor();
+  const std::unique_ptr<TKR_SpumuxThread> job = std::move(SpumuxThread);
   const QString& name = ClipAt(state_.ClipIndex)->ClipName;
   // The subtitled file takes the clip file's place only once it is whole;
   // without it the clip goes on the disc without subtitles.
@@ -433,7 +433,7 @@ bool DiscBuilderRun::EncodeMenuStill() {
     if (still.kind != MenuStepResult::NotWritten) return false;
   }
   if (!settings_.chapterPages.empty()) {
-    chapterIndex_ = 0;
+    ChapterIndex = 0;
     if (!EncodeChapterStills()) return false;
   }
   PostMessage(guard_.Await(Awaiting::MenuStill), WM_MUX_DONE, MUX_DONE_RAN, MUX_DONE_MENU_STILL);
@@ -442,7 +442,7 @@ bool DiscBuilderRun::EncodeMenuStill() {
 
 bool DiscBuilderRun::EncodeChapterStills() {
   const int pages = static_cast<int>(settings_.chapterPages.size());
-  if (chapterIndex_ >= pages) return false;
+  if (ChapterIndex >= pages) return false;
   // Between pages the window's events run, so Stop and Close work.
   const StepOnGuiThread busy(guiSteps_);
   const MenuStepResult result =
@@ -458,21 +458,21 @@ bool DiscBuilderRun::EncodeChapterStills() {
 
 bool DiscBuilderRun::MuxChapterMenus() {
   const int pages = static_cast<int>(settings_.chapterPages.size());
-  if (chapterIndex_ >= pages) return true;
+  if (ChapterIndex >= pages) return true;
   handleMovieThread.EndHeld();
   const StepOnGuiThread busy(guiSteps_);
   for (int n = 0; n < pages; ++n) {
     ProcessMessages();
     if (!On() || !MuxChapterMenu()) return false;
-    ++chapterIndex_;
+    ++ChapterIndex;
   }
   return true;
 }
 
 bool DiscBuilderRun::MuxChapterMenu() {
-  if (chapterIndex_ >= static_cast<int>(settings_.chapterPages.size())) return false;
-  Made({ChapterMenuPath(work_, chapterIndex_)});
-  const MenuStepResult result = ::MuxChapterMenu(ResFolder(), work_, settings_.pal, chapterIndex_);
+  if (ChapterIndex >= static_cast<int>(settings_.chapterPages.size())) return false;
+  Made({ChapterMenuPath(work_, ChapterIndex)});
+  const MenuStepResult result = ::MuxChapterMenu(ResFolder(), work_, settings_.pal, ChapterIndex);
   switch (result.kind) {
     case MenuStepResult::Ok:
       return true;

@@ -113,8 +113,8 @@ class DiscBuilderRun : public PipelineRun {
 
   BurnStep burn_;
   bool converting_ = false;
-  bool fixVobLogOnce_ = false;  // "Fix VOB file>>>" is still to be logged
-  int chapterIndex_ = 0;        // the chapter page in work
+  bool FixVobLogOnce = false;  // "Fix VOB file>>>" is still to be logged
+  int ChapterIndex = 0;        // the chapter page in work
   // The volume name of the run, made unique in the working folder.
   QString volume_;
   // The DVD folder of the run.
@@ -123,7 +123,7 @@ class DiscBuilderRun : public PipelineRun {
   // What the run has begun to write or has deleted in the working folder,
   // in order; a folder ends in "/".
   QStringList made_;
-  std::unique_ptr<TKR_SpumuxThread> spumuxThread_;
+  std::unique_ptr<TKR_SpumuxThread> SpumuxThread;
   std::vector<std::unique_ptr<TKR_SpumuxThread>> endingSubtitleJobs_;
   // Steps under way that let the window's events run between their pages.
   int guiSteps_ = 0;

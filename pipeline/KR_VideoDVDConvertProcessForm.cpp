@@ -228,8 +228,9 @@ bool TKR_Video_DVD_Convert_Process_Form::DoCloseQuery() {
   return true;
 }
 
-void TKR_Video_DVD_Convert_Process_Form::DoClose(TCloseAction& action) {
-  (void)action;
+void TKR_Video_DVD_Convert_Process_Form::DoClose(TCloseAction&) { FormClose(); }
+
+void TKR_Video_DVD_Convert_Process_Form::FormClose() {
   Timer->SetEnabled(false);
   ShowStart(true);
 }

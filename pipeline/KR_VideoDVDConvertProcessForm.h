@@ -85,6 +85,8 @@ class TKR_Video_DVD_Convert_Process_Form : public TForm {
   void Label4Click();
   void Label5Click();
   void TimerTimer();
+  // Every close of the window: the timer stops and Start shows.
+  void FormClose();
   void Dispatch(TMessage& message) override;
 
   // The working folder the box shows is set, absolute, and has room for

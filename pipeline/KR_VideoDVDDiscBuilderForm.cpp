@@ -285,8 +285,9 @@ void TKR_Video_DVD_Disc_Builder_Form::keyPressEvent(QKeyEvent* event) {
     TForm::keyPressEvent(event);
 }
 
-void TKR_Video_DVD_Disc_Builder_Form::DoClose(TCloseAction& action) {
-  (void)action;
+void TKR_Video_DVD_Disc_Builder_Form::DoClose(TCloseAction&) { FormClose(); }
+
+void TKR_Video_DVD_Disc_Builder_Form::FormClose() {
   ReleaseBurner();
   run_->Closed();
 }

@@ -89,6 +89,9 @@ class TKR_Video_DVD_Disc_Builder_Form : public TForm {
   void Label4Click();
   void Label5Click();
   void TimerTimer();
+  // Every close of the window: the burning engine released, RES/ emptied
+  // and a run still on ended.
+  void FormClose();
 
   void Dispatch(TMessage& message) override;
 
