@@ -225,15 +225,16 @@ void ConvertRun::BuildDVDDirectory() {
     // Without a menu there is nothing to build: the window shows Start
     // again, and the run waits for the user's Start or Close.
     waiting_ = true;
-    WaitForTheUser();
+    WaitForTheUser(true);
     return;
   }
   const QString menu = MainMenuDescriptionPath(ResFolder(), settings_.pal);
   if (!FileExists(menu.toStdString())) {
-    const QString text = "Can not find menu information, skip menu creator.";
-    Inform(text, TMsgDlgType::mtInformation);
-    Log(text);
-    FinishProcess(false);
+    // Nothing can be built without the menu: the run stays as it is until
+    // the user stops it or closes the window.
+    Inform("Can not find menu information, skip menu creator.", TMsgDlgType::mtInformation);
+    waiting_ = true;
+    WaitForTheUser(false);
     return;
   }
   Log("Create \"TitleSub.vob\" >>>");

@@ -55,8 +55,9 @@ class ConvertRun : public PipelineRun {
   // clip in work's streams and output, or the menu and the DVD folder over
   // VOB files. Clips finished before stay.
   void FinishProcess(bool ok);
-  // A run over VOB files without a menu waits for the user once its menu
-  // still is made; Start or Close ends it.
+  // A run over VOB files without a menu, or whose menu description is
+  // missing, waits for the user once its menu still is made; Start (shown
+  // without a menu), Stop (shown otherwise) or Close ends it.
   void EndWaiting();
 
   double CurrentLength = 0;  // seconds of the clip in work

@@ -169,9 +169,9 @@ void PipelineRun::EndRun(bool ok) {
   Log(ok ? "Process finished." : "Process is terminated.");
 }
 
-void PipelineRun::WaitForTheUser() {
+void PipelineRun::WaitForTheUser(bool showStart) {
   guard_.Step();
-  if (observer_.startShown) observer_.startShown();
+  if (showStart && observer_.startShown) observer_.startShown();
 }
 
 void PipelineRun::EndWaitingRun() {

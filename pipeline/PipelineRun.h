@@ -146,9 +146,9 @@ class PipelineRun {
   // Ends the run, once: nothing more is awaited, the window shows Start
   // again, and the log says how the run ended.
   void EndRun(bool ok);
-  // Nothing is awaited and the window shows Start; the run stays on until
-  // EndWaitingRun.
-  void WaitForTheUser();
+  // Nothing is awaited, and with showStart the window shows Start; the run
+  // stays on until EndWaitingRun, Stop or Close.
+  void WaitForTheUser(bool showStart);
   // Ends a run that waits for the user, without a word in the log.
   void EndWaitingRun();
 

@@ -335,21 +335,35 @@ TEST_F(VobInputWindow, WithoutAMenuTheWindowShowsStartAgainAndBuildsNothing) {
   EXPECT_TRUE(outsidetest::NamesIn(work).empty()) << "the menu still went with the run";
 }
 
-TEST_F(VobInputWindow, AMissingMenuDescriptionOrPictureEndsTheRun) {
+// Without the menu's description nothing can be built: the box tells so and
+// the run stays as it is, Stop shown, until the user stops it. A missing
+// picture ends the run at once, without a box.
+TEST_F(VobInputWindow, AMissingMenuDescriptionWaitsForStopAndAMissingPictureEndsTheRun) {
   ASSERT_TRUE(WriteMenus());
   fs::remove(program.Path() + "RES/Menu_P.xml");
   Open();
-  ASSERT_TRUE(RunToEnd());
+  convert->show();
+  convert->suiImageButton_StartClick();
+  ASSERT_TRUE(pipelinetest::WaitForEvents([&] { return !prompter->messages.empty(); }));
+  pipelinetest::DrainEvents();
   EXPECT_EQ(prompter->Texts(),
             std::vector<QString>{"Can not find menu information, skip menu creator."});
-  EXPECT_EQ(LogLines().last(), "Process is terminated.");
+  EXPECT_TRUE(convert->Running());
+  EXPECT_TRUE(convert->suiImageButton_Stop->isVisible());
+  EXPECT_TRUE(LogLines().isEmpty());
+  EXPECT_FALSE(handleMovieThread) << "no authoring job";
+  convert->suiImageButton_StopClick();
+  EXPECT_FALSE(convert->Running());
+  EXPECT_EQ(LogLines(), QStringList{"Process is terminated."});
+  ASSERT_TRUE(pipelinetest::WaitForEvents([&] { return !convert->Run().LeftoversPending(); }));
   EXPECT_TRUE(outsidetest::NamesIn(work).empty()) << "the menu still went with the run";
+  prompter->messages.clear();
 
   fs::remove(program.Path() + "RES/backbitmap_P.bmp");
   Open();
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(LogLines().last(), "Process is terminated.");
-  EXPECT_EQ(prompter->messages.size(), 1u) << "no box for a missing picture";
+  EXPECT_EQ(prompter->Texts(), std::vector<QString>{}) << "no box for a missing picture";
   EXPECT_FALSE(handleMovieThread) << "no authoring job was started";
 }
 
