@@ -34,7 +34,7 @@ int CdSpeedOfItem(int selectedIndex, int itemCount, int maxWriteSpeed);
 struct CdBurnRequest {
   QString cueFile;
   QString binFile;
-  int speedIndex = -1;  // the speed box's selected item
+  int speedIndex = -1;  // the item of the speed list chosen when writing starts
   QString volumeName;   // the burner keeps it as the disc's title
 };
 

@@ -58,7 +58,7 @@ struct DvdBurnTexts {
 
 // What a burn starts with, taken from the window when it starts.
 struct DvdBurnRequest {
-  int speedIndex = 0;   // the speed box's selected item
+  int speedIndex = 0;   // the item of the speed list chosen when writing starts
   QString volumeLabel;  // the volume box's text
   QString ifoPath;      // an IFO file of the VIDEO_TS folder to burn
   // When not empty, the IFO file is looked for once a medium is in, and

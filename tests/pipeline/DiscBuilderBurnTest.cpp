@@ -127,6 +127,23 @@ TEST_F(DiscBuilderBurnTest, TheEnginesEventsAndAFinishedWrite) {
   EXPECT_EQ(prompter_->messages.size(), 2u);
 }
 
+// The speed is the one chosen when writing starts: a disc changed while the
+// clips are converted lists its own speeds, the first of them chosen.
+TEST_F(DiscBuilderBurnTest, AMediumEventDuringTheRunChoosesTheSpeedTheBurnTakes) {
+  AddClip("Clip.mp4", 1.0);
+  Prepare(1, false);
+  form_->suiComboBox_WriteSpeed->setCurrentIndex(2);
+  fake_->ClearCalls();
+  form_->suiImageButton_StartClick();
+  ASSERT_TRUE(form_->RunOn());
+  Fire(HWE_EVENT_MEDIUM_PRESENT, 26);
+  EXPECT_EQ(form_->suiComboBox_WriteSpeed->currentIndex(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return CallsNamed("Hwe_StartWriting") > 0 || !form_->RunOn(); }))
+      << Log().join('\n').toStdString();
+  EXPECT_TRUE(burntest::HasCall(*fake_, "Hwe_SetWriteSpeed(7, 22160)"))
+      << Log().join('\n').toStdString();
+}
+
 TEST_F(DiscBuilderBurnTest, FailedAndUnfinishedWritesEndTheRunAsTerminated) {
   struct Case {
     int status;
