@@ -1,10 +1,11 @@
-// What a burn session and the window that shows it say to each other.
+// What a burn session tells the burn step that owns it.
 //
 // A session holds a burn's logic and state: it takes what it needs when a
 // burn starts, never reads a widget and never shows a box. It logs, reports
-// the burn bar, asks its questions and reports the end of the run through
-// its window's observer; the window shows the box and returns the answer,
-// and fills its drive and speed boxes from the lists the session returns.
+// the burn bar, asks its questions and reports the end of the burn through
+// its observer; the step passes them on to the window of its run, which
+// shows the box and returns the answer, and fills its drive and speed boxes
+// from the lists the session returns.
 #pragma once
 
 #include <QString>

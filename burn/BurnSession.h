@@ -1,10 +1,10 @@
-// The burn session a burning window owns (the disc builder and the burning
-// progress window alike): set up by disc type, it burns a DVD folder
-// through the burning engine or an SVCD/VCD image with the program's own CD
-// units. A window's calls into burning are these few: set up, fill the
-// speeds of a drive, check the medium before a run, burn the folder or the
-// image, the timer's tick, the engine's messages, the end of a run and
-// closing. Everything it has to say goes to the window's observer.
+// The burn session of a burn step (the disc builder's run and the burn
+// task's alike): set up by disc type, it burns a DVD folder through the
+// burning engine or an SVCD/VCD image with the program's own CD units. The
+// step's calls into burning are these few: set up, fill the speeds of a
+// drive, check the medium before a run, burn the folder or the image, the
+// timer's tick, the engine's messages, the end of a run and closing.
+// Everything it has to say goes to the step's observer.
 #pragma once
 
 #include <optional>

@@ -30,7 +30,7 @@ QStringList CdSpeedItems(int maxWriteSpeed);
 // lone "No Support!" gives the drive's maximum.
 int CdSpeedOfItem(int selectedIndex, int itemCount, int maxWriteSpeed);
 
-// What a burn starts with, taken from the window when it starts.
+// What a burn starts with, as the burn step hands it over.
 struct CdBurnRequest {
   QString cueFile;
   QString binFile;

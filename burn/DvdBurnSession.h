@@ -1,10 +1,10 @@
 // DVD burning through the burning engine "hwe_engine.dll", as both burning
-// windows run it: the disc builder burns the folder its run has just built,
-// the burning progress window an existing one. Each window owns one session:
-// its own engine binding, handle, speed table and flags, none of them
-// reachable from outside. The engine reports through BurnEngineCallback,
-// which posts the window messages below to the window that registered it;
-// the window routes them back to Dispatch here.
+// windows' runs take it: the disc builder burns the folder its run has just
+// built, the burning progress window an existing one. Each run's burn step
+// owns one session: its own engine binding, handle, speed table and flags,
+// none of them reachable from outside. The engine reports through
+// BurnEngineCallback, which posts the window messages below to the address
+// that registered it; the burn step routes them back to Dispatch here.
 #pragma once
 
 #include <QString>
@@ -56,7 +56,7 @@ struct DvdBurnTexts {
   QString autoSpeedLine;  // after a prompt, when it lists none
 };
 
-// What a burn starts with, taken from the window when it starts.
+// What a burn starts with, as the burn step hands it over.
 struct DvdBurnRequest {
   int speedIndex = 0;   // the item of the speed list chosen when writing starts
   QString volumeLabel;  // the volume box's text
