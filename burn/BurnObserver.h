@@ -53,6 +53,10 @@ class BurnObserver {
   // The burn bar: value out of maximum (a DVD counts percent, a CD the
   // image's kilobytes).
   virtual void Progress(int value, int maximum) = 0;
+  // A progress message of a DVD write: the bar at that percent. The bar
+  // also goes to its end when a write ends, which is no progress message:
+  // what is estimated from the write's progress is estimated from these.
+  virtual void WriteProgress(int percent) { Progress(percent, 100); }
   // Shows the box and returns the modal result of the button chosen
   // (mrYes, mrNo, mrCancel, mrOk).
   virtual int Ask(const BurnQuestion& question) = 0;

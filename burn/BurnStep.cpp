@@ -148,6 +148,11 @@ void BurnStep::Progress(int value, int maximum) {
   window_.show({.burnBar = BarValue{value, maximum}});
 }
 
+void BurnStep::WriteProgress(int percent) {
+  Progress(percent, 100);
+  if (writeProgress_) writeProgress_(percent);
+}
+
 int BurnStep::Ask(const BurnQuestion& question) {
   return window_.ask({question.text, QString(), question.type, question.buttons});
 }

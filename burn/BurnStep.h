@@ -55,6 +55,10 @@ class BurnStep : private BurnObserver {
   // The speeds of the drive at that index of the drive list; nothing for an
   // index below 0.
   std::optional<SpeedChoice> FillWriteSpeeds(int driveIndex);
+  // Hears each progress message of a DVD write, after the bar has moved.
+  void OnWriteProgress(std::function<void(int percent)> listener) {
+    writeProgress_ = std::move(listener);
+  }
   // The user chose this item of the speed box.
   void SelectSpeed(int item) { speedItem_ = item; }
   int SpeedItem() const { return speedItem_; }
@@ -101,6 +105,7 @@ class BurnStep : private BurnObserver {
   // What the sessions tell and ask, passed on to the window.
   void Log(const QString& line) override;
   void Progress(int value, int maximum) override;
+  void WriteProgress(int percent) override;
   int Ask(const BurnQuestion& question) override;
   void SpeedsChanged(const SpeedChoice& speeds) override;
   void Finished(bool finished) override;
@@ -113,4 +118,5 @@ class BurnStep : private BurnObserver {
   ImageRequest request_;
   QString cueFile_, binFile_;
   Ended ended_;
+  std::function<void(int percent)> writeProgress_;
 };

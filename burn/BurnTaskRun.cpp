@@ -16,19 +16,10 @@ constexpr int kNoEstimate = 86399;
 }  // namespace
 
 BurnTaskRun::BurnTaskRun(RunObserver observer)
-    : observer_(observer),
-      burn_(
-          [this, observer] {
-            RunObserver step = observer;
-            // A DVD burn's progress, in percent, tells the time still to go.
-            step.show = [this](const RunDisplay& display) {
-              observer_.show(display);
-              if (display.burnBar && display.burnBar->maximum == 100 && IsDvd(settings_.disc))
-                ShowRemainingTime(display.burnBar->value);
-            };
-            return step;
-          }(),
-          {"Set Max. write speed. ", "Auto set write speed. "}) {}
+    : observer_(observer), burn_(observer, {"Set Max. write speed. ", "Auto set write speed. "}) {
+  // A DVD write's progress tells the time still to go.
+  burn_.OnWriteProgress([this](int percent) { ShowRemainingTime(percent); });
+}
 
 void BurnTaskRun::Inform(const QString& text, TMsgDlgType type) const {
   observer_.ask({text, QString(), type, mbOK});
@@ -52,16 +43,26 @@ void BurnTaskRun::Start(const BurnTaskSettings& settings) {
   }
   if (!burn_.CheckDiscInBurner()) return;
   settings_ = settings;
+  // The time used counts from here: the questions still to come are part
+  // of the run's time.
+  SetTiming(true);
+  timerTicks_ = 0;
   Log("Checking disc volume...");
-  if (IsCd(settings_.disc)) {
-    if (!AcceptVolume()) return;
-    BeginRun();
-    BurnImage();
+  const bool cd = IsCd(settings_.disc);
+  if ((!cd && !CheckDvd()) || !AcceptVolume()) {
+    SetTiming(false);
     return;
   }
-  if (!CheckDvd() || !AcceptVolume()) return;
   BeginRun();
-  BurnFolder();
+  if (cd)
+    BurnImage();
+  else
+    BurnFolder();
+}
+
+void BurnTaskRun::SetTiming(bool on) {
+  timing_ = on;
+  if (observer_.timer) observer_.timer(on);
 }
 
 bool BurnTaskRun::AcceptVolume() {
@@ -95,7 +96,6 @@ bool BurnTaskRun::CheckDvd() {
 
 void BurnTaskRun::BeginRun() {
   on_ = true;
-  timerTicks_ = 0;
   observer_.started();
 }
 
@@ -136,7 +136,7 @@ void BurnTaskRun::BurnFolder() {
 // --- during a run -----------------------------------------------------------
 
 void BurnTaskRun::TimerTimer() {
-  if (!on_) return;
+  if (!timing_) return;
   observer_.show({.usedSeconds = timerTicks_});
   ++timerTicks_;
   if (burn_.CDBurning()) burn_.TimerTick();
@@ -161,6 +161,7 @@ void BurnTaskRun::Stop() {
 void BurnTaskRun::FinishProcess(bool finished) {
   if (!on_) return;
   on_ = false;
+  SetTiming(false);
   // A burn still under way ends with the run: an image in the making goes.
   burn_.Abandon();
   observer_.finished(finished);

@@ -51,13 +51,14 @@ class BurnTaskRun {
   // The window has closed: the burning engine is released and a run still
   // on ends as terminated.
   void Closed();
-  // A tick of the window's one-second timer while the run is on.
+  // A tick of the window's one-second timer, which runs from the volume
+  // check of Start until the run has ended or a Start is refused.
   void TimerTimer();
   // Ends the run, once: finished empties RES/ and logs "Process finished.",
   // otherwise "Process is terminated." is logged.
   void FinishProcess(bool finished);
 
-  // Seconds since Start, and the remaining-time estimate shown.
+  // Seconds since the volume check of Start, and the remaining-time estimate shown.
   int TimerTicks() const { return timerTicks_; }
   int RemainSeconds() const { return remainSeconds_; }
 
@@ -68,6 +69,8 @@ class BurnTaskRun {
   // elsewhere is refused.
   bool AcceptVolume();
   bool CheckDvd();
+  // The window's timer and the count of the time used run, or stop.
+  void SetTiming(bool on);
   void BeginRun();
   void BurnImage();
   void BurnFolder();
@@ -79,6 +82,7 @@ class BurnTaskRun {
   BurnStep burn_;
   BurnTaskSettings settings_;
   bool on_ = false;
+  bool timing_ = false;
   int timerTicks_ = 0;
   int remainSeconds_ = 0;
 };

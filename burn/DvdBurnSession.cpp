@@ -427,7 +427,7 @@ void DvdBurnSession::OnBurnClosingSession(TMessage&) {
 
 void DvdBurnSession::OnBurnProgress(TMessage& message) {
   if (!HasEngine() || stage_ != Stage::Writing) return;
-  observer_.Progress(int(std::int32_t(message.WParam) * 100 / 65535), 100);
+  observer_.WriteProgress(int(std::int32_t(message.WParam) * 100 / 65535));
 }
 
 // --- closing ----------------------------------------------------------------

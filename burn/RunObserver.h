@@ -45,6 +45,10 @@ struct RunDisplay {
 struct RunObserver {
   // A run is on: the window locks its settings and shows Stop.
   std::function<void()> started;
+  // The run's timer: a run that counts its time from before its last
+  // questions turns it on there, and off again when one of them refuses.
+  // Not set: the timer runs from `started` to `finished`.
+  std::function<void(bool on)> timer;
   std::function<void(const QString& line)> log;
   std::function<void(const RunDisplay& display)> show;
   // A message box; the modal result of the button chosen (mrYes, mrNo,

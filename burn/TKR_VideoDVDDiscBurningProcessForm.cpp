@@ -114,10 +114,8 @@ BurnTaskSettings TKR_Video_DVD_Disc_Burning_Process_Form::Snapshot() const {
 
 RunObserver TKR_Video_DVD_Disc_Burning_Process_Form::Reports() {
   RunObserver observer;
-  observer.started = [this] {
-    Timer->SetEnabled(true);
-    ShowRunning(true);
-  };
+  observer.started = [this] { ShowRunning(true); };
+  observer.timer = [this](bool on) { Timer->SetEnabled(on); };
   observer.log = [this](const QString& line) { Memo1->appendPlainText(line); };
   observer.show = [this](const RunDisplay& display) { Show(display); };
   observer.ask = [this](const MessageRequest& question) {
@@ -125,10 +123,7 @@ RunObserver TKR_Video_DVD_Disc_Burning_Process_Form::Reports() {
     repaint();
     return answer;
   };
-  observer.finished = [this](bool) {
-    Timer->SetEnabled(false);
-    ShowRunning(false);
-  };
+  observer.finished = [this](bool) { ShowRunning(false); };
   return observer;
 }
 

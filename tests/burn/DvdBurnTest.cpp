@@ -387,6 +387,71 @@ TEST_F(DvdBurnTest, ProgressAtZeroEstimatesFromTheTicks) {
   EXPECT_EQ(form->Label_RemainTime->text(), "00:16:30");
 }
 
+// The end of a write moves the bar to its end; the time still to go stays
+// as the last progress message left it.
+TEST_F(DvdBurnTest, TheEndOfAWriteLeavesTheRemainingTimeAsTheLastProgressLeftIt) {
+  for (const int status : {HWE_WRITE_COMPLETE, HWE_WRITE_FINALIZE_FAILED}) {
+    SCOPED_TRACE(status);
+    form = std::make_unique<Form>();
+    StartWriting();
+    form->Timer->SetInterval(3600000);
+    Tick(60);
+    Fire(HWE_EVENT_PROGRESS, 65535 / 4 + 1);
+    ASSERT_EQ(form->Label_RemainTime->text(), "00:03:00");
+    Fire(HWE_EVENT_WRITE_STATUS, status);
+    EXPECT_EQ(form->suiProgressBar->value(), 100);
+    EXPECT_EQ(form->Label_RemainTime->text(), "00:03:00");
+    EXPECT_EQ(form->Run().RemainSeconds(), 180);
+    EXPECT_FALSE(form->Timer->Enabled());
+  }
+}
+
+// The time used counts from the check of the volume name on, the question
+// about an empty one included; a No there stops the timer again and leaves
+// the window idle.
+TEST_F(DvdBurnTest, TheTimeUsedCountsFromTheVolumeCheck) {
+  const QString question = "No valid volume for new disc. \nSure to continue?";
+  for (const int answer : {mrYes, mrNo}) {
+    SCOPED_TRACE(answer);
+    form = std::make_unique<Form>();
+    ASSERT_TRUE(form->InitBurningProcess(1));
+    ChooseDvdFolder("My Disc");
+    form->suiEdit_VolumeName->clear();
+    prompter->messages.clear();
+    prompter->messageAnswers = {answer};
+    fake->ClearCalls();
+    bool timing = false;
+    // Three seconds pass while the user thinks about the question.
+    prompter->onMessage = [&](const MessageRequest& request) {
+      if (request.text != question) return;
+      timing = form->Timer->Enabled();
+      Tick(3);
+    };
+    form->suiImageButton_StartClick();
+    prompter->onMessage = nullptr;
+    EXPECT_EQ(prompter->Texts(), std::vector<QString>{question});
+    EXPECT_TRUE(timing);
+    EXPECT_EQ(form->Label_UsedTime->text(), "00:00:02");
+    EXPECT_EQ(form->Run().TimerTicks(), 3);
+    if (answer == mrYes) {
+      EXPECT_TRUE(form->Timer->Enabled());
+      EXPECT_EQ(CallsNamed("Hwe_StartWriting"), 1);
+      Tick(1);
+      EXPECT_EQ(form->Label_UsedTime->text(), "00:00:03");
+      continue;
+    }
+    EXPECT_FALSE(form->Timer->Enabled());
+    EXPECT_FALSE(form->suiImageButton_Start->isHidden());
+    EXPECT_TRUE(form->suiImageButton_Stop->isHidden());
+    EXPECT_TRUE(form->suiEdit_VolumeName->isEnabled());
+    EXPECT_EQ(Log(), QStringList{"Checking disc volume..."});
+    EXPECT_EQ(CallsNamed("Hwe_StartWriting"), 0);
+    // A tick that was already queued counts nothing more.
+    Tick(1);
+    EXPECT_EQ(form->Run().TimerTicks(), 3);
+  }
+}
+
 TEST_F(DvdBurnTest, CloseDuringAWriteAsksThenAbortsAndReleasesTheEngine) {
   StartWriting();
   prompter->messageAnswers = {mrNo};
