@@ -187,6 +187,22 @@ TEST_F(DiscBuilderTest, SvcdAndVcdImagesThatTheCueReaderAndVcdInfoReadAreBurned)
     EXPECT_EQ(info.status, 0) << info.output;
     EXPECT_NE(info.output.find(disc == 2 ? "SVCD detected" : "VCD 2.0 detected"), std::string::npos)
         << info.output;
+
+    // The burned disc stays in the drive, closed: set up again, the window
+    // offers no speed for it; a blank disc in its place offers them again.
+    const auto speeds = [&] {
+      QStringList items;
+      for (int i = 0; i < form_->suiComboBox_WriteSpeed->count(); ++i)
+        items << form_->suiComboBox_WriteSpeed->itemText(i);
+      return items;
+    };
+    Prepare(disc, false);
+    EXPECT_EQ(speeds(), QStringList{"No Support!"});
+    EXPECT_FALSE(form_->suiComboBox_WriteSpeed->isEnabled());
+    sim_->Reset({sim::DriveConfig{}});
+    Prepare(disc, false);
+    EXPECT_EQ(speeds().size(), 9);
+    EXPECT_EQ(form_->suiComboBox_WriteSpeed->currentText(), "Max.");
     fs::remove_all(Work().toStdString());
   }
 }
