@@ -244,7 +244,7 @@ TEST_F(ConvertWindow, StopWhileEncodingEndsTheRunAndLeavesNothing) {
   EXPECT_FALSE(convert->Running());
   EXPECT_FALSE(run.Encoding);
   EXPECT_FALSE(IsWindow(step)) << "the encoder's address is gone with the run";
-  SettleWorkers();
+  ASSERT_TRUE(SettleWorkers());
   EXPECT_EQ(LogLines().last(), "Process is terminated.");
   EXPECT_EQ(LogLines().size(), 3);
   EXPECT_TRUE(NamesIn(work).empty()) << "no stream of the stopped clip is left";
@@ -278,7 +278,7 @@ TEST_F(ConvertWindow, StopWhileMultiplexingLetsTheJobFinishSilently) {
     EXPECT_FALSE(convert->Running());
     const QStringList stopped = LogLines();
     gate.Open();
-    SettleWorkers();
+    ASSERT_TRUE(SettleWorkers());
     EXPECT_EQ(LogLines(), stopped) << "no report of the ended job reaches the window";
     EXPECT_TRUE(WaitForEvents([&] { return !convert->Run().LeftoversPending(); }, 60000));
     EXPECT_TRUE(NamesIn(work).empty())
@@ -330,7 +330,7 @@ TEST_F(ConvertWindow, CloseDuringARunEndsItOnce) {
       EXPECT_FALSE(convert->Timer->Enabled());
     }
     gate.Open();
-    SettleWorkers();
+    ASSERT_TRUE(SettleWorkers());
   }
 }
 
@@ -413,7 +413,7 @@ TEST_F(ConvertWindow, ASourceThatTheRunWouldWriteOverIsRefusedAndLeftAlone) {
   ASSERT_TRUE(RunToEnd());
   // The run ends before its last job has let go of the files; the second
   // Start is to meet the clash, not that wait.
-  SettleWorkers();
+  ASSERT_TRUE(SettleWorkers());
   ASSERT_EQ(NamesIn(work), (std::vector<std::string>{"VOB_1.mpg", "VOB_2.mpg"}));
   const QStringList written = {QString::fromStdString(work + "VOB_1.mpg"),
                                QString::fromStdString(work + "VOB_2.mpg")};

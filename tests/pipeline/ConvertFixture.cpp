@@ -26,18 +26,27 @@ void ConvertWindow::Prepare(int discType, bool scriptedEncoder) {
     ASSERT_TRUE(pipelinetest::RegisterReceivers());
 }
 
-bool ConvertWindow::RunToEnd() {
+::testing::AssertionResult ConvertWindow::RunToEnd() {
   convert->suiImageButton_StartClick();
-  return pipelinetest::WaitForEvents([this] { return !convert->Running(); }, 300000);
+  if (pipelinetest::WaitForEvents([this] { return !convert->Running(); }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the run has not ended; its log:\n"
+                                       << LogLines().join('\n').toStdString();
 }
 
 QStringList ConvertWindow::LogLines() const {
   return convert->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
 }
 
-void ConvertWindow::SettleWorkers() {
+::testing::AssertionResult ConvertWindow::SettleWorkers() {
+  // Joined only once their jobs have ended: a job that never ends fails
+  // the test here rather than holding it until the program is killed.
+  if (!pipelinetest::WaitForEvents([] { return !handleMovieThread.JobsRunning(); }))
+    return ::testing::AssertionFailure() << "a worker's job has not ended; the run's log:\n"
+                                         << LogLines().join('\n').toStdString();
   handleMovieThread.JoinAll();
   pipelinetest::DrainEvents();
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace converttest

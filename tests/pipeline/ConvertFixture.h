@@ -38,11 +38,13 @@ struct ConvertWindow : clipstest::ClipWindow {
   // The window set up by the clip list's convert route for the disc type,
   // with the working folder; its run with the scripted encoder when asked.
   void Prepare(int discType, bool scriptedEncoder);
-  // Clicks Start and waits for the run to end; false when it does not.
-  bool RunToEnd();
+  // Clicks Start and waits for the run to end; a failure with the run's log
+  // when it has not ended within the bound.
+  ::testing::AssertionResult RunToEnd();
   QStringList LogLines() const;
-  // Waits for every worker to end and handles what they posted.
-  void SettleWorkers();
+  // Waits for every worker to end and handles what they posted; a failure
+  // with the run's log when a worker's job has not ended within the bound.
+  ::testing::AssertionResult SettleWorkers();
 };
 
 }  // namespace converttest

@@ -158,7 +158,7 @@ TEST_F(ConvertWindow, AnEarlierRunsFilesAreReplacedOnlyWhenTheUserSaysSo) {
     for (const QString& clip : clips) Put(clip, 0.6);
     Prepare(c.firstType, false);
     ASSERT_TRUE(RunToEnd());
-    SettleWorkers();
+    ASSERT_TRUE(SettleWorkers());
     ASSERT_EQ(NamesIn(work), c.earlier) << LogLines().join("\n").toStdString();
     QStringList earlier;
     for (const std::string& name : c.earlier) earlier << QString::fromStdString(work + name);
@@ -184,7 +184,7 @@ TEST_F(ConvertWindow, AnEarlierRunsFilesAreReplacedOnlyWhenTheUserSaysSo) {
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(prompter->Texts(), std::vector<QString>{question}) << "Yes is the default answer";
     EXPECT_EQ(LogLines().last(), "Process finished.");
-    SettleWorkers();
+    ASSERT_TRUE(SettleWorkers());
     EXPECT_EQ(NamesIn(work), c.after);
     if (c.earlier == c.after) {
       EXPECT_NE(pipelinetest::Fingerprint(earlier), before) << "the files were replaced";
@@ -244,7 +244,8 @@ TEST_F(ConvertWindow, VobFilesOfAnotherStandardThanTheTickedOneAreRefused) {
         if (convert->Label4->isChecked() != c.palTicked) convert->Label5->click();
         ASSERT_EQ(convert->Label4->isChecked(), c.palTicked);
         convert->suiImageButton_StartClick();
-        EXPECT_TRUE(WaitForEvents([&] { return !convert->Running(); }, 300000));
+        EXPECT_TRUE(WaitForEvents([&] { return !convert->Running(); }))
+            << LogLines().join('\n').toStdString();
         window->Close();
       });
       designer->suiImageButton_Next->click();

@@ -107,13 +107,15 @@ void DiscBuilderTest::Prepare(int discType, bool addMenu) {
 }
 
 bool DiscBuilderTest::WaitUntil(const std::function<bool()>& condition,
-                                std::chrono::seconds bound) {
-  return WaitForEvents(condition, static_cast<int>(bound.count() * 1000));
+                                std::chrono::milliseconds bound) {
+  return WaitForEvents(condition, static_cast<int>(bound.count()));
 }
 
-bool DiscBuilderTest::RunToEnd(std::chrono::seconds bound) {
+::testing::AssertionResult DiscBuilderTest::RunToEnd() {
   form_->suiImageButton_StartClick();
-  return WaitUntil([this] { return !form_->RunOn(); }, bound);
+  if (WaitUntil([this] { return !form_->RunOn(); })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the run has not ended; its log:\n"
+                                       << Log().join('\n').toStdString();
 }
 
 namespace {

@@ -45,13 +45,13 @@ class DiscBuilderTest : public ::testing::Test {
   void ResetProject();
   // Sets the window up for a run of the disc type in the working folder.
   void Prepare(int discType, bool addMenu);
-  // Clicks Start and runs the window's events until the run has ended (or
-  // the bound has passed); true when it ended.
-  bool RunToEnd(std::chrono::seconds bound = std::chrono::seconds(300));
+  // Clicks Start and runs the window's events until the run has ended; a
+  // failure with the run's log when it has not ended within the bound.
+  ::testing::AssertionResult RunToEnd();
   // Runs the window's events until the condition holds or the bound has
   // passed; true when it held.
   bool WaitUntil(const std::function<bool()>& condition,
-                 std::chrono::seconds bound = std::chrono::seconds(300));
+                 std::chrono::milliseconds bound = std::chrono::milliseconds(kRunBoundMs));
   // Runs the window's events until every message posted so far has been
   // handled (a marker posted now has come after them), or the bound has
   // passed; true when they were.

@@ -7,8 +7,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,9 +67,16 @@ class MessageLog : public MessageTarget {
   std::vector<TMessage> messages;
 };
 
+// How long a test waits for a run, or a worker's job, to end. A run of the
+// tests' short clips takes seconds, a minute on a busy machine; the bound
+// stays well inside the time ctest gives a test program, so that a run that
+// never ends fails its test with the run's log instead of having the whole
+// program killed without it.
+inline constexpr int kRunBoundMs = 120000;
+
 // Runs the GUI thread's events until the condition holds; false when it
 // still does not hold after `milliseconds`.
-bool WaitForEvents(const std::function<bool()>& condition, int milliseconds = 120000);
+bool WaitForEvents(const std::function<bool()>& condition, int milliseconds = kRunBoundMs);
 // Handles every event already queued on the GUI thread.
 void DrainEvents();
 
