@@ -1,8 +1,5 @@
 #include "burn/BurnStep.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include "burn/VcdXml.h"
 #include "core/Burnpubfunction.h"
 #include "core/DiscFiles.h"
@@ -10,16 +7,9 @@
 
 namespace {
 
-bool NonEmptyFile(const QString& path) {
-  const QFileInfo info(path);
-  return info.isFile() && info.size() > 0;
-}
-
-// Removes a file of the image, also when it was left read-only.
-void RemoveImageFile(const QString& path) {
-  if (!QFileInfo::exists(path)) return;
-  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-  QFile::remove(path);
+void RemoveImage(const QString& cueFile, const QString& binFile) {
+  RemoveStaleFile(cueFile);
+  RemoveStaleFile(binFile);
 }
 
 }  // namespace
@@ -94,8 +84,7 @@ void BurnStep::MakeDiscImage() {
   const VcdImageStep::Result result = image_.Begin(
       Address(), AuthorXmlPath(ResFolder()), cueFile_, binFile_, [this] { ImageBuilt(); },
       [this] {
-        RemoveImageFile(cueFile_);
-        RemoveImageFile(binFile_);
+        RemoveImage(cueFile_, binFile_);
         Log("Generating Disc Image File...");
       });
   if (result == VcdImageStep::Result::Started) return;
@@ -110,8 +99,7 @@ void BurnStep::ImageBuilt() {
     const QString reason = image_.LastFailure();
     Log("Can not build the disc image " + cueFile_ + ": " +
         (reason.isEmpty() ? "vcdxbuild wrote no image." : reason));
-    RemoveImageFile(cueFile_);
-    RemoveImageFile(binFile_);
+    RemoveImage(cueFile_, binFile_);
   }
   BurnDiscImage();
 }
@@ -134,10 +122,7 @@ void BurnStep::Abandon() {
   if (!image_.Building()) return;
   // The image's library call cannot be interrupted: what it writes goes
   // once it has returned.
-  image_.Abandon([cue = cueFile_, bin = binFile_] {
-    RemoveImageFile(cue);
-    RemoveImageFile(bin);
-  });
+  image_.Abandon([cue = cueFile_, bin = binFile_] { RemoveImage(cue, bin); });
 }
 
 // --- what the sessions say ----------------------------------------------------

@@ -1,5 +1,8 @@
 #include "core/DiscFiles.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "core/Kr_pubfunction.h"
 
 QString AuthorXmlPath(const QString& res) { return res + "Author.xml"; }
@@ -89,4 +92,15 @@ QString ImageCuePath(const QString& work, const QString& volumeId) {
 
 QString ImageBinPath(const QString& work, const QString& volumeId) {
   return work + volumeId + ".bin";
+}
+
+bool NonEmptyFile(const QString& path) {
+  const QFileInfo info(path);
+  return info.isFile() && info.size() > 0;
+}
+
+void RemoveStaleFile(const QString& path) {
+  if (!QFileInfo::exists(path)) return;
+  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+  QFile::remove(path);
 }

@@ -87,3 +87,9 @@ QString DefaultVolumeOf(DiscType disc);
 // The CD image of an SVCD or VCD run: work + volume id + ".cue" or ".bin".
 QString ImageCuePath(const QString& work, const QString& volumeId);
 QString ImageBinPath(const QString& work, const QString& volumeId);
+
+// True when the file exists and holds at least one byte.
+bool NonEmptyFile(const QString& path);
+// Removes a file an earlier run or a failed tool left, also when it is
+// read-only.
+void RemoveStaleFile(const QString& path);

@@ -32,17 +32,6 @@ QString LibraryReason(const LoadedLibrary& library, const QString& fallback) {
 
 }  // namespace
 
-void RemoveStaleFile(const QString& path) {
-  if (!QFileInfo::exists(path)) return;
-  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-  QFile::remove(path);
-}
-
-bool NonEmptyFile(const QString& path) {
-  const QFileInfo info(path);
-  return info.isFile() && info.size() > 0;
-}
-
 std::optional<QImage> LoadMenuPicture(const QString& path, bool pal) {
   QImage picture;
   if (!picture.load(path)) return std::nullopt;

@@ -74,8 +74,3 @@ MenuStepResult MuxChapterMenu(const QString& res, const QString& work, bool pal,
 // the call runs and null after it.
 MenuStepResult RunSpumux(const QString& description, const QString& input, const QString& output,
                          std::atomic<int*>* percent = nullptr);
-
-// True when the file exists and holds at least one byte.
-bool NonEmptyFile(const QString& path);
-// Removes a file of an earlier run, also when it was left read-only.
-void RemoveStaleFile(const QString& path);
