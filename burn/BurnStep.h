@@ -61,7 +61,6 @@ class BurnStep : private BurnObserver {
   }
   // The user chose this item of the speed box.
   void SelectSpeed(int item) { speedItem_ = item; }
-  int SpeedItem() const { return speedItem_; }
   // Asked before a run starts: an accepted DVD, or a ready CD drive, or the
   // user's choice to go on without; true goes on.
   bool CheckDiscInBurner() { return session_.CheckDiscInBurner(); }

@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "burn/VcdXml.h"
 #include "core/DiscType.h"
 #include "core/KR_MovieImage.h"
 #include "pipeline/AuthorXml.h"

@@ -79,9 +79,7 @@ bool DiscBuilderRun::StartChecks() {
     Log("No file to convert.");
     return false;
   }
-  std::vector<const MovieClipData*> clips;
-  for (const auto& clip : settings_.clips)
-    if (clip) clips.push_back(&*clip);
+  const std::vector<const MovieClipData*> clips = LoadedClips();
   const bool dvdMenu = settings_.addMenu && IsDvd(settings_.disc);
   const QString refusal =
       ClipListRefusal(settings_.disc, dvdMenu, dvdMenu && !settings_.chapterPages.empty(), clips);
@@ -107,9 +105,9 @@ bool DiscBuilderRun::PrepareFolders() {
          CreateFolder(ResFolder(), "Can not create RES folder.");
 }
 
-QStringList DiscBuilderRun::ClipAndMenuPaths(int clips) const {
+QStringList DiscBuilderRun::RunPaths() const {
   QStringList paths;
-  for (int i = 0; i < clips; ++i) {
+  for (int i = 0; i < state_.ClipCount; ++i) {
     paths << ClipFilesAt(i);
     if (const MovieClipData* clip = ClipAt(i))
       paths << SubtitledVobPath(ClipStem(work_, clip->OutputName));
@@ -117,13 +115,8 @@ QStringList DiscBuilderRun::ClipAndMenuPaths(int clips) const {
   paths << MainMenuStillPath(work_) << MainMenuVobPath(work_);
   for (int j = 0; j < static_cast<int>(settings_.chapterPages.size()); ++j)
     paths << ChapterStillPath(work_, j) << ChapterMenuPath(work_, j);
-  return paths;
-}
-
-QStringList DiscBuilderRun::RunPaths() const {
   const QString volumeId = VcdVolumeId(volume_);
-  return ClipAndMenuPaths(state_.ClipCount)
-         << ImageCuePath(work_, volumeId) << ImageBinPath(work_, volumeId) << work_ + volume_;
+  return paths << ImageCuePath(work_, volumeId) << ImageBinPath(work_, volumeId) << work_ + volume_;
 }
 
 QStringList DiscBuilderRun::ReplacedPaths() const {
@@ -616,9 +609,6 @@ void DiscBuilderRun::WriteVCDXml() {
   ImageRequest request{settings_.disc, volume_, {}, work_, [this] { ImageBuilt(); }};
   for (int k = 0; k < state_.ClipCount; ++k)
     request.mpegFiles << ClipFileNames(work_, ClipAt(k)->OutputName, settings_.disc).Output;
-  const QString volumeId = VcdVolumeId(volume_);
-  cueFile_ = ImageCuePath(work_, volumeId);
-  binFile_ = ImageBinPath(work_, volumeId);
   state_.ConvertingClips = false;
   guard_.Await(Awaiting::Image);
   burn_.WriteVCDXml(request, [this](bool finished) { BurnEnded(finished); });

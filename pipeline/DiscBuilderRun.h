@@ -59,10 +59,8 @@ class DiscBuilderRun : public PipelineRun {
  private:
   bool StartChecks();
   bool PrepareFolders();
-  // The files of the first `clips` clips and of the menus.
-  QStringList ClipAndMenuPaths(int clips) const;
-  // What the run deletes or writes in the working folder, and a folder of
-  // its volume name.
+  // What the run deletes or writes in the working folder (every clip's
+  // files, the menus and the image), and a folder of its volume name.
   QStringList RunPaths() const;
   // The files of the working folder that the run writes over or deletes.
   QStringList ReplacedPaths() const;
@@ -119,6 +117,7 @@ class DiscBuilderRun : public PipelineRun {
   QString volume_;
   // The DVD folder of the run.
   QString destination_;
+  // The image of an SVCD or VCD run, named at Start; empty for a DVD.
   QString cueFile_, binFile_;
   // What the run has begun to write or has deleted in the working folder,
   // in order; a folder ends in "/".

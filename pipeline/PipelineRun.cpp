@@ -185,6 +185,13 @@ const MovieClipData* PipelineRun::ClipAt(int index) const {
   return clip ? &*clip : nullptr;
 }
 
+std::vector<const MovieClipData*> PipelineRun::LoadedClips() const {
+  std::vector<const MovieClipData*> clips;
+  for (const auto& clip : settings_.clips)
+    if (clip) clips.push_back(&*clip);
+  return clips;
+}
+
 double PipelineRun::ClipLength(int index) const {
   const MovieClipData* clip = ClipAt(index);
   return clip != nullptr ? std::max(clip->AudioLength, clip->VideoLength) : 0.0;
@@ -356,10 +363,7 @@ bool PipelineRun::ConfirmReplacing(const QStringList& runPaths) const {
 }
 
 bool PipelineRun::VobFilesOfTheStandard() const {
-  std::vector<const MovieClipData*> clips;
-  for (const auto& clip : settings_.clips)
-    if (clip) clips.push_back(&*clip);
-  const QString refusal = VobStandardRefusal(settings_.pal, clips);
+  const QString refusal = VobStandardRefusal(settings_.pal, LoadedClips());
   if (refusal.isEmpty()) return true;
   Inform(refusal, TMsgDlgType::mtWarning);
   return false;

@@ -154,6 +154,8 @@ class PipelineRun {
 
   // The clip of slot i; null for a slot still loading or out of range.
   const MovieClipData* ClipAt(int index) const;
+  // The clips of the slots that have one, in their order.
+  std::vector<const MovieClipData*> LoadedClips() const;
   // The larger of the clip's audio and video lengths; 0 for no clip.
   double ClipLength(int index) const;
   // The encoder part of the clip loop for the clip in work: the library set

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "burn/VcdXml.h"
 #include "pipeline/DiscBuilderRules.h"
 #include "tests/support/TestSupport.h"
 
