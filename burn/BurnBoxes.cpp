@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QValidator>
+#include <QWidget>
 #include <algorithm>
 
 void ShowDrives(QComboBox& box, const QStringList& drives) {
@@ -23,6 +25,17 @@ bool ShowSetUp(QComboBox& drives, QComboBox& speeds, const BurnSetUp& setUp) {
   ShowDrives(drives, setUp.drives);
   ShowSpeeds(speeds, setUp.speeds);
   return setUp.ok;
+}
+
+void ShowBurnBar(QProgressBar& bar, const BarValue& value) {
+  bar.setRange(0, value.maximum);
+  bar.setValue(value.value);
+}
+
+int AskOver(QWidget& window, const MessageRequest& question) {
+  const int answer = MessageDlg(question.text, question.type, question.buttons);
+  window.repaint();
+  return answer;
 }
 
 namespace {

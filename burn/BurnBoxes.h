@@ -1,15 +1,18 @@
-// How a burning window shows what its burn step returns: the drives and the
-// speeds of the selected drive in its two boxes, and the volume box's
-// typing limit. Both burning windows show them alike.
+// How a burning window shows what its burn step returns and reports: the
+// drives and the speeds of the selected drive in its two boxes, the burn
+// bar, the run's questions, and the volume box's typing limit. Both burning
+// windows show them alike.
 #pragma once
 
 #include <QStringList>
 #include <optional>
 
-#include "burn/BurnObserver.h"
+#include "burn/RunObserver.h"
 
 class QComboBox;
 class QLineEdit;
+class QProgressBar;
+class QWidget;
 
 // How many characters the user may type into a volume box.
 inline constexpr int kVolumeTyped = 12;
@@ -24,3 +27,8 @@ void ShowDrives(QComboBox& box, const QStringList& drives);
 void ShowSpeeds(QComboBox& box, const std::optional<SpeedChoice>& speeds);
 // Both boxes after a set-up; the set-up's ok.
 bool ShowSetUp(QComboBox& drives, QComboBox& speeds, const BurnSetUp& setUp);
+// The burn bar at the value, out of its maximum.
+void ShowBurnBar(QProgressBar& bar, const BarValue& value);
+// A question of the run in a box over the window, which is repainted once
+// the box has gone; the modal result of the button chosen.
+int AskOver(QWidget& window, const MessageRequest& question);

@@ -118,11 +118,7 @@ RunObserver TKR_Video_DVD_Disc_Burning_Process_Form::Reports() {
   observer.timer = [this](bool on) { Timer->SetEnabled(on); };
   observer.log = [this](const QString& line) { Memo1->appendPlainText(line); };
   observer.show = [this](const RunDisplay& display) { Show(display); };
-  observer.ask = [this](const MessageRequest& question) {
-    const int answer = MessageDlg(question.text, question.type, question.buttons);
-    repaint();
-    return answer;
-  };
+  observer.ask = [this](const MessageRequest& question) { return AskOver(*this, question); };
   observer.finished = [this](bool) { ShowRunning(false); };
   return observer;
 }
@@ -130,10 +126,7 @@ RunObserver TKR_Video_DVD_Disc_Burning_Process_Form::Reports() {
 void TKR_Video_DVD_Disc_Burning_Process_Form::Show(const RunDisplay& display) {
   if (display.usedSeconds) Label_UsedTime->setText(SecondsToTimeText(*display.usedSeconds));
   if (display.remainSeconds) Label_RemainTime->setText(SecondsToTimeText(*display.remainSeconds));
-  if (display.burnBar) {
-    suiProgressBar->setRange(0, display.burnBar->maximum);
-    suiProgressBar->setValue(display.burnBar->value);
-  }
+  if (display.burnBar) ShowBurnBar(*suiProgressBar, *display.burnBar);
   ShowSpeeds(*suiComboBox_WriteSpeed, display.speeds);
   // A medium's speeds change the list; the box stays locked while a run is on.
   if (display.speeds && run_->On()) suiComboBox_WriteSpeed->setEnabled(false);

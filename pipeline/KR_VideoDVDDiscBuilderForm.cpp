@@ -218,11 +218,7 @@ RunObserver TKR_Video_DVD_Disc_Builder_Form::Reports() {
         suiImageButton_Start->hide();
         repaint();
       },
-      [this](const MessageRequest& question) {
-        const int answer = MessageDlg(question.text, question.type, question.buttons);
-        repaint();
-        return answer;
-      },
+      [this](const MessageRequest& question) { return AskOver(*this, question); },
       [this] {
         Timer->SetEnabled(false);
         suiImageButton_Start->show();

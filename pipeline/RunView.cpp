@@ -32,10 +32,7 @@ void RunView::Show(const RunDisplay& d) const {
       {d.convertingBar, convertingBar}, {d.muxingBar, muxingBar}, {d.totalBar, lastBar}};
   for (const auto& [value, bar] : bars)
     if (value) bar->setValue(*value);
-  if (d.burnBar) {
-    lastBar->setRange(0, d.burnBar->maximum);
-    lastBar->setValue(d.burnBar->value);
-  }
+  if (d.burnBar) ShowBurnBar(*lastBar, *d.burnBar);
   if (d.workFolder) workFolder->setText(*d.workFolder);
   if (d.volume && volume != nullptr) volume->setText(*d.volume);
   if (d.speeds && speeds != nullptr) ShowSpeeds(*speeds, d.speeds);
