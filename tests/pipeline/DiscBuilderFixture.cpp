@@ -118,21 +118,11 @@ bool DiscBuilderTest::WaitUntil(const std::function<bool()>& condition,
                                        << Log().join('\n').toStdString();
 }
 
-namespace {
-
-class Marker final : public MessageTarget {
- public:
-  void Dispatch(TMessage&) override { arrived = true; }
-  bool arrived = false;
-};
-
-}  // namespace
-
 bool DiscBuilderTest::HandlePostedMessages() {
   // Posted messages are handled in the order they were posted.
-  Marker marker;
+  MessageLog marker;
   return PostMessage(marker.Handle(), WM_USER, 0, 0) &&
-         WaitUntil([&] { return marker.arrived; }, std::chrono::seconds(60));
+         WaitUntil([&] { return !marker.messages.empty(); }, std::chrono::seconds(60));
 }
 
 QStringList DiscBuilderTest::Log() const {
