@@ -67,7 +67,6 @@ TEST_F(DiscBuilderTest, EachFailurePathShowsItsMessageAndEndsTheRunAsItShould) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     ResetProject();
-    prompter_->messages.clear();
     AddClip("A clip.mp4", 1.0, "aac",
             c.subtitle ? "1\r\n00:00:00,200 --> 00:00:00,800\r\nHello\r\n\r\n" : "");
     if (c.menu) {

@@ -93,6 +93,7 @@ void DiscBuilderTest::ResetProject() {
   std::filesystem::remove_all(clips_.toStdString());
   std::filesystem::create_directories(clips_.toStdString());
   sources_.clear();
+  prompter_->messages.clear();
   prompter_->messageAnswers.clear();
   std::filesystem::remove(dvdImage_);
   sim_->Reset({sim::DriveConfig{}});

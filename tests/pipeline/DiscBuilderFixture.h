@@ -41,7 +41,8 @@ class DiscBuilderTest : public ::testing::Test {
   // half way, as a download that stopped there leaves it; the project takes
   // the stated length, as probing reports it.
   void AddCutClip(const std::string& name, double seconds);
-  // Empties the project, the working folder and the clips for the next case.
+  // Empties the project, the working folder, the clips and what the
+  // prompter saw and is to answer, for the next case.
   void ResetProject();
   // Sets the window up for a run of the disc type in the working folder.
   void Prepare(int discType, bool addMenu);

@@ -220,7 +220,6 @@ TEST_F(DiscBuilderTest, AFailedSubtitleStepIsLoggedAndTheDiscIsBuiltWithoutSubti
   for (const Case& c : cases) {
     SCOPED_TRACE(c.discType);
     ResetProject();
-    prompter_->messages.clear();
     AddClip("Holiday.mp4", 1.0, "aac", kSubRip);
     testsupport::TempDir tools;
     std::optional<outsidetest::PathScope> path;
@@ -290,7 +289,6 @@ TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutp
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     ResetProject();
-    prompter_->messages.clear();
     AddClip("Holiday.mp4", 1.0, "aac");
     const std::string sources = SourcesFingerprint();
     testsupport::TempDir tools;
@@ -345,7 +343,6 @@ TEST_F(DiscBuilderTest, AFailedMenuOrAuthoringStepEndsTheRunAtTheBurnStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     ResetProject();
-    prompter_->messages.clear();
     AddClip("Holiday.mp4", 1.0, "aac");
     ASSERT_TRUE(WriteMenuFiles(Res().toStdString(), DesignFor(1, c.chapterPages)));
     MyDVDChapter.resize(c.chapterPages.size());
