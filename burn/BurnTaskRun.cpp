@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "burn/RunChecks.h"
 #include "burn/VcdXml.h"
 #include "core/Burnpubfunction.h"
 #include "core/Kr_pubfunction.h"
@@ -22,7 +23,7 @@ BurnTaskRun::BurnTaskRun(RunObserver observer)
 }
 
 void BurnTaskRun::Inform(const QString& text, TMsgDlgType type) const {
-  observer_.ask({text, QString(), type, mbOK});
+  ::Inform(observer_, text, type);
 }
 
 void BurnTaskRun::SetUp() { remainSeconds_ = kNoEstimate; }
@@ -31,17 +32,10 @@ void BurnTaskRun::SetUp() { remainSeconds_ = kNoEstimate; }
 
 void BurnTaskRun::Start(const BurnTaskSettings& settings) {
   if (on_) return;
-  if (!settings.driveSelected) {
-    Inform("Can not find burning device, process is terminated.", TMsgDlgType::mtWarning);
-    return;
-  }
   // An image of an ended run may still be written under this run's names.
-  if (burn_.HasJobs()) {
-    Inform("The last job is still ending. Please start again in a moment.",
-           TMsgDlgType::mtInformation);
+  if (!BurnerSelected(observer_, settings.driveSelected) ||
+      !NoJobStillEnding(observer_, burn_.HasJobs()) || !burn_.CheckDiscInBurner())
     return;
-  }
-  if (!burn_.CheckDiscInBurner()) return;
   settings_ = settings;
   // The time used counts from here: the questions still to come are part
   // of the run's time.
@@ -49,7 +43,8 @@ void BurnTaskRun::Start(const BurnTaskSettings& settings) {
   timerTicks_ = 0;
   Log("Checking disc volume...");
   const bool cd = IsCd(settings_.disc);
-  if ((!cd && !CheckDvd()) || !AcceptVolume()) {
+  // The volume of an SVCD or VCD names the image's files.
+  if ((!cd && !CheckDvd()) || !AcceptVolume(observer_, settings_.volume, cd)) {
     SetTiming(false);
     return;
   }
@@ -63,18 +58,6 @@ void BurnTaskRun::Start(const BurnTaskSettings& settings) {
 void BurnTaskRun::SetTiming(bool on) {
   timing_ = on;
   if (observer_.timer) observer_.timer(on);
-}
-
-bool BurnTaskRun::AcceptVolume() {
-  if (settings_.volume.isEmpty() &&
-      observer_.ask({"No valid volume for new disc. \nSure to continue?", QString(),
-                     TMsgDlgType::mtConfirmation, mbYes | mbNo}) != mrYes)
-    return false;
-  // The volume names the image's files.
-  const QString refusal = IsCd(settings_.disc) ? VolumeRefusal(settings_.volume) : QString();
-  if (refusal.isEmpty()) return true;
-  Inform(refusal, TMsgDlgType::mtWarning);
-  return false;
 }
 
 bool BurnTaskRun::CheckDvd() {

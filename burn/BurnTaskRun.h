@@ -65,9 +65,6 @@ class BurnTaskRun {
  private:
   void Log(const QString& line) const { observer_.log(line); }
   void Inform(const QString& text, TMsgDlgType type) const;
-  // An empty volume is the user's call; a volume that would name files
-  // elsewhere is refused.
-  bool AcceptVolume();
   bool CheckDvd();
   // The window's timer and the count of the time used run, or stop.
   void SetTiming(bool on);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "burn/RunChecks.h"
 #include "burn/VcdXml.h"
 #include "core/Burnpubfunction.h"
 #include "core/DiscFiles.h"
@@ -54,11 +55,8 @@ DiscBuilderRun::~DiscBuilderRun() {
 
 void DiscBuilderRun::Start(const RunSettings& settings) {
   if (On()) return;
-  if (!settings.burnerSelected) {
-    Inform("Can not find burning device, process is terminated.", TMsgDlgType::mtWarning);
+  if (!BurnerSelected(Observer(), settings.burnerSelected) || !NoJobStillEnding(JobsStillRunning()))
     return;
-  }
-  if (!NoJobStillEnding(JobsStillRunning())) return;
   TakeSettings(settings);
   if (!StartChecks() || !PrepareFolders()) return;
   BeginRun();
@@ -68,13 +66,7 @@ bool DiscBuilderRun::StartChecks() {
   if (!CheckWorkingFolder(settings_.workFolder, settings_.disc, false)) return false;
   // An empty name is the user's call; the working folder itself then
   // exists under it, so the disc is named "_1".
-  if (settings_.volume.isEmpty() &&
-      !Confirm("No valid volume for new disc. \nSure to continue?", TMsgDlgType::mtConfirmation))
-    return false;
-  if (const QString refusal = VolumeRefusal(settings_.volume); !refusal.isEmpty()) {
-    Inform(refusal, TMsgDlgType::mtWarning);
-    return false;
-  }
+  if (!AcceptVolume(Observer(), settings_.volume, true)) return false;
   if (state_.ClipCount == 0) {
     Log("No file to convert.");
     return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "burn/RunChecks.h"
 #include "core/Burnpubfunction.h"
 #include "core/DiscFiles.h"
 #include "core/Kr_pubfunction.h"
@@ -81,11 +82,11 @@ void PipelineRun::Log(const QString& line) const { observer_.log(line); }
 void PipelineRun::Show(const RunDisplay& display) const { observer_.show(display); }
 
 void PipelineRun::Inform(const QString& text, TMsgDlgType type) const {
-  observer_.ask({text, QString(), type, mbOK});
+  ::Inform(observer_, text, type);
 }
 
 bool PipelineRun::Confirm(const QString& text, TMsgDlgType type) const {
-  return observer_.ask({text, QString(), type, mbYes | mbNo}) == mrYes;
+  return ::Confirm(observer_, text, type);
 }
 
 bool PipelineRun::CheckWorkingFolder(const QString& folder, DiscType disc, bool quiet) {
@@ -112,13 +113,8 @@ bool PipelineRun::CheckWorkingFolder(const QString& folder, DiscType disc, bool 
                  TMsgDlgType::mtConfirmation);
 }
 
-bool PipelineRun::NoJobStillEnding(bool ending) {
-  // A job that an ended run left to finish still reads and writes files
-  // under the names a new run would give its own.
-  if (!ending) return true;
-  Inform("The last job is still ending. Please start again in a moment.",
-         TMsgDlgType::mtInformation);
-  return false;
+bool PipelineRun::NoJobStillEnding(bool ending) const {
+  return ::NoJobStillEnding(observer_, ending);
 }
 
 void PipelineRun::TakeSettings(const RunSettings& settings) {

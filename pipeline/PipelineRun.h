@@ -129,7 +129,9 @@ class PipelineRun {
 
   // A new run may start only when no job of an ended one still uses its
   // files; false after telling the user.
-  bool NoJobStillEnding(bool ending);
+  bool NoJobStillEnding(bool ending) const;
+  // What the run reports to, for the checks it shares with other runs.
+  const RunObserver& Observer() const { return observer_; }
   // Takes the settings and the clips' lengths: ClipCount, TotalLength, and
   // DoneLength 0.
   void TakeSettings(const RunSettings& settings);

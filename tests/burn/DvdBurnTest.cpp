@@ -185,6 +185,18 @@ TEST_F(DvdBurnTest, AnAcceptedMediumInPlaceBurnsWhatTheBoxesSay) {
   EXPECT_EQ(fake->Label(), "Holiday 2024");
 }
 
+// A DVD's volume is the disc's label and names no file: what an SVCD or VCD
+// refuses, as it would name the image's files elsewhere, is burned as it is.
+TEST_F(DvdBurnTest, ADvdVolumeNamesNoFileAndIsNotRefused) {
+  ASSERT_TRUE(form->InitBurningProcess(1));
+  ChooseDvdFolder("My Disc");
+  form->suiEdit_VolumeName->setText("../A/B");
+  form->suiImageButton_StartClick();
+  EXPECT_TRUE(prompter->messages.empty());
+  EXPECT_EQ(CallsNamed("Hwe_StartWriting"), 1);
+  EXPECT_EQ(fake->Label(), "../A/B");
+}
+
 TEST_F(DvdBurnTest, StartRefusesWhatItCannotBurn) {
   struct Case {
     const char* what;

@@ -1,0 +1,23 @@
+// The boxes and checks of Start that every run which burns a disc shares,
+// the disc builder's and the burn task's alike (the convert window's run
+// takes the first ones too). Each asks through the run's observer.
+#pragma once
+
+#include <QString>
+
+#include "burn/RunObserver.h"
+
+// A box with OK; the run goes on when it is closed.
+void Inform(const RunObserver& observer, const QString& text, TMsgDlgType type);
+// A box with Yes and No; true for Yes.
+bool Confirm(const RunObserver& observer, const QString& text, TMsgDlgType type);
+
+// A new run may start only when no job of an ended one still uses its
+// files; false after telling the user.
+bool NoJobStillEnding(const RunObserver& observer, bool ending);
+// A run burns only with a drive selected; false after telling the user.
+bool BurnerSelected(const RunObserver& observer, bool selected);
+// The volume name: an empty one is the user's call; with `namesFiles`, one
+// that would name files elsewhere is refused. False after the box that
+// stops the run.
+bool AcceptVolume(const RunObserver& observer, const QString& volume, bool namesFiles);
