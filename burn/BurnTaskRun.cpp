@@ -7,7 +7,6 @@
 #include "core/Burnpubfunction.h"
 #include "core/Kr_pubfunction.h"
 #include "platform/vcl/Forms.h"
-#include "platform/win32/FileSystem.h"
 
 namespace {
 
@@ -72,9 +71,7 @@ bool BurnTaskRun::CheckDvd() {
     Inform(refusal, TMsgDlgType::mtError);
     return false;
   }
-  if (ForceDirectories(ResFolder().toStdString())) return true;
-  Inform("Can not create RES folder.", TMsgDlgType::mtError);
-  return false;
+  return CreateFolder(observer_, ResFolder(), "Can not create RES folder.");
 }
 
 void BurnTaskRun::BeginRun() {
@@ -82,19 +79,14 @@ void BurnTaskRun::BeginRun() {
   observer_.started();
 }
 
-bool BurnTaskRun::CreateFolder(const QString& folder, const QString& failureText) {
-  if (ForceDirectories(folder.toStdString())) return true;
-  Inform(failureText, TMsgDlgType::mtError);
-  FinishProcess(false);
-  return false;
-}
-
 void BurnTaskRun::BurnImage() {
   QString work = settings_.workFolder;
   if (!work.endsWith('/')) work += '/';
-  if (!CreateFolder(ResFolder(), "Can not create RES folder.") ||
-      !CreateFolder(work, "Can not create working folder."))
+  if (!CreateFolder(observer_, ResFolder(), "Can not create RES folder.") ||
+      !CreateFolder(observer_, work, "Can not create working folder.")) {
+    FinishProcess(false);
     return;
+  }
   // This window has no working-folder box: a folder the image cannot be
   // written to is named here, or the burn would only miss the image.
   if (!CanMakeFileIn(work)) {

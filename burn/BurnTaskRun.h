@@ -71,7 +71,6 @@ class BurnTaskRun {
   void BeginRun();
   void BurnImage();
   void BurnFolder();
-  bool CreateFolder(const QString& folder, const QString& failureText);
   // What the burn's progress tells of the time still to go.
   void ShowRemainingTime(int percent);
 

@@ -2,6 +2,7 @@
 
 #include "burn/VcdXml.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win32/FileSystem.h"
 
 void Inform(const RunObserver& observer, const QString& text, TMsgDlgType type) {
   observer.ask({text, QString(), type, mbOK});
@@ -9,6 +10,12 @@ void Inform(const RunObserver& observer, const QString& text, TMsgDlgType type) 
 
 bool Confirm(const RunObserver& observer, const QString& text, TMsgDlgType type) {
   return observer.ask({text, QString(), type, mbYes | mbNo}) == mrYes;
+}
+
+bool CreateFolder(const RunObserver& observer, const QString& folder, const QString& failureText) {
+  if (ForceDirectories(folder.toStdString())) return true;
+  Inform(observer, failureText, TMsgDlgType::mtError);
+  return false;
 }
 
 bool NoJobStillEnding(const RunObserver& observer, bool ending) {

@@ -12,6 +12,9 @@ void Inform(const RunObserver& observer, const QString& text, TMsgDlgType type);
 // A box with Yes and No; true for Yes.
 bool Confirm(const RunObserver& observer, const QString& text, TMsgDlgType type);
 
+// Creates the folder when missing; false after the error box.
+bool CreateFolder(const RunObserver& observer, const QString& folder, const QString& failureText);
+
 // A new run may start only when no job of an ended one still uses its
 // files; false after telling the user.
 bool NoJobStillEnding(const RunObserver& observer, bool ending);

@@ -134,9 +134,7 @@ void PipelineRun::SettleWorkFolder() {
 }
 
 bool PipelineRun::CreateFolder(const QString& folder, const QString& failureText) const {
-  if (ForceDirectories(folder.toStdString())) return true;
-  Inform(failureText, TMsgDlgType::mtError);
-  return false;
+  return ::CreateFolder(observer_, folder, failureText);
 }
 
 void PipelineRun::NameOutputFiles(const QString& prefix) {
