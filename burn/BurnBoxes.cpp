@@ -40,24 +40,32 @@ int AskOver(QWidget& window, const MessageRequest& question) {
 
 namespace {
 
-// Refuses an edit that makes the text longer than the limit or, when the
-// program set a longer text, than that text: setText is not validated, so a
-// longer name the program sets stays whole, and the user can still shorten
-// it.
+// Cuts what the user types or pastes so that the text grows no longer than
+// the limit or, when the program set a longer text, than that text; the
+// characters that do not fit are dropped from the end of the insertion, as a
+// length limit does. A text the program sets is taken whole (setText clears
+// the box's modified flag), so a longer name made unique stays as it is.
 class TypedLength final : public QValidator {
  public:
-  TypedLength(QLineEdit& box, int characters) : QValidator(&box), limit_(characters) {
+  TypedLength(QLineEdit& box, int characters) : QValidator(&box), box_(box), limit_(characters) {
     Allow(box.text());
-    // Every change, by the user or the program, has passed when this runs.
+    // Every change, by the user or the program, has been validated when this runs.
     connect(&box, &QLineEdit::textChanged, this, &TypedLength::Allow);
   }
-  State validate(QString& input, int&) const override {
-    return input.size() <= allowed_ ? Acceptable : Invalid;
+  State validate(QString& input, int& position) const override {
+    const qsizetype excess = input.size() - allowed_;
+    if (excess > 0 && box_.isModified()) {
+      const qsizetype from = std::max<qsizetype>(0, position - excess);
+      input.remove(from, excess);
+      position = int(from);
+    }
+    return Acceptable;
   }
 
  private:
   void Allow(const QString& text) { allowed_ = std::max<qsizetype>(limit_, text.size()); }
 
+  const QLineEdit& box_;
   qsizetype limit_;
   qsizetype allowed_ = 0;
 };

@@ -4,9 +4,12 @@
 // the program folder); the written sectors are compared with the image.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <filesystem>
 
 #include "burn/TKR_VideoDVDDiscBurningProcessForm.h"
@@ -307,7 +310,22 @@ TEST_F(CdBurnTest, AVolumeNameTheDiscBuilderTakesIsTakenAndTypingStopsAt12) {
   const std::string xml = testsupport::ReadFile(program.Path() + "RES/Author.xml");
   EXPECT_NE(xml.find("<volume-id>tom &amp; jerr</volume-id>"), std::string::npos) << xml;
 
-  form->suiEdit_VolumeName->clear();
-  burntest::TypeInto(*form->suiEdit_VolumeName, "Summer Holiday 24");
-  EXPECT_EQ(form->suiEdit_VolumeName->text(), "Summer Holid");
+  QLineEdit& box = *form->suiEdit_VolumeName;
+  box.clear();
+  burntest::TypeInto(box, "Summer Holiday 24");
+  EXPECT_EQ(box.text(), "Summer Holid");
+
+  // A paste that would pass the limit keeps what fits, as typing does; a
+  // longer name the program set is kept and grows no further.
+  struct Paste {
+    QString before, pasted, after;
+  };
+  for (const Paste& p :
+       {Paste{"", "Summer Holiday 24", "Summer Holid"}, Paste{"ABCDEFGHIJ", "xyz", "ABCDEFGHIJxy"},
+        Paste{"SVCD_DISC_100", "x", "SVCD_DISC_100"}}) {
+    box.setText(p.before);
+    QGuiApplication::clipboard()->setText(p.pasted);
+    box.paste();
+    EXPECT_EQ(box.text(), p.after) << p.before.toStdString() << " + " << p.pasted.toStdString();
+  }
 }
