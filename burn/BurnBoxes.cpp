@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QValidator>
-#include <QWidget>
 #include <algorithm>
 
 void ShowDrives(QComboBox& box, const QStringList& drives) {
@@ -30,12 +29,6 @@ bool ShowSetUp(QComboBox& drives, QComboBox& speeds, const BurnSetUp& setUp) {
 void ShowBurnBar(QProgressBar& bar, const BarValue& value) {
   bar.setRange(0, value.maximum);
   bar.setValue(value.value);
-}
-
-int AskOver(QWidget& window, const MessageRequest& question) {
-  const int answer = MessageDlg(question.text, question.type, question.buttons);
-  window.repaint();
-  return answer;
 }
 
 namespace {

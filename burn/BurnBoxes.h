@@ -1,7 +1,7 @@
 // How a burning window shows what its burn step returns and reports: the
 // drives and the speeds of the selected drive in its two boxes, the burn
-// bar, the run's questions, and the volume box's typing limit. Both burning
-// windows show them alike.
+// bar, and the volume box's typing limit. Both burning windows show them
+// alike.
 #pragma once
 
 #include <QStringList>
@@ -12,7 +12,6 @@
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
-class QWidget;
 
 // How many characters the user may type into a volume box.
 inline constexpr int kVolumeTyped = 12;
@@ -29,6 +28,3 @@ void ShowSpeeds(QComboBox& box, const std::optional<SpeedChoice>& speeds);
 bool ShowSetUp(QComboBox& drives, QComboBox& speeds, const BurnSetUp& setUp);
 // The burn bar at the value, out of its maximum.
 void ShowBurnBar(QProgressBar& bar, const BarValue& value);
-// A question of the run in a box over the window, which is repainted once
-// the box has gone; the modal result of the button chosen.
-int AskOver(QWidget& window, const MessageRequest& question);

@@ -118,7 +118,9 @@ RunObserver TKR_Video_DVD_Disc_Burning_Process_Form::Reports() {
   observer.timer = [this](bool on) { Timer->SetEnabled(on); };
   observer.log = [this](const QString& line) { Memo1->appendPlainText(line); };
   observer.show = [this](const RunDisplay& display) { Show(display); };
-  observer.ask = [this](const MessageRequest& question) { return AskOver(*this, question); };
+  observer.ask = [this](const MessageRequest& question) {
+    return MessageDlgOver(*this, question.text, question.type, question.buttons);
+  };
   observer.finished = [this](bool) { ShowRunning(false); };
   return observer;
 }

@@ -218,7 +218,9 @@ RunObserver TKR_Video_DVD_Disc_Builder_Form::Reports() {
         suiImageButton_Start->hide();
         repaint();
       },
-      [this](const MessageRequest& question) { return AskOver(*this, question); },
+      [this](const MessageRequest& question) {
+        return MessageDlgOver(*this, question.text, question.type, question.buttons);
+      },
       [this] {
         Timer->SetEnabled(false);
         suiImageButton_Start->show();

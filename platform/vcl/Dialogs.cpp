@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWidget>
 
 #include "platform/vcl/Forms.h"
 
@@ -85,6 +86,12 @@ std::unique_ptr<Prompter> SetPrompter(std::unique_ptr<Prompter> prompter) {
 
 int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons) {
   return CurrentPrompter().Message({text, QString(), type, buttons});
+}
+
+int MessageDlgOver(QWidget& window, const QString& text, TMsgDlgType type, unsigned buttons) {
+  const int answer = MessageDlg(text, type, buttons);
+  window.repaint();
+  return answer;
 }
 
 int MessageBox(const QString& text, const QString& caption, TMsgDlgType type, unsigned buttons) {

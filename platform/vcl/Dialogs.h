@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+class QWidget;
+
 class QFileDialog;
 
 enum class TMsgDlgType { mtCustom, mtInformation, mtWarning, mtError, mtConfirmation };
@@ -58,6 +60,9 @@ Prompter& CurrentPrompter();
 std::unique_ptr<Prompter> SetPrompter(std::unique_ptr<Prompter> prompter);
 
 int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons);
+// A box over a window that goes on working once it is answered: the window
+// is repainted at once, so the box leaves no stale patch on it meanwhile.
+int MessageDlgOver(QWidget& window, const QString& text, TMsgDlgType type, unsigned buttons);
 int MessageBox(const QString& text, const QString& caption, TMsgDlgType type, unsigned buttons);
 void ShowMessage(const QString& text);
 void Beep();
