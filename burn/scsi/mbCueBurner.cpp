@@ -102,6 +102,11 @@ bool TCueBurner::AddQueue(const TFilesQue& entry) {
 std::int16_t TCueBurner::BuildFile(TFiles& file, std::int64_t& position, int& trackNumber,
                                    bool& firstTrack, std::uint8_t dataForm) {
   const bool byQueue = WriteMethod != wmTAO;
+  // The queue reads a file from its first sector on, while the lead-out
+  // counts all of its sectors: sectors before the file's first index point
+  // would be written in place of its first track's own (track at once) or
+  // be missing from a disc whose lead-out counts them (disc at once).
+  if (file.IndexCount == 0 || file.IndexStart.front() != 0) return -1;
   std::int64_t offset = file.FileType == ftWave ? file.DataOffset : 0;
   std::int64_t indexSectors = 0;
   int index = 0;  // the file's index table runs on across its tracks

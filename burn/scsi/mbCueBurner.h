@@ -122,7 +122,8 @@ class TCueBurner : public TSCSIDevice {
 
   // Cue sheet and write queue: 0, -2 when a file has no track, -1 when the
   // image cannot be written (a table would overflow, a track's sector form
-  // does not fit the write method, or the lead-out lies past 99:59:74).
+  // does not fit the write method, a file's first index point is not its
+  // first sector, or the lead-out lies past 99:59:74).
   std::int16_t BuildCueSheet();
   // Appends one 8-byte entry; the new count, or -1 when the sheet is full.
   int AddToCueSheet(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,

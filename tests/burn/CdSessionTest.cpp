@@ -298,18 +298,29 @@ TEST_F(CdSessionTest, ADiscThatCannotBeWrittenWhenTheBurnStartsIsEjected) {
   EXPECT_TRUE(QFile::exists(bin));
 }
 
-// The disc is fine; the image's tracks cannot go in one cue sheet. The
-// notice names that, not the disc.
+// The disc is fine; the image cannot be laid out as a cue sheet: its
+// tracks cannot go in one sheet, or its file's first index point lies past
+// the file's start. The notice names that, not the disc, and nothing is
+// written.
 TEST_F(CdSessionTest, AnImageWhoseCueSheetCannotBeBuiltSaysSo) {
-  testsupport::WriteFile(cue.toStdString(),
-                         "FILE \"vcd_disc.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n"
-                         "    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n");
+  const std::string file = "FILE \"vcd_disc.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n";
+  const std::pair<const char*, std::string> images[] = {
+      {"sector forms that differ in one session",
+       file + "    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n"},
+      {"INDEX 01 at 00:02:00 with nothing before it", file + "    INDEX 01 00:02:00\r\n"},
+  };
   ASSERT_TRUE(session->InitBurner().ok);
-  session->BurnDiscImage({cue, bin, -1, "VCD_DISC"});
-  EXPECT_EQ(observer.finished, std::vector<bool>{false});
-  EXPECT_EQ(observer.Texts().join('|').toStdString(), "BUILD CUE SHEET FAILED");
-  EXPECT_TRUE(sim().Written(0).empty());
-  EXPECT_TRUE(QFile::exists(bin));
+  for (const auto& [name, text] : images) {
+    SCOPED_TRACE(name);
+    sim().Reset({drive});
+    observer.Clear();
+    testsupport::WriteFile(cue.toStdString(), text);
+    session->BurnDiscImage({cue, bin, -1, "VCD_DISC"});
+    EXPECT_EQ(observer.finished, std::vector<bool>{false});
+    EXPECT_EQ(observer.Texts().join('|').toStdString(), "BUILD CUE SHEET FAILED");
+    EXPECT_TRUE(sim().Written(0).empty());
+    EXPECT_TRUE(QFile::exists(bin));
+  }
 }
 
 TEST_F(CdSessionTest, AWriteErrorEndsTheRunOnceAndKeepsTheImage) {

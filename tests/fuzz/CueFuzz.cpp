@@ -45,6 +45,14 @@ void CheckSheet(const TCueBurner& burner) {
   fuzzfiles::Require(tracks == started, "every track has an index 1");
 }
 
+// Disc at once writes the whole queue from the first pre-gap on: it holds
+// as many bytes as the sheet's lead-out counts.
+void CheckQueue(const TCueBurner& burner) {
+  std::int64_t bytes = 0;
+  for (int i = 0; i < burner.QueIndex; ++i) bytes += burner.Que[std::size_t(i)].Size;
+  fuzzfiles::Require(bytes == burner.TotalBytes(), "the queue fills the disc to its lead-out");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     burner.WriteMethod = method;
     const std::int16_t result = burner.BuildCueSheet();
     fuzzfiles::Require(result == 0 || result == -1 || result == -2, "BuildCueSheet's results");
-    if (result == 0) CheckSheet(burner);
+    if (result != 0) continue;
+    CheckSheet(burner);
+    if (method == wmSAO) CheckQueue(burner);
   }
   return 0;
 }

@@ -464,6 +464,109 @@ TEST_F(BurnTest, ImageWhoseCueSheetCannotBeBuiltSaysSo) {
   EXPECT_EQ(FinishBurn(), std::vector<std::string>{""});
 }
 
+// The queue reads each file from its first sector, while the sheet counts
+// every sector of a file up to the lead-out. A file whose first index point
+// lies past its start (an INDEX 01 at 00:02:00 with nothing before it) is
+// refused before the drive is written to, under both write methods, with
+// the text the burning windows show. Files whose points start at their
+// first sector still burn sector for sector, a pre-gap kept in the file
+// included; disc at once writes up to the sheet's lead-out.
+TEST_F(BurnTest, AFileWhoseIndexPointsStartPastItsFirstSectorIsRefusedBeforeAnyWrite) {
+  constexpr std::uint32_t kShort = 300;
+  scsitest::MakeMode2Image(dir_.Path(), "short", kShort);
+  const std::string whole =
+      "FILE \"vcd.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n";
+  const std::string shortFile = "FILE \"short.bin\" BINARY\r\n";
+  using Sectors = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // file sectors, in order
+  struct Layout {
+    const char* name;
+    std::string cue;
+    Sectors dao, tao;  // what each method writes; none: refused
+  };
+  const Layout layouts[] = {
+      {"INDEX 01 at 00:02:00 with nothing before it",
+       shortFile + "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:02:00\r\n",
+       {},
+       {}},
+      {"INDEX 00 past the file's start",
+       shortFile + "  TRACK 01 MODE2/2352\r\n    INDEX 00 00:01:00\r\n    INDEX 01 00:02:00\r\n",
+       {},
+       {}},
+      {"a second file whose INDEX 01 lies past its start",
+       whole + shortFile + "  TRACK 02 MODE2/2352\r\n    INDEX 01 00:02:00\r\n",
+       {},
+       {}},
+      {"INDEX 01 at the file's start",
+       shortFile + "  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n",
+       {{0, kShort}},
+       {{0, kShort}}},
+      {"a pre-gap in the file before the first INDEX 01",
+       shortFile + "  TRACK 01 MODE2/2352\r\n    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n",
+       {{0, kShort}},
+       {{0, kShort}}},
+      {"a second file with its pre-gap in it",
+       whole + shortFile +
+           "  TRACK 02 MODE2/2352\r\n    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n",
+       {{0, kSectors}, {0, kShort}},
+       {{0, kSectors}, {150, kShort}}},
+  };
+  for (const Layout& layout : layouts) {
+    for (const TWriteMethod method : {wmDAO, wmTAO}) {
+      const bool dao = method == wmDAO;
+      SCOPED_TRACE(std::string(layout.name) + (dao ? ", disc at once" : ", track at once"));
+      burner_.reset();
+      done_.clear();
+      SetUp();
+      testsupport::WriteFile(dir_ / "layout.cue", layout.cue);
+      burner_->WriteMethod = method;
+      ASSERT_TRUE(burner_->LoadCueFile(dir_ / "layout.cue")) << burner_->ErrorText;
+      const Sectors& sectors = dao ? layout.dao : layout.tao;
+      const bool started = burner_->BurnCD();
+      const std::vector<std::string> reports = started ? FinishBurn() : done_;
+      if (sectors.empty()) {
+        EXPECT_FALSE(started) << "the burn started";
+        EXPECT_EQ(burner_ ? burner_->StartError() : std::string(), "BUILD CUE SHEET FAILED");
+        EXPECT_TRUE(reports.empty()) << "no burn to report the end of";
+        for (std::uint8_t opcode : {0x5D, 0x2A})
+          EXPECT_TRUE(Commands(opcode).empty()) << std::hex << int(opcode);
+        continue;
+      }
+      ASSERT_TRUE(started) << burner_->StartError();
+      EXPECT_EQ(reports, std::vector<std::string>{""});
+      // Disc at once writes the 150 zero sectors of the first pre-gap first,
+      // 2336 bytes of each sector; track at once from address 0, 2332.
+      std::vector<std::int64_t> expected(dao ? 150 : 0, -1);
+      for (const auto& [from, to] : sectors)
+        for (std::uint32_t n = from; n < to; ++n) expected.push_back(n);
+      const auto written = Control().Written(0);
+      ASSERT_EQ(written.size(), expected.size());
+      if (dao) {
+        const std::vector<std::uint8_t> sheet = Control().State(0).cueSheet;
+        ASSERT_GE(sheet.size(), 8u);
+        const std::uint8_t* leadOut = &sheet[sheet.size() - 8];
+        EXPECT_EQ(leadOut[1], 0xAA);
+        EXPECT_EQ(leadOut[5] * 4500 + leadOut[6] * 75 + leadOut[7], std::int64_t(expected.size()))
+            << "the lead-out follows the last sector written";
+      }
+      const std::size_t bytes = dao ? 2336 : 2332;
+      std::vector<std::uint8_t> raw(2352);
+      std::int32_t address = dao ? -150 : 0;
+      auto n = expected.begin();
+      for (const auto& [at, data] : written) {
+        ASSERT_EQ(at, address++);
+        if (*n < 0)
+          std::fill(raw.begin(), raw.end(), 0);
+        else
+          scsitest::StampSector(raw.data(), std::uint32_t(*n));
+        ++n;
+        ASSERT_EQ(data, std::vector<std::uint8_t>(raw.begin() + 16,
+                                                  raw.begin() + 16 + std::ptrdiff_t(bytes)))
+            << "address " << at;
+      }
+    }
+  }
+}
+
 TEST_F(BurnTest, ImageThatCannotBeReadFailsWithItsName) {
   const std::string bin = dir_.Path() + "vcd.bin";
   std::filesystem::remove(bin);

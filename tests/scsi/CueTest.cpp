@@ -427,6 +427,23 @@ TEST_F(CueSheetTest, ImagesThatCannotBeLaidOutFailTheBuild) {
     }
     EXPECT_EQ(burner.BuildCueSheet(), -1) << "more than 256 cue sheet entries";
   }
+  // The queue reads a file from its first sector on; sectors before its
+  // first index point (or a file with none) would be counted in the sheet
+  // and not queued, or queued in the place of the track's own.
+  for (const TWriteMethod method : {wmDAO, wmTAO}) {
+    for (const bool withIndex : {true, false}) {
+      SCOPED_TRACE(std::string(method == wmDAO ? "disc" : "track") + " at once" +
+                   (withIndex ? ", first index point at 150" : ", no index point"));
+      TCueBurner burner;
+      burner.WriteMethod = method;
+      ASSERT_TRUE(burner.AddFile(dir_ / "two.bin", ftBinary));
+      burner.AddTrack(ttMode2_2352);
+      if (withIndex) {
+        ASSERT_TRUE(burner.AddIndexLBA(150));
+      }
+      EXPECT_EQ(burner.BuildCueSheet(), -1);
+    }
+  }
   {
     // Built without the reader, which would refuse it: a lead-out past
     // 99:59:74 would wrap the sheet's minute byte.
