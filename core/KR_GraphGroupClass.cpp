@@ -152,14 +152,17 @@ HRESULT GraphGroup::OpenFile(const QString& path) {
     // A file without video fails here, before its sound is muted.
     hr = FindVideoRendererFilter(GraphBuilder.Get(), renderer.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
-    hr = PutGrabberInVideoPath(renderer.Get());
+    const GrabberStep step = PutGrabberInVideoPath(renderer.Get());
+    // A converter that cannot be added ends the opening there, as a failed
+    // renderer search does: the sound is not muted.
+    if (step.endsOpening) return step.result;
+    hr = step.result;
   }
   if (MuteAudio) hr = PutNullRendererInSoundPath();
   return hr;
 }
 
-HRESULT GraphGroup::PutGrabberInVideoPath(IBaseFilter* renderer) {
-  HRESULT hr = S_OK;
+GraphGroup::GrabberStep GraphGroup::PutGrabberInVideoPath(IBaseFilter* renderer) {
   ComPtr<IPin> rendererInput;
   ComPtr<IPin> upstream;
   GetNthInputPin(renderer, 0, rendererInput.ReleaseAndGetAddressOf());
@@ -168,9 +171,9 @@ HRESULT GraphGroup::PutGrabberInVideoPath(IBaseFilter* renderer) {
   GraphBuilder->RemoveFilter(renderer);
 
   if (FAILED(ConnectPinToFilter(GraphBuilder.Get(), upstream.Get(), GrabberFilter.Get()))) {
-    hr = AddFilterFromClsid(GraphBuilder.Get(), CLSID_MyYuv2Rgb, u"My YUV2RGB",
-                            ColourConverter.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    const HRESULT added = AddFilterFromClsid(GraphBuilder.Get(), CLSID_MyYuv2Rgb, u"My YUV2RGB",
+                                             ColourConverter.ReleaseAndGetAddressOf());
+    if (FAILED(added)) return {added, true};
     const HRESULT in =
         ConnectPinToFilter(GraphBuilder.Get(), upstream.Get(), ColourConverter.Get());
     const HRESULT out = SUCCEEDED(in) ? ConnectFilterPair(GraphBuilder.Get(), ColourConverter.Get(),
@@ -185,13 +188,14 @@ HRESULT GraphGroup::PutGrabberInVideoPath(IBaseFilter* renderer) {
       GrabberFilter = nullptr;
       Grabber = nullptr;
       GraphBuilder->Render(upstream.Get());
-      return removed;
+      return {removed, false};
     }
   }
   ComPtr<IPin> grabberOutput;
-  hr = GetNthOutputPin(GrabberFilter.Get(), 0, grabberOutput.ReleaseAndGetAddressOf());
-  if (FAILED(hr)) return hr;
-  return GraphBuilder->Render(grabberOutput.Get());
+  const HRESULT hr =
+      GetNthOutputPin(GrabberFilter.Get(), 0, grabberOutput.ReleaseAndGetAddressOf());
+  if (FAILED(hr)) return {hr, false};
+  return {GraphBuilder->Render(grabberOutput.Get()), false};
 }
 
 HRESULT GraphGroup::PutNullRendererInSoundPath() {

@@ -87,7 +87,8 @@ class GraphGroup {
   // The graph and its interfaces; the first failure is returned.
   HRESULT BuildGraph();
   // Renders the file, then puts in the grabber (GrabVideo) and the null
-  // renderer (MuteAudio). With GrabVideo, a file without video fails at the
+  // renderer (MuteAudio). With GrabVideo, a file without video, or one whose
+  // pictures need the colour converter when it cannot be added, fails at the
   // grabber step and is not muted.
   HRESULT OpenFile(const QString& path);
   HRESULT AddSampleGrabber();
@@ -137,8 +138,14 @@ class GraphGroup {
   std::unique_ptr<FrameCounter> frames_;
 
   void EndPositionThread();
+  // What putting the grabber in gave, and whether that ends OpenFile: a
+  // converter that cannot be added leaves nothing more to build.
+  struct GrabberStep {
+    HRESULT result;
+    bool endsOpening;
+  };
   // Puts the grabber (and the converter when needed) before the renderer.
-  HRESULT PutGrabberInVideoPath(IBaseFilter* renderer);
+  GrabberStep PutGrabberInVideoPath(IBaseFilter* renderer);
   HRESULT PutNullRendererInSoundPath();
 };
 

@@ -66,6 +66,48 @@ class PreviewWindow final : public MessageTarget {
   std::vector<int> percents;
 };
 
+// The filter graph of a system where the colour converter cannot be added:
+// every call goes to the real graph, but adding "My YUV2RGB" fails as a
+// class nobody registered does. It lives on the test's stack and outlives
+// the GraphGroup that holds it, so its count means nothing.
+class GraphWithoutConverter final : public IGraphBuilder {
+ public:
+  explicit GraphWithoutConverter(ComPtr<IGraphBuilder> graph) : graph_(std::move(graph)) {}
+
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IFilterGraph || iid == IID_IGraphBuilder) {
+      *object = static_cast<IGraphBuilder*>(this);
+      return S_OK;
+    }
+    return graph_->QueryInterface(iid, object);
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+
+  HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) override {
+    if (name != nullptr && std::u16string_view(name) == u"My YUV2RGB") return REGDB_E_CLASSNOTREG;
+    return graph_->AddFilter(filter, name);
+  }
+  HRESULT RemoveFilter(IBaseFilter* filter) override { return graph_->RemoveFilter(filter); }
+  HRESULT EnumFilters(IEnumFilters** filters) override { return graph_->EnumFilters(filters); }
+  HRESULT ConnectDirect(IPin* output, IPin* input, const AM_MEDIA_TYPE* type) override {
+    return graph_->ConnectDirect(output, input, type);
+  }
+  HRESULT Disconnect(IPin* pin) override { return graph_->Disconnect(pin); }
+  HRESULT Connect(IPin* output, IPin* input) override { return graph_->Connect(output, input); }
+  HRESULT Render(IPin* output) override { return graph_->Render(output); }
+  HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) override {
+    return graph_->RenderFile(file, playList);
+  }
+  HRESULT AddSourceFilter(LPCWSTR file, LPCWSTR name, IBaseFilter** filter) override {
+    return graph_->AddSourceFilter(file, name, filter);
+  }
+
+ private:
+  ComPtr<IGraphBuilder> graph_;
+};
+
 class GraphGroupTest : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -246,6 +288,29 @@ TEST_F(GraphGroupTest, SnapshotGraphsAreMutedUnlessTheyHaveNoVideo) {
   EXPECT_FALSE(Has(FilterNames(audio), u"NullRenderer"));
   EXPECT_FALSE(audio.NullRendererFilter);
   audio.ReleaseGraph();
+}
+
+// A clip whose decoder gives no RGB needs the colour converter before the
+// grabber. Where the converter cannot be added, opening ends with that
+// failure: the video path is left as it is and the sound is not muted.
+TEST_F(GraphGroupTest, AConverterThatCannotBeAddedEndsTheOpeningBeforeTheSoundIsMuted) {
+  const std::string clip = dir_ / "yuv.avi";
+  ASSERT_TRUE(fixtures::MakeRedThenBlue(clip));
+  std::unique_ptr<GraphWithoutConverter> withoutConverter;
+  GraphGroup graph;
+  graph.GrabVideo = true;
+  graph.MuteAudio = true;
+  ASSERT_EQ(graph.BuildGraph(), S_OK);
+  withoutConverter = std::make_unique<GraphWithoutConverter>(graph.GraphBuilder);
+  graph.GraphBuilder = withoutConverter.get();
+
+  EXPECT_EQ(graph.OpenFile(QString::fromStdString(clip)), REGDB_E_CLASSNOTREG);
+  const auto names = FilterNames(graph);
+  EXPECT_FALSE(Has(names, u"My YUV2RGB"));
+  EXPECT_TRUE(Has(names, u"Default DirectSound Device")) << "the sound is not muted";
+  EXPECT_FALSE(Has(names, u"NullRenderer"));
+  EXPECT_FALSE(graph.NullRendererFilter);
+  graph.ReleaseGraph();
 }
 
 }  // namespace
