@@ -328,10 +328,8 @@ void DiscBuilderRun::OnMuxDone(const TMessage& message) {
     if (!BuildDVDDirectory() && On()) FinishProcess(false);
     return;
   }
-  // The disc cannot be made without the clip: its streams are of no use
-  // and would only hold room a full disk lacks.
-  if (*end == MuxEnd::ClipFailed)
-    for (const QString& file : ClipFilesAt(state_.ClipIndex)) QFile::remove(file);
+  // A clip that could not be multiplexed keeps its streams; they go with
+  // everything else the run made when it ends.
   // Every clip with a subtitle file goes through the subtitle step, also
   // after a failed multiplex; a step that cannot add the subtitles leaves
   // the clip as it is and says why.

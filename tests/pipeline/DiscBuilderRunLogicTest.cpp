@@ -11,6 +11,7 @@
 
 #include "burn/DvdBurnSession.h"
 #include "core/Burnpubfunction.h"
+#include "core/DiscFiles.h"
 #include "pipeline/DiscBuilderRun.h"
 #include "pipeline/HandleMovieThread.h"
 #include "platform/vcl/Forms.h"
@@ -182,6 +183,39 @@ TEST_F(DiscBuilderRunLogicTest, TheBuiltDvdFolderGoesToTheBurnWhichEndsTheRun) {
   run.Close();
   EXPECT_EQ(fake->Calls(), (std::vector<std::string>{"Hwe_AbortWrite(7)", "Hwe_CloseTray(7)"}));
   EXPECT_EQ(window.finished.size(), 1u);
+}
+
+// A clip whose multiplexing fails keeps its streams while the run goes on
+// with the next clip; the run, which cannot make its disc without the clip,
+// ends at the missing title and takes them with everything else it made.
+TEST_F(DiscBuilderRunLogicTest, AFailedMultiplexKeepsTheClipsStreamsUntilTheRunEnds) {
+  const auto streams = outsidetest::MakeStreams(outsidetest::Disc::DVD, sources.Path(), "s");
+  ASSERT_TRUE(streams);
+  const auto write = WriteStreams(*streams);
+  const ClipFiles first =
+      ClipFileNames(QString::fromStdString(work), "DVD_DISC_1.vob", DiscType::Dvd);
+  // Whether the first clip's streams are there as each clip is encoded.
+  std::vector<bool> firstStreamsKept;
+  encoder.onRun = [&](const EncoderParams& params, HWND address) {
+    firstStreamsKept.push_back(FileExists(first.Video.toStdString()) &&
+                               FileExists(first.Audio.toStdString()));
+    write(params, address);
+  };
+  testsupport::TempDir tools;
+  ASSERT_TRUE(outsidetest::WriteFakeTool(
+      tools.Path(), {"mplex", {"**ERROR: [mplex] no room left"}, 0, "", "", 1}));
+  outsidetest::PathScope path(tools.Path(), false);
+  run.Start(Settings(2));
+  ASSERT_TRUE(WaitForEvents([&] { return !run.On(); }));
+
+  EXPECT_EQ(firstStreamsKept, (std::vector<bool>{false, true}));
+  EXPECT_EQ(window.log.filter("Can not mux clip 1.avi!").size(), 1)
+      << window.log.join('\n').toStdString();
+  EXPECT_EQ(window.Questions(),
+            std::vector<QString>{"Can not find \n" + first.Output + ". \nProcess is terminated!"});
+  EXPECT_EQ(window.log.last(), "Process is terminated.");
+  EXPECT_EQ(outsidetest::NamesIn(work), std::vector<std::string>{})
+      << "the ended run leaves nothing it made";
 }
 
 // An empty volume name is the user's call: once agreed, the disc is named

@@ -277,8 +277,8 @@ TEST_F(DiscBuilderTest, AFailedToolEndsTheRunWithItsReasonAndLeavesNoPartialOutp
        "Can not build the disc image @vcd_disc.cue: ERR: cannot open the MPEG track",
        "Can't find \n@vcd_disc.cue",
        {}},
-      // A multiplexer that gives up part way, as on a full disk: the clip's
-      // streams are of no use to a disc without it.
+      // A multiplexer that gives up part way, as on a full disk: the run
+      // ends at the missing track, and the clip's streams go with it.
       {"multiplexing",
        3,
        {"mplex", {"**ERROR: [mplex] no room left"}, 4096, "-o", "", 1},
