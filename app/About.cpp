@@ -7,8 +7,6 @@
 
 TForm_About* Form_About = nullptr;
 
-const QColor TForm_About::kTitleBandColour{0x23, 0x4f, 0x86};
-
 namespace {
 
 QLabel* LinkLabel(QWidget* parent, const QString& address, const QString& text, int x, int y) {
@@ -47,15 +45,17 @@ TForm_About::TForm_About(QWidget* owner) : TForm(owner) {
 void TForm_About::paintEvent(QPaintEvent* event) {
   TForm::paintEvent(event);
   QPainter painter(this);
-  // The white title stands on a band of the skin's title colour: white
-  // over the light window, even with a shadow, does not read.
-  painter.fillRect(QRect(0, 0, width(), kTitleBandHeight), kTitleBandColour);
   QFont font(kUiFontFamily);
   font.setPixelSize(20);
   font.setBold(true);
   painter.setFont(font);
-  painter.setRenderHint(QPainter::TextAntialiasing);
+  const QString title = "Lumora DVD Author Tools 3.0";
+  const int baseline = QFontMetrics(font).ascent();
+  // A copy in the window-text colour, up and to the left, gives the white
+  // title its edge on the light window.
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(kTitleShadowAt.x(), kTitleShadowAt.y() + baseline, title);
   painter.setPen(Qt::white);
-  painter.drawText(48, 16 + QFontMetrics(font).ascent(), "Lumora DVD Author Tools 3.0");
+  painter.drawText(kTitleAt.x(), kTitleAt.y() + baseline, title);
   painter.fillRect(QRect(0, 160, width(), 2), Qt::black);
 }

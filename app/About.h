@@ -1,8 +1,8 @@
 // The About box.
 #pragma once
 
-#include <QColor>
 #include <QLabel>
+#include <QPoint>
 #include <QPushButton>
 
 #include "platform/vcl/Forms.h"
@@ -18,9 +18,10 @@ class TForm_About : public TForm {
   QLabel* Label_MailLink;
   QPushButton* Button_Close;
 
-  // The band behind the title.
-  static constexpr int kTitleBandHeight = 50;
-  static const QColor kTitleBandColour;
+  // Where the title's white face and its copy in the window-text colour
+  // are drawn (top left of the text).
+  static constexpr QPoint kTitleAt{48, 16};
+  static constexpr QPoint kTitleShadowAt{45, 14};
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -69,27 +69,46 @@ TEST(Look, OneFontFamilyInEveryWindowAndDialog) {
   EXPECT_TRUE(OtherFamilies(&dialog).isEmpty()) << OtherFamilies(&dialog).join("\n").toStdString();
 }
 
-TEST(Look, TheAboutTitleStandsOutFromItsBackground) {
+// The About title is drawn twice on the window's own colour: a copy in the
+// window-text colour three pixels left and two up, then the white face.
+// The copy's edge is what makes it read on the light window.
+TEST(Look, TheAboutTitleReadsByItsCopyInTheWindowTextColour) {
   testsupport::TempProgramFolder program;
   ProgramWindows windows;
   ASSERT_NE(Form_About, nullptr);
   const QImage picture = Form_About->grab().toImage();
+  const QRgb text = Form_About->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF;
   // The title's lines: the colour most of them have is the background.
   std::map<QRgb, int> counts;
-  int white = 0;
-  for (int y = 14; y < 40; ++y)
+  int white = 0, copy = 0;
+  int firstWhiteX = picture.width(), firstWhiteY = picture.height();
+  int firstCopyX = picture.width(), firstCopyY = picture.height();
+  for (int y = 10; y < 44; ++y)
     for (int x = 40; x < 360; ++x) {
       const QRgb pixel = picture.pixel(x, y) & 0xFFFFFF;
       ++counts[pixel];
-      if (pixel == 0xFFFFFF) ++white;
+      if (pixel == 0xFFFFFF) {
+        ++white;
+        firstWhiteX = std::min(firstWhiteX, x);
+        firstWhiteY = std::min(firstWhiteY, y);
+      } else if (pixel == text) {
+        ++copy;
+        firstCopyX = std::min(firstCopyX, x);
+        firstCopyY = std::min(firstCopyY, y);
+      }
     }
   const auto background =
       std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
         return a.second < b.second;
       })->first;
-  EXPECT_GT(white, 300) << "the white title is drawn";
-  EXPECT_GE(Contrast(Qt::white, QColor::fromRgb(background)), 7.0)
-      << "background " << std::hex << background;
+  EXPECT_EQ(background, Form_About->palette().color(QPalette::Window).rgb() & 0xFFFFFF)
+      << std::hex << background;
+  EXPECT_GT(white, 300) << "the white face is drawn";
+  EXPECT_GT(copy, 300) << "its copy in the window-text colour shows around it";
+  EXPECT_EQ(firstWhiteX - firstCopyX, 3);
+  EXPECT_EQ(firstWhiteY - firstCopyY, 2);
+  EXPECT_GE(Contrast(QColor::fromRgb(text), QColor::fromRgb(background)), 7.0)
+      << "the copy stands out from the window";
 }
 
 }  // namespace
