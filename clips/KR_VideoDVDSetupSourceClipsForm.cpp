@@ -38,15 +38,6 @@ QString SubtitleCaption(const TKR_MovieImage* clip) {
   return clip->SubtitleFile.isEmpty() ? "Subtitle : None" : "Subtitle : " + clip->SubtitleFile;
 }
 
-// A clip name that fits the label after its caption: a long one ends in
-// "…", so that the user sees it goes on.
-QString ElidedToFit(QLabel* label, const QString& caption, const QString& name) {
-  label->ensurePolished();
-  const QFontMetrics metrics = label->fontMetrics();
-  const int room = label->contentsRect().width() - metrics.horizontalAdvance(caption);
-  return metrics.elidedText(name, Qt::ElideRight, std::max(0, room));
-}
-
 }  // namespace
 
 TKR_Video_DVD_Setup_Source_Clips_Form::TKR_Video_DVD_Setup_Source_Clips_Form(QWidget* owner)
@@ -351,8 +342,7 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::LayoutClipStrip() {
     const int slot = i - first;
     clip->move(5, slot < 0 ? -100 : 10 + 100 * slot);
     if (slot >= 0 && slot < kStripSlots)
-      ThumbnailCaptions[static_cast<size_t>(slot)]->setText(
-          ElidedToFit(ThumbnailCaptions[static_cast<size_t>(slot)], QString(), clip->ClipName));
+      ThumbnailCaptions[static_cast<size_t>(slot)]->setText(clip->ClipName);
   }
 }
 
@@ -382,7 +372,8 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::ShowClipInfo(int index) {
     DrawRangeOnTrackBar(nullptr);
     return;
   }
-  const QString values[] = {ElidedToFit(Label_Clipname, kInfoCaptions[0], clip->ClipName),
+  ensurePolished();
+  const QString values[] = {ClipNameInPanel(clip->ClipName, fontMetrics().averageCharWidth()),
                             QString::number(clip->FrameRate, 'f', 2),
                             SecondsToFrameTimeText(clip->AudioLength),
                             SecondsToFrameTimeText(clip->VideoLength),

@@ -74,6 +74,12 @@ QString CodecMessage(const QStringList& failed, const QString& codecAddress) {
   return lines.join('\n');
 }
 
+QString ClipNameInPanel(const QString& name, int averageCharWidth) {
+  constexpr qsizetype kRoom = 160;
+  if (averageCharWidth < 1 || name.size() * averageCharWidth <= kRoom) return name;
+  return name.left(kRoom / averageCharWidth);
+}
+
 double ChapterIntervalFor(int item) {
   switch (item) {
     case 1:

@@ -46,6 +46,12 @@ QString SnapshotSaveName(const QString& chosen);
 // The warning about files that could not be loaded, naming each.
 QString CodecMessage(const QStringList& failed, const QString& codecAddress);
 
+// The clip's name as the information panel shows it: when its length in
+// characters times the average character width of the window's font passes
+// 160 pixels, only its first 160 / average width characters. A width below
+// 1 measures nothing: the name is shown whole.
+QString ClipNameInPanel(const QString& name, int averageCharWidth);
+
 // The auto-chapter interval in seconds for an item of the interval box.
 double ChapterIntervalFor(int item);
 

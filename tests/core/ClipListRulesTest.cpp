@@ -40,6 +40,27 @@ TEST(ClipListRules, PreviewRectangles) {
     EXPECT_EQ(PreviewRectFor(c.w, c.h, panel, c.letterbox), c.rect) << c.w << "x" << c.h;
 }
 
+TEST(ClipListRules, ClipNamesInThePanelAreCutAt160PixelsOfAverageWidth) {
+  struct Case {
+    QString name;
+    int averageWidth;
+    QString shown;
+  };
+  const QString thirty = "abcdefghijklmnopqrstuvwxyz.avi";
+  const Case cases[] = {
+      {thirty, 6, thirty.left(26)},           // 180 pixels: 160 / 6 = 26
+      {thirty.left(26), 6, thirty.left(26)},  // 156 pixels fit
+      {thirty.left(27), 6, thirty.left(26)},  // 162 do not
+      {thirty.left(20), 8, thirty.left(20)},  // exactly 160 fit
+      {thirty.left(21), 8, thirty.left(20)},
+      {thirty, 0, thirty},  // no measure: whole
+      {QString(), 6, QString()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClipNameInPanel(c.name, c.averageWidth), c.shown)
+        << c.name.toStdString() << " at " << c.averageWidth;
+}
+
 TEST(ClipListRules, RangeLineAndSnapshotNames) {
   EXPECT_EQ(RangeLineSpan(10, 50, 100, 295), std::make_pair(30, 147));
   EXPECT_EQ(RangeLineSpan(0, 100, 100, 295), std::make_pair(1, 293));
