@@ -300,9 +300,8 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::FormShow() {
   suiTrackBar_Image->setEnabled(true);
   Panel_Progress->hide();
   IsOpen = true;
-  // No preview runs when the window opens, whether or not it has clips: the
-  // buttons that act on a preview wait for one.
-  SetPreviewButtonsEnabled(false);
+  // With no clip the preview buttons stay enabled: the snapshot button then
+  // tells the user to preview a clip first.
   if (MyMovieImage.Empty()) return;
   // The menu designer shares the selection and may leave another (or no)
   // clip selected: the current index names the clip shown here.
@@ -315,6 +314,7 @@ void TKR_Video_DVD_Setup_Source_Clips_Form::FormShow() {
     if (TKR_MovieImage* clip = MyMovieImage[i]) clip->SetSelected(clip == ::OldMovieImage);
   if (::OldMovieImage != nullptr) Image_Logo->setPixmap(QPixmap::fromImage(::OldMovieImage->Frame));
   ShowClipInfo(CurrentClipIndex);
+  SetPreviewButtonsEnabled(false);
 }
 
 void TKR_Video_DVD_Setup_Source_Clips_Form::FormClose() {

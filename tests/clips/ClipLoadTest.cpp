@@ -140,20 +140,24 @@ TEST_F(ClipLoad, LeavingDuringALoadKeepsWhatCameAndTakesNoLateReport) {
   });
 }
 
-TEST_F(ClipLoad, AfterALoadIsLeftNoPreviewButtonIsOfferedWithoutAPreview) {
+// The preview buttons on each show: enabled with every control while the
+// list is empty, where the snapshot button asks for a preview first, and
+// off for a list with clips until a preview runs; also after a load was
+// left by closing the window or by Exit.
+TEST_F(ClipLoad, PreviewButtonsOnEachShowAlsoAfterALoadIsLeft) {
   const QString a = Clip("a.avi"), b = Clip("b.avi");
   const auto previewButtons = [this] {
     return std::vector<bool>{form->suiImageButton_SetBegin->isEnabled(),
                              form->suiImageButton_SetEnd->isEnabled(),
                              form->suiImageButton_SavePic->isEnabled()};
   };
-  const std::vector<bool> none(3, false);
+  const std::vector<bool> all(3, true), none(3, false);
   // Closed by the window's frame and by Exit, each while a file is probed.
   for (const bool byExit : {false, true}) {
     SCOPED_TRACE(byExit ? "Exit" : "closed");
     ASSERT_TRUE(form->InitSourceClips(false, 1));
     Show([&] {
-      EXPECT_EQ(previewButtons(), none) << "an empty list";
+      EXPECT_EQ(previewButtons(), all) << "an empty list";
       prompter->fileAnswers.push_back({a, b});
       form->suiImageButton_AddClick();
       ASSERT_NE(form->Loader, nullptr);
@@ -163,7 +167,11 @@ TEST_F(ClipLoad, AfterALoadIsLeftNoPreviewButtonIsOfferedWithoutAPreview) {
     ASSERT_TRUE(form->InitSourceClips(false, 1));
     Show([&] {
       EXPECT_EQ(MyMovieImage.Count(), 0);
-      EXPECT_EQ(previewButtons(), none);
+      EXPECT_EQ(previewButtons(), all);
+      prompter->messages.clear();
+      form->suiImageButton_SavePic->click();
+      EXPECT_EQ(prompter->Texts(),
+                std::vector<QString>{"Please preview a video clip to snapshoot!"});
       AddAndWait({a});
       EXPECT_EQ(previewButtons(), none) << "a loaded clip before its preview";
       form->suiImageButton_PreviewClick();
