@@ -51,7 +51,7 @@ struct Padding {
 // picture loses rows. Either way the picture shrinks by B against the side
 // it keeps whole. A clip that pads the side that shrinks shrinks its picture
 // there, not its padding: scaling the padding instead left a 16:9 clip 396
-// rows tall on a 4:3 NTSC DVD (360 keep its shape) and a 4:3 clip 628
+// rows tall on a 4:3 NTSC DVD (360 keep its shape) and a 4:3 clip 626
 // columns wide on a 16:9 one (540 do).
 Padding RatioPadding(int W, int H, int w, int h, float D) {
   const float T = static_cast<float>(Extended(W) / H);
