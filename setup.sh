@@ -8,7 +8,8 @@ PACKAGES="build-essential cmake pkg-config git
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   zlib1g-dev libjpeg62-turbo-dev
-  dvdauthor mjpegtools vcdimager genisoimage libburn-dev fonts-liberation
+  dvdauthor mjpegtools vcdimager genisoimage libburn-dev
+  fonts-liberation fonts-vlgothic fonts-wqy-microhei
   libgtest-dev ffmpeg xvfb xauth"
 
 missing=""

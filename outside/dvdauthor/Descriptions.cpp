@@ -4,7 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "outside/toolrun/ToolRun.h"
@@ -46,6 +48,27 @@ std::string LiberationFileFor(const std::string& name) {
   return "LiberationSans-Regular.ttf";
 }
 
+// The font that stands in for a Japanese or Chinese font file name of the
+// system the descriptions were designed on, in its folder; nothing for
+// other names. Both stand-ins are proportional, as subtitles are set.
+std::optional<std::string> ScriptFontFor(const std::string& name, const FontFolders& folders) {
+  static const std::string_view kJapanese[] = {"MSGOTHIC", "MSMINCHO", "MEIRYO", "YUGOTH", "YUMIN"};
+  static const std::string_view kChinese[] = {"SIMSUN", "SIMHEI",  "SIMKAI", "SIMFANG",
+                                              "MSYH",   "MINGLIU", "MSJH"};
+  const std::string stem = Upper(StemOf(name));
+  const auto among = [&](const auto& stems) {
+    return std::any_of(std::begin(stems), std::end(stems),
+                       [&](std::string_view start) { return stem.starts_with(start); });
+  };
+  const auto in = [](const std::string& folder, const char* file) -> std::optional<std::string> {
+    if (folder.empty()) return std::nullopt;
+    return folder + file;
+  };
+  if (among(kJapanese)) return in(folders.japanese, "VL-PGothic-Regular.ttf");
+  if (among(kChinese)) return in(folders.chinese, "wqy-microhei.ttc");
+  return std::nullopt;
+}
+
 std::optional<std::string> FormatForHeight(int height) {
   if (height == 576 || height == 288) return "PAL";
   if (height == 480 || height == 240) return "NTSC";
@@ -55,7 +78,8 @@ std::optional<std::string> FormatForHeight(int height) {
 }  // namespace
 
 FontFolders DefaultFontFolders() {
-  return {HomeFolder() + ".spumux/", "/usr/share/fonts/truetype/liberation/"};
+  return {HomeFolder() + ".spumux/", "/usr/share/fonts/truetype/liberation/",
+          "/usr/share/fonts/truetype/vlgothic/", "/usr/share/fonts/truetype/wqy/"};
 }
 
 std::string ResolveFont(const std::string& name, const FontFolders& folders) {
@@ -64,8 +88,10 @@ std::string ResolveFont(const std::string& name, const FontFolders& folders) {
     if (FileExists(name)) return name;
   } else {
     if (FileExists(folders.user + name)) return name;
-    if (FileExists(folders.liberation + name)) return folders.liberation + name;
+    for (const std::string* folder : {&folders.liberation, &folders.japanese, &folders.chinese})
+      if (!folder->empty() && FileExists(*folder + name)) return *folder + name;
   }
+  if (auto script = ScriptFontFor(name, folders); script && FileExists(*script)) return *script;
   const std::string standIn = folders.liberation + LiberationFileFor(name);
   return FileExists(standIn) ? standIn : name;
 }

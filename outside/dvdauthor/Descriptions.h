@@ -9,19 +9,26 @@
 namespace dvdauthor {
 
 // Where fonts are found: the folder where spumux itself looks first
-// (~/.spumux) and the folder of fonts-liberation.
+// (~/.spumux), the folder of fonts-liberation, and those of the fonts that
+// hold the Japanese (fonts-vlgothic) and Chinese (fonts-wqy-microhei)
+// scripts, which the Liberation fonts lack.
 struct FontFolders {
   std::string user;
   std::string liberation;
+  std::string japanese;
+  std::string chinese;
 };
 FontFolders DefaultFontFolders();
 
 // The font file for a font name of a text-subtitle description: the name
-// itself when it is an existing file or lies in the user's spumux fonts;
-// otherwise the Liberation font of the same kind ("ARIAL.TTF" ->
-// LiberationSans-Regular.ttf, "TIMESBD.TTF" -> LiberationSerif-Bold.ttf,
-// anything unknown -> the Sans one) as an absolute path; the name unchanged
-// when that file is missing too.
+// itself when it is an existing file or lies in the user's spumux fonts; a
+// file of that name in one of the other folders; for the name of a Japanese
+// or Chinese font ("MSGOTHIC.TTC", "SIMSUN.TTC", "SIMHEI.TTF" ...) the font
+// of that script; otherwise, and when the script's font is missing, the
+// Liberation font of the same kind ("ARIAL.TTF" -> LiberationSans-Regular.ttf,
+// "TIMESBD.TTF" -> LiberationSerif-Bold.ttf, anything unknown -> the Sans
+// one). Found files are given as absolute paths; the name stays unchanged
+// when no file is found.
 std::string ResolveFont(const std::string& name, const FontFolders& folders);
 
 // A spumux description as spumux can read it: bare "&" escaped, every

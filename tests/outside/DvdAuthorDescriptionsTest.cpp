@@ -11,14 +11,23 @@
 using namespace dvdauthor;
 using testsupport::TempDir;
 
-TEST(Descriptions, FontsResolveToTheUsersFontsOrTheirLiberationStandIns) {
-  TempDir home, noFonts;
-  const std::string liberation = DefaultFontFolders().liberation;
+TEST(Descriptions, FontsResolveToTheUsersFontsOrTheirStandIns) {
+  TempDir home, fonts, noFonts;
+  const FontFolders installed = DefaultFontFolders();
+  const std::string liberation = installed.liberation;
   ASSERT_TRUE(FileExists(liberation + "LiberationSans-Regular.ttf")) << "fonts-liberation";
+  EXPECT_TRUE(FileExists(installed.japanese + "VL-PGothic-Regular.ttf")) << "fonts-vlgothic";
+  EXPECT_TRUE(FileExists(installed.chinese + "wqy-microhei.ttc")) << "fonts-wqy-microhei";
   ASSERT_TRUE(ForceDirectories(home / ".spumux"));
   ASSERT_TRUE(testsupport::WriteFile(home / ".spumux/Mine.ttf", "font"));
   ASSERT_TRUE(testsupport::WriteFile(home / "Own Font.ttf", "font"));
-  const FontFolders folders{home / ".spumux/", liberation};
+  // The Japanese and Chinese fonts as their packages lay them out.
+  const std::string japanese = fonts / "vlgothic/", chinese = fonts / "wqy/";
+  ASSERT_TRUE(ForceDirectories(japanese) && ForceDirectories(chinese));
+  ASSERT_TRUE(testsupport::WriteFile(japanese + "VL-PGothic-Regular.ttf", "font"));
+  ASSERT_TRUE(testsupport::WriteFile(japanese + "VL-Gothic-Regular.ttf", "font"));
+  ASSERT_TRUE(testsupport::WriteFile(chinese + "wqy-microhei.ttc", "font"));
+  const FontFolders folders{home / ".spumux/", liberation, japanese, chinese};
   struct Case {
     std::string name;
     std::string resolved;
@@ -29,19 +38,37 @@ TEST(Descriptions, FontsResolveToTheUsersFontsOrTheirLiberationStandIns) {
       {"ARIALNI.TTF", liberation + "LiberationSansNarrow-Italic.ttf"},
       {"TIMESBI.TTF", liberation + "LiberationSerif-BoldItalic.ttf"},
       {"COUR.TTF", liberation + "LiberationMono-Regular.ttf"},
-      {"SIMSUN.TTC", liberation + "LiberationSans-Regular.ttf"},
       {"/no/such/folder/TIMES.TTF", liberation + "LiberationSerif-Regular.ttf"},
       {"LiberationMono-Bold.ttf", liberation + "LiberationMono-Bold.ttf"},
+      {"MSGOTHIC.TTC", japanese + "VL-PGothic-Regular.ttf"},
+      {"msmincho.ttc", japanese + "VL-PGothic-Regular.ttf"},
+      {"MEIRYOB.TTC", japanese + "VL-PGothic-Regular.ttf"},
+      {"SIMSUN.TTC", chinese + "wqy-microhei.ttc"},
+      {"SimHei.ttf", chinese + "wqy-microhei.ttc"},
+      {"MSYHBD.TTC", chinese + "wqy-microhei.ttc"},
+      {"/no/such/folder/MINGLIU.TTC", chinese + "wqy-microhei.ttc"},
+      {"VL-Gothic-Regular.ttf", japanese + "VL-Gothic-Regular.ttf"},
+      {"SIMPLE.TTF", liberation + "LiberationSans-Regular.ttf"},
       {"Mine.ttf", "Mine.ttf"},  // spumux finds it in ~/.spumux itself
       {home / "Own Font.ttf", home / "Own Font.ttf"},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolveFont(c.name, folders), c.resolved) << c.name;
-  // Without the Liberation fonts the name is left to spumux's own search.
-  EXPECT_EQ(ResolveFont("ARIAL.TTF", {home / ".spumux/", noFonts.Path()}), "ARIAL.TTF");
+  // Without the Japanese or Chinese fonts their names get the Liberation
+  // stand-in, and without those too every name is left to spumux's own
+  // search.
+  for (const FontFolders& none : {FontFolders{home / ".spumux/", liberation, noFonts.Path(), ""},
+                                  FontFolders{home / ".spumux/", liberation, "", noFonts.Path()}}) {
+    EXPECT_EQ(ResolveFont("MSGOTHIC.TTC", none), liberation + "LiberationSans-Regular.ttf");
+    EXPECT_EQ(ResolveFont("SIMSUN.TTC", none), liberation + "LiberationSans-Regular.ttf");
+  }
+  const FontFolders nothing{home / ".spumux/", noFonts.Path(), noFonts.Path(), noFonts.Path()};
+  for (const char* name : {"ARIAL.TTF", "MSGOTHIC.TTC", "SIMHEI.TTF"})
+    EXPECT_EQ(ResolveFont(name, nothing), name);
 }
 
 TEST(Descriptions, SubtitleDescriptionGetsAFontFileAndEscapedPaths) {
-  const FontFolders folders{"/nonexistent/", DefaultFontFolders().liberation};
+  FontFolders folders = DefaultFontFolders();
+  folders.user = "/nonexistent/";
   const std::string xml = outsidetest::CrLf({
       "<subpictures>",
       "   <stream>",

@@ -3,9 +3,20 @@
 // made at test time, with its report and what it leaves when it fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "core/Burnpubfunction.h"
 #include "pipeline/KR_SpumuxThread.h"
 #include "platform/win32/Messages.h"
 #include "tests/pipeline/PipelineFixtures.h"
@@ -166,6 +177,133 @@ TEST(SpumuxThreadTest, AFailedJobReportsWhyAndWritesNothing) {
           << thread.FailureReason().toStdString();
     }
     EXPECT_FALSE(fs::exists(job.files.output.toStdString()));
+  }
+}
+
+// The first subpicture of a file's subpicture stream as libavcodec decodes
+// it: which pixels are drawn (not transparent), within the smallest
+// rectangle that holds them all.
+struct Subpicture {
+  int width = 0;
+  int height = 0;
+  std::vector<bool> drawn;  // row by row
+  // The widest run of neighbouring columns whose ink is the same band of at
+  // most `thickness` rows: the line a missing character is drawn as.
+  int WidestBar(int thickness) const {
+    int widest = 0, run = 0, runTop = -1, runBottom = -1;
+    for (int x = 0; x < width; ++x) {
+      int top = -1, bottom = -1;
+      for (int y = 0; y < height; ++y)
+        if (drawn[static_cast<std::size_t>(y * width + x)]) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+      const bool thin = top >= 0 && bottom - top < thickness;
+      run = thin && top == runTop && bottom == runBottom ? run + 1 : (thin ? 1 : 0);
+      runTop = top;
+      runBottom = bottom;
+      widest = std::max(widest, run);
+    }
+    return widest;
+  }
+};
+
+// Closes what avformat_open_input opened.
+struct OpenedInput {
+  AVFormatContext* format = nullptr;
+  ~OpenedInput() { avformat_close_input(&format); }
+};
+
+std::optional<Subpicture> FirstSubpicture(const std::string& path) {
+  OpenedInput input;
+  if (avformat_open_input(&input.format, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+  AVFormatContext* opened = input.format;
+  if (avformat_find_stream_info(opened, nullptr) < 0) return std::nullopt;
+  const AVCodec* codec = nullptr;
+  const int stream = av_find_best_stream(opened, AVMEDIA_TYPE_SUBTITLE, -1, -1, &codec, 0);
+  if (stream < 0 || codec == nullptr) return std::nullopt;
+  const std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(
+      avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
+  if (!context ||
+      avcodec_parameters_to_context(context.get(), opened->streams[stream]->codecpar) < 0 ||
+      avcodec_open2(context.get(), codec, nullptr) < 0)
+    return std::nullopt;
+  const std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(
+      av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+  while (packet && av_read_frame(opened, packet.get()) >= 0) {
+    AVSubtitle decoded{};
+    int got = 0;
+    if (packet->stream_index == stream &&
+        avcodec_decode_subtitle2(context.get(), &decoded, &got, packet.get()) >= 0 && got != 0) {
+      std::optional<Subpicture> picture;
+      if (decoded.num_rects > 0 && decoded.rects[0]->type == SUBTITLE_BITMAP) {
+        const AVSubtitleRect& rect = *decoded.rects[0];
+        const auto* palette = reinterpret_cast<const std::uint32_t*>(rect.data[1]);
+        picture = Subpicture{rect.w, rect.h, {}};
+        for (int y = 0; y < rect.h; ++y)
+          for (int x = 0; x < rect.w; ++x)
+            picture->drawn.push_back((palette[rect.data[0][y * rect.linesize[0] + x]] >> 24) != 0);
+      }
+      avsubtitle_free(&decoded);
+      if (picture) return picture;
+    }
+    av_packet_unref(packet.get());
+  }
+  return std::nullopt;
+}
+
+// Japanese and Chinese subtitles are drawn in their script: the region's
+// font from the program's Language.ini goes into the description as the
+// disc builder writes it, the authoring library resolves it to a font file
+// that holds the script, and the real spumux draws the line, from a UTF-8
+// file and from a file in the region's own character set. A character the
+// font lacks comes out as an underscore: a flat line at the foot of the
+// text, as wide as half the font size or more.
+TEST(SpumuxThreadTest, JapaneseAndChineseLinesAreDrawnWithTheGlyphsOfTheirScript) {
+  struct Case {
+    const char* what;
+    int region;
+    QByteArray text;           // the cue's line in the file
+    const char* characterSet;  // what spumux is told the file is in
+  };
+  const Case cases[] = {
+      {"Japanese, UTF-8", 8, "日本語の字幕です", "UTF-8"},
+      {"Japanese, Shift_JIS", 8, "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x8e\x9a\x96\x8b\x82\xc5\x82\xb7",
+       "SHIFT_JIS"},
+      {"Chinese, UTF-8", 9, "这是简体中文字幕", "UTF-8"},
+      {"Chinese, GB2312", 9, "\xd5\xe2\xca\xc7\xbc\xf2\xcc\xe5\xd6\xd0\xce\xc4\xd7\xd6\xc4\xbb",
+       "GB2312"},
+  };
+  constexpr int kFontSize = 24;
+  Job job(true);
+  LoadLanguageIni();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(testsupport::WriteFile(
+        job.subtitle.toStdString(),
+        ("1\r\n00:00:00,100 --> 00:00:01,500\r\n" + c.text + "\r\n").toStdString()));
+    const SubtitleDescription description{QString(), CharacterSet.value(c.region), kFontSize,
+                                          SubtitleFontFile(LanguageIniPath(), c.region), true};
+    QString reason;
+    ASSERT_EQ(PrepareSubtitleJob(job.files, job.subtitle, description, &reason),
+              SubtitlePrep::Ready)
+        << reason.toStdString();
+    EXPECT_NE(testsupport::ReadFile(job.files.description.toStdString())
+                  .find(std::string("characterset=\"") + c.characterSet + "\""),
+              std::string::npos);
+    pipelinetest::MessageLog window;
+    TKR_SpumuxThread thread(window.Handle(), job.files.description, job.files.input,
+                            job.files.output);
+    thread.Resume();
+    ASSERT_TRUE(WaitForMessage(window));
+    thread.WaitFor();
+    ASSERT_TRUE(thread.Succeeded()) << thread.FailureReason().toStdString();
+
+    const auto picture = FirstSubpicture(job.files.output.toStdString());
+    ASSERT_TRUE(picture);
+    // Glyphs as tall as the font, with no line where one is missing.
+    EXPECT_GE(picture->height, kFontSize * 3 / 4) << picture->width << "x" << picture->height;
+    EXPECT_LT(picture->WidestBar(kFontSize / 4), kFontSize / 2);
   }
 }
 
