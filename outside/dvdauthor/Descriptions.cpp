@@ -96,11 +96,22 @@ std::string ResolveFont(const std::string& name, const FontFolders& folders) {
   return FileExists(standIn) ? standIn : name;
 }
 
+std::string SpumuxCharacterSet(const std::string& name) {
+  static const std::map<std::string, std::string> kCodePages = {
+      {"SHIFT_JIS", "CP932"}, {"SHIFT-JIS", "CP932"}, {"SJIS", "CP932"},
+      {"GB2312", "CP936"},    {"EUC-CN", "CP936"},
+  };
+  const auto found = kCodePages.find(Upper(name));
+  return found == kCodePages.end() ? name : found->second;
+}
+
 std::string PrepareSpumuxDescription(std::string_view xml, const FontFolders& folders) {
   return outside::EditStartTags(
       outside::EscapeBareAmpersands(xml), "textsub", [&](std::string& tag) {
         if (auto font = outside::TagAttribute(tag, "font"))
           outside::SetTagAttribute(tag, "font", ResolveFont(*font, folders));
+        if (auto characterSet = outside::TagAttribute(tag, "characterset"))
+          outside::SetTagAttribute(tag, "characterset", SpumuxCharacterSet(*characterSet));
       });
 }
 

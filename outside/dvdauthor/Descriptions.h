@@ -31,8 +31,16 @@ FontFolders DefaultFontFolders();
 // when no file is found.
 std::string ResolveFont(const std::string& name, const FontFolders& folders);
 
+// The character set spumux reads a subtitle file in for a character set
+// name of a text-subtitle description. Files saved as Shift_JIS or GB2312 on
+// the system the descriptions were designed on are in its code pages 932
+// and 936, which add characters (circled numbers, rarer ideographs) that
+// the strict sets lack and on which spumux would give up the whole file:
+// those names give "CP932" and "CP936"; other names stay as they are.
+std::string SpumuxCharacterSet(const std::string& name);
+
 // A spumux description as spumux can read it: bare "&" escaped, every
-// text-subtitle font resolved.
+// text-subtitle font resolved and character set read as above.
 std::string PrepareSpumuxDescription(std::string_view xml, const FontFolders& folders);
 
 // A dvdauthor description as dvdauthor 0.7 accepts it: bare "&" escaped, and

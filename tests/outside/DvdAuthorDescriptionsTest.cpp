@@ -92,6 +92,36 @@ TEST(Descriptions, SubtitleDescriptionGetsAFontFileAndEscapedPaths) {
   EXPECT_EQ(PrepareSpumuxDescription(xml, folders), expected);
 }
 
+// Japanese and Chinese subtitle files are read in the code pages that
+// files saved under those character set names are written in; other names
+// reach spumux as they are.
+TEST(Descriptions, SubtitleCharacterSetsAreReadAsTheirCodePages) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"SHIFT_JIS", "CP932"},
+      {"Shift_JIS", "CP932"},
+      {"SJIS", "CP932"},
+      {"GB2312", "CP936"},
+      {"gb2312", "CP936"},
+      {"EUC-CN", "CP936"},
+      {"UTF-8", "UTF-8"},
+      {"ISO-8859-1", "ISO-8859-1"},
+      {"ISO-8859-5", "ISO-8859-5"},
+      {"BIG5", "BIG5"},
+      {"", ""},
+  };
+  const FontFolders folders = DefaultFontFolders();
+  for (const auto& [name, read] : cases) {
+    const std::string xml = "<textsub filename=\"/r/Subtitle.srt\" characterset=\"" + name +
+                            "\"\r\n   fontsize=\"24\"\r\n/>";
+    EXPECT_EQ(PrepareSpumuxDescription(xml, folders),
+              "<textsub filename=\"/r/Subtitle.srt\" characterset=\"" + read +
+                  "\"\r\n   fontsize=\"24\"\r\n/>")
+        << name;
+  }
+  EXPECT_EQ(PrepareSpumuxDescription("<textsub filename=\"/r/S.srt\"/>", folders),
+            "<textsub filename=\"/r/S.srt\"/>");
+}
+
 TEST(Descriptions, AuthorDescriptionDropsWidescreenFrom43AndKeepsEverythingElse) {
   const std::string xml = outsidetest::CrLf({
       "<dvdauthor dest=\"/w/A & B &amp; C &#233;\">",

@@ -273,6 +273,13 @@ TEST(SpumuxThreadTest, JapaneseAndChineseLinesAreDrawnWithTheGlyphsOfTheirScript
       {"Chinese, UTF-8", 9, "这是简体中文字幕", "UTF-8"},
       {"Chinese, GB2312", 9, "\xd5\xe2\xca\xc7\xbc\xf2\xcc\xe5\xd6\xd0\xce\xc4\xd7\xd6\xc4\xbb",
        "GB2312"},
+      // As Windows writes Shift_JIS and GB2312: with characters (a circled
+      // number, a rarer ideograph) that the strict character sets lack.
+      {"Japanese, Shift_JIS of Windows", 8,
+       "\x87\x40\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x8e\x9a\x96\x8b\x82\xc5\x82\xb7\x81\x60",
+       "SHIFT_JIS"},
+      {"Chinese, GB2312 of Windows", 9, "\xe9\x46\xd5\xe2\xca\xc7\xbc\xf2\xcc\xe5\xd6\xd0\xce\xc4",
+       "GB2312"},
   };
   constexpr int kFontSize = 24;
   Job job(true);
