@@ -700,9 +700,7 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::ClipButtonDblClick(TKR_MovieImage* butto
     model_.SetCaption(index, text, font);
     canvas_->ShowButton(index);
     if (GRAPH != nullptr) {
-      const QString snapshot = SnapshotFolder() + "t-1.bmp";
-      GRAPH->SaveFrameAsBitmap(snapshot);
-      const QImage frame = LoadBitmapFile(snapshot);
+      const QImage frame = SaveFrame(*GRAPH, SnapshotFolder() + "t-1.bmp");
       if (frame.isNull()) {
         dialog->ClosePreview();
         return;

@@ -8,6 +8,7 @@
 
 #include "core/KR_GraphGroupClass.h"
 #include "core/Kr_pubfunction.h"
+#include "core/PreviewGraph.h"
 #include "menu/ChapterRules.h"
 #include "menu/KR_VideoDVDClipPropertyForm.h"
 #include "menu/KR_VideoDVDSetupChapterForm.h"
@@ -336,6 +337,41 @@ TEST_F(MenuDesigner, TheTitleAndButtonDialogs) {
     const QRect place = button.Place;
     Drag(clip, {50, 38}, {30, 30});
     EXPECT_EQ(button.Place, place);
+    Drag(clip, {50, 38}, {30, 30});
+    EXPECT_EQ(button.Place, place.translated(30, 30));
+  });
+}
+
+TEST_F(MenuDesigner, AButtonNeverTakesTheSnapshotOfAnEarlierDoubleClick) {
+  const QString file = MakeMedia("beach.avi", 2);
+  ASSERT_TRUE(form->InitMenu(false));
+  AddClip("beach.avi", 2, file);
+  ASSERT_TRUE(form->InitMenu(true));
+  const MenuButton& button = form->Model().Main.Buttons[0];
+  TKR_MovieImage* clip = MyMovieImage[0];
+  const QImage own = button.Frame;
+  // An earlier double-click, on another clip, left its frame behind.
+  ASSERT_TRUE(ForceDirectories(SnapshotFolder().toStdString()));
+  QImage earlier(320, 240, QImage::Format_RGB32);
+  earlier.fill(Qt::magenta);
+  ASSERT_TRUE(earlier.save(SnapshotFolder() + "t-1.bmp", "BMP"));
+  WhileShown([&] {
+    script.Expect("KR_Video_DVD_Clip_Property_Form", [file](TForm* dialog) {
+      KR_Video_DVD_Clip_Property_Form->suiEdit_Sample->setText("Beach day");
+      // The user confirms before the preview's first frame has arrived: the
+      // graph has the clip open and has not played it yet.
+      GraphGroup* graph = NewPreviewGraph();
+      graph->BuildGraph();
+      EXPECT_EQ(graph->OpenFile(file), S_OK);
+      dialog->SetModalResult(mrOk);
+    });
+    SendMouse(clip, QEvent::MouseButtonDblClick, {50, 38});
+    EXPECT_EQ(button.Caption, "Beach day") << "the caption is taken";
+    EXPECT_EQ(button.Frame, own) << "not the earlier clip's frame";
+    EXPECT_EQ(clip->Frame, own);
+    EXPECT_EQ(GRAPH, nullptr) << "the dialog's preview is closed";
+    // Without a frame the step ends before the press guard: the next press drags.
+    const QRect place = button.Place;
     Drag(clip, {50, 38}, {30, 30});
     EXPECT_EQ(button.Place, place.translated(30, 30));
   });
