@@ -430,10 +430,15 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::AddLoadedVOB() {
   clip->OutputName = clip->ClipName;
   model_.AddButton(clip->ClipName.left(clip->ClipName.size() - 4), clip->Frame);
   if (::OldMovieImage == nullptr) ClipButtonClick(MyMovieImage[0]);
-  // The buttons already there stay where the user put them.
-  model_.PlaceNewButton();
-  canvas_->ShowButtons();
+  PlaceVobButtons();
   CheckDVDSize(true);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::PlaceVobButtons() {
+  if (const BackgroundProperty* entry = model_.ShownEntry())
+    PlaceClipButtons(entry->Points);
+  else
+    PlaceClipButtonsDefault();
 }
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::AbandonLoading() {
@@ -461,8 +466,7 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::suiImageButton_DeleteVOBClick() {
     ClipButtonClick(MyMovieImage[std::min(index, MyMovieImage.Count() - 1)]);
   else
     ClipButtonClick(nullptr);
-  // The buttons left stay where the user put them.
-  canvas_->ShowButtons();
+  PlaceVobButtons();
   CheckDVDSize(false);
 }
 

@@ -174,6 +174,9 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   // The VOB list: the probe's result taken, or an abandoned probe.
   void TakeLoadResult(TMessage& message, bool withClip);
   void AddLoadedVOB();
+  // Every VOB button laid out again after an addition or a removal: on the
+  // points of the gallery background shown, else in the default row.
+  void PlaceVobButtons();
   void AbandonLoading();
   bool IsCurrentReport(const TMessage& message) const;
   // The canvas: a press on an item starts its drag, a move drags it, a

@@ -230,25 +230,6 @@ const BackgroundProperty* MenuModel::ShownEntry() const {
   return &gallery_.Entries[static_cast<size_t>(index)];
 }
 
-void MenuModel::PlaceButtonsOnBackground() {
-  const BackgroundProperty* entry = ShownEntry();
-  PlaceButtons(entry != nullptr ? entry->Points : std::vector<QPoint>());
-}
-
-void MenuModel::PlaceNewButton() {
-  if (Main.Buttons.empty()) return;
-  const size_t last = Main.Buttons.size() - 1;
-  const BackgroundProperty* entry = ShownEntry();
-  // Without a gallery entry the new button has no place of its own (its
-  // place in the clip list lies off the canvas): it takes its cell of the
-  // grid, clear of the buttons the user placed.
-  Main.Buttons[last].Place =
-      entry != nullptr
-          ? PlaceOnPoints(ButtonSizes(), entry->Points, BackPngHeight())[last]
-          : DefaultButtonGrid(static_cast<int>(Main.Buttons.size()), BackPngHeight())[last];
-  PlaceCaption(Main.Buttons[last]);
-}
-
 void MenuModel::KeepPlaces(const std::vector<QRect>& places) {
   const std::vector<QRect> grid =
       DefaultButtonGrid(static_cast<int>(Main.Buttons.size()), BackPngHeight());

@@ -137,6 +137,9 @@ class MenuModel {
   void StartMainPage();
 
   // --- the background ---------------------------------------------------------
+  // The gallery entry on the main page; null for the user's own picture and
+  // for an index that names no entry.
+  const BackgroundProperty* ShownEntry() const;
   // Puts gallery entry index on the main page; false (nothing changed) when
   // its picture cannot be decoded.
   bool ApplyBackground(int index);
@@ -167,14 +170,6 @@ class MenuModel {
   void SetButtonFrame(int index, const QImage& frame);
   // The buttons on the points (X left, Y top), sizes kept; see PlaceOnPoints.
   void PlaceButtons(const std::vector<QPoint>& points);
-  // On the points of the gallery entry shown; without one, all in the
-  // default row.
-  void PlaceButtonsOnBackground();
-  // The last button, just added: at its point of the gallery entry shown
-  // (in the default row when the entry has too few), else, without a
-  // gallery entry, in its cell of the default grid. The others stay where
-  // the user put them.
-  void PlaceNewButton();
   // The places the buttons had before they were made again: button i takes
   // place i, a button without one its cell of the default grid.
   void KeepPlaces(const std::vector<QRect>& places);
@@ -228,8 +223,6 @@ class MenuModel {
   QImage ChapterPageBackground() const;
 
  private:
-  // The gallery entry on the main page; null for the user's own picture.
-  const BackgroundProperty* ShownEntry() const;
   std::vector<QSize> ButtonSizes() const;
   void SetPlace(CanvasItem item, const QRect& place);
   void PlaceCaption(MenuButton& button);

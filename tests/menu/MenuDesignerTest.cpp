@@ -439,19 +439,18 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
       EXPECT_EQ(model.Main.Buttons.size(), 3u);
     }
 
-    // A file added later goes to its own point; the buttons the user put
-    // somewhere stay there.
+    // A file added later puts every button on the background's points
+    // again, one the user moved too; so does a removal.
+    const std::vector<QPoint>& points = model.Gallery().Entries[0].Points;
     Drag(MyMovieImage[0], {50, 38}, {0, 60});
-    const std::vector<QRect> placed = ButtonPlaces();
-    ASSERT_NE(placed[0], PlacesAt(model.Gallery().Entries[0].Points, 1)[0]);
+    ASSERT_NE(ButtonPlaces(), PlacesAt(points, 3));
     AddVob(files[1]);
     ASSERT_EQ(MyMovieImage.Count(), 4);
-    std::vector<QRect> four = placed;
-    four.push_back(PlacesAt(model.Gallery().Entries[0].Points, 4)[3]);
-    EXPECT_EQ(ButtonPlaces(), four);
+    EXPECT_EQ(ButtonPlaces(), PlacesAt(points, 4));
+    Drag(MyMovieImage[0], {50, 38}, {0, 60});
     form->ClipButtonClick(MyMovieImage[3]);
     form->suiImageButton_DeleteVOBClick();
-    EXPECT_EQ(ButtonPlaces(), placed) << "nor does a removal move them";
+    EXPECT_EQ(ButtonPlaces(), PlacesAt(points, 3));
 
     form->ClipButtonClick(MyMovieImage[2]);
     form->suiImageButton_DeleteVOBClick();
@@ -471,13 +470,11 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
     EXPECT_EQ(form->CurrentClipIndex, -1);
     EXPECT_EQ(form->suiProgressBar->value(), 0);
 
-    // After the user's own picture, a file added takes its cell of the
-    // default grid.
+    // After the user's own picture, the files added go along the default row.
     ASSERT_NO_FATAL_FAILURE(LoadOwnBitmap(*form, QSize(720, 576), Qt::darkGreen));
     AddVob(files[0]);
     AddVob(files[1]);
-    EXPECT_EQ(ButtonPlaces(), (std::vector<QRect>{DefaultButtonGrid(1, model.BackPngHeight())[0],
-                                                  DefaultButtonGrid(2, model.BackPngHeight())[1]}));
+    EXPECT_EQ(ButtonPlaces(), (std::vector<QRect>{{20, 216, 101, 76}, {60, 216, 101, 76}}));
   });
 
   // Leaving while a file is probed leaves no empty slot behind.
@@ -490,6 +487,66 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
   for (int i = 0; i < MyMovieImage.Count(); ++i) EXPECT_NE(MyMovieImage[i], nullptr);
   EXPECT_TRUE(form->suiImageButton_AddVOB->isEnabled()) << "the probe is given up";
   EXPECT_EQ(model.Main.Buttons.size(), 2u);
+}
+
+TEST_F(MenuDesigner, VobButtonsGoToTheBackgroundsPointsOrTheDefaultRow) {
+  QStringList files;
+  for (const char* name : {"one.vob", "two.vob"}) {
+    ASSERT_TRUE(menutest::MakeDvdVideo(media / name, 1, true));
+    files << QString::fromStdString(media / name);
+  }
+  enum class Background { Gallery, OwnPicture, NoList };
+  const struct Case {
+    const char* what;
+    Background background;
+  } cases[] = {{"a gallery background", Background::Gallery},
+               {"the user's own picture", Background::OwnPicture},
+               // Last: the list is gone for the designers made after it.
+               {"an unreadable Background.ini", Background::NoList}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.background == Background::NoList) {
+      const QString list = ProgramFolderPath() + "Background.ini";
+      ASSERT_TRUE(QFile::remove(list));
+      ASSERT_TRUE(QDir().mkdir(list)) << "a folder where the list should be";
+    }
+    TKR_Video_DVD_Setup_DVD_Menu_Form designer;
+    const MenuModel& model = designer.Model();
+    ASSERT_TRUE(designer.InitMenu(false));
+    if (c.background == Background::OwnPicture) {
+      ASSERT_NO_FATAL_FAILURE(LoadOwnBitmap(designer, QSize(720, 576), Qt::darkGreen));
+    }
+    EXPECT_EQ(designer.BackgroundCount, c.background == Background::NoList ? -1 : 7);
+    EXPECT_EQ(model.Main.BackgroundIndex, c.background == Background::OwnPicture ? -1 : 0);
+    // On the first entry's points, else along the row at top 216, 40 apart
+    // from left 20.
+    const auto laidOut = [&](size_t count) {
+      if (c.background == Background::Gallery)
+        return PlacesAt(model.Gallery().Entries[0].Points, count);
+      std::vector<QRect> row;
+      for (size_t i = 0; i < count; ++i)
+        row.emplace_back(20 + 40 * static_cast<int>(i), 216, 101, 76);
+      return row;
+    };
+    designer.Shown = true;
+    ASSERT_NO_FATAL_FAILURE(AddVobTo(designer, files[0]));
+    EXPECT_EQ(ButtonPlacesOf(designer), laidOut(1));
+    Drag(MyMovieImage[0], {50, 38}, {0, 60});
+    ASSERT_NE(ButtonPlacesOf(designer), laidOut(1));
+    ASSERT_NO_FATAL_FAILURE(AddVobTo(designer, files[1]));
+    EXPECT_EQ(ButtonPlacesOf(designer), laidOut(2)) << "the button moved goes back too";
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(MyMovieImage[i]->geometry(), ButtonPlacesOf(designer)[static_cast<size_t>(i)]);
+    Drag(MyMovieImage[1], {50, 38}, {0, 60});
+    designer.ClipButtonClick(MyMovieImage[0]);
+    designer.suiImageButton_DeleteVOBClick();
+    EXPECT_EQ(ButtonPlacesOf(designer), laidOut(1)) << "the one left, laid out again";
+    EXPECT_EQ(MyMovieImage[0]->geometry(), ButtonPlacesOf(designer)[0]);
+    designer.Shown = false;
+    // The clips are children of this designer's canvas: they go before it.
+    MyMovieImage.Clear();
+    ::OldMovieImage = nullptr;
+  }
 }
 
 TEST_F(MenuDesigner, ChapterPagesWithGrabbedFramesAndHandSetChapters) {

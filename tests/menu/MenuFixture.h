@@ -127,11 +127,13 @@ struct MenuDesigner : ::testing::Test {
   }
   // Adds a VOB file as the user does, and waits for its probe: the window's
   // controls are enabled again once the result is taken.
-  void AddVob(const QString& file) {
+  void AddVob(const QString& file) { AddVobTo(*form, file); }
+  // The same on a designer of the test's own, which must be marked shown.
+  void AddVobTo(TKR_Video_DVD_Setup_DVD_Menu_Form& designer, const QString& file) {
     prompter->fileAnswers.push_back({file});
-    form->suiImageButton_AddVOBClick();
-    ASSERT_FALSE(form->suiImageButton_AddVOB->isEnabled()) << "the probe runs";
-    ASSERT_TRUE(WaitFor([&] { return form->suiImageButton_AddVOB->isEnabled(); }))
+    designer.suiImageButton_AddVOBClick();
+    ASSERT_FALSE(designer.suiImageButton_AddVOB->isEnabled()) << "the probe runs";
+    ASSERT_TRUE(WaitFor([&] { return designer.suiImageButton_AddVOB->isEnabled(); }))
         << "the probe reports";
   }
   QString Res(const QString& name) const { return ResFolder() + name; }

@@ -61,7 +61,8 @@ TEST_F(Model, ButtonsGoToTheBackgroundsPointsOrToTheGrid) {
   const MenuGallery& gallery = model.Gallery();
   ASSERT_GE(gallery.Entries.size(), 4u);
   AddButtons(3);
-  model.PlaceButtonsOnBackground();
+  ASSERT_NE(model.ShownEntry(), nullptr);
+  model.PlaceButtons(model.ShownEntry()->Points);
   EXPECT_EQ(Places(), PlacesAt(gallery.Entries[0].Points, 3)) << "the first entry is applied";
   ExpectCaptionsUnderButtons();
 
@@ -77,30 +78,15 @@ TEST_F(Model, ButtonsGoToTheBackgroundsPointsOrToTheGrid) {
   ASSERT_NE(moved, PlacesAt(gallery.Entries[2].Points, 3));
   model.ChooseBackground(2);
   EXPECT_EQ(Places(), moved);
+  EXPECT_EQ(model.ShownEntry(), &gallery.Entries[2]);
 
-  // A button added later goes to its own point; the others stay where the
-  // user put them, also when one is removed.
-  ASSERT_GE(gallery.Entries[2].Points.size(), 4u);
-  model.AddButton("Clip 4", Solid(Qt::red));
-  model.PlaceNewButton();
-  std::vector<QRect> four = moved;
-  four.emplace_back(gallery.Entries[2].Points[3], kMenuButtonSize);
-  EXPECT_EQ(Places(), four);
-  model.RemoveButton(3);
-  EXPECT_EQ(Places(), moved);
-
-  // The user's own picture keeps them too; a button added after it takes
-  // its cell of the grid.
+  // The user's own picture keeps them too; no gallery entry is shown then.
   model.UsePicture(Solid(Qt::darkGreen), "/pictures/own.bmp");
   EXPECT_EQ(model.Main.BackgroundIndex, -1);
   EXPECT_EQ(model.Main.PicturePath, "/pictures/own.bmp");
   EXPECT_EQ(Places(), moved);
+  EXPECT_EQ(model.ShownEntry(), nullptr);
   model.AddButton("Clip 4", Solid(Qt::red));
-  model.PlaceNewButton();
-  four = moved;
-  four.push_back(DefaultButtonGrid(4, model.BackPngHeight())[3]);
-  EXPECT_EQ(Places(), four);
-  ExpectCaptionsUnderButtons();
   // Buttons made again keep the places they had; one without a place
   // takes its cell of the grid.
   model.KeepPlaces({moved[0], moved[1]});
@@ -208,7 +194,7 @@ TEST_F(Model, DragsMoveAndResizeWithinTheLimits) {
 
 TEST_F(Model, WhileDraggedTheTitleHasNoLimitsAndACaptionFollowsOnlyAMove) {
   AddButtons(2);
-  model.PlaceButtonsOnBackground();
+  model.PlaceButtons(model.Gallery().Entries[0].Points);
   const QRect title = model.Main.Title.Place;
   model.StartDrag({CanvasItemKind::Title, 0}, {5, 5});
   model.DragBy({-300, 0}, {5, 5});
@@ -259,7 +245,7 @@ TEST_F(Model, ButtonsBeyondTheBackgroundsPointsGoToTheDefaultRow) {
   // Buttons added later, with no point of their own, go along the row.
   for (const int left : {20, 60}) {
     model.AddButton("Later", Solid(Qt::red));
-    model.PlaceNewButton();
+    model.PlaceButtons(points);
     places.emplace_back(left, 216, 101, 76);
     EXPECT_EQ(Places(), places);
   }
