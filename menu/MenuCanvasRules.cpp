@@ -117,19 +117,24 @@ std::vector<QRect> DefaultButtonGrid(int count, int backPngHeight) {
   return places;
 }
 
-QRect DefaultRowPlace(int k, QSize size) {
-  QRect place(QPoint(std::min(20 + 40 * k, 360), 216), size);
+QRect KeptOnCanvas(QRect place) {
+  if (place.x() < 0) place.moveLeft(0);
+  if (place.y() < 0) place.moveTop(0);
   if (place.x() + place.width() > kCanvasWidth) place.moveLeft(kCanvasWidth - place.width());
   if (place.y() + place.height() > kCanvasHeight) place.moveTop(kCanvasHeight - place.height());
   return place;
 }
 
-std::vector<QRect> PlaceOnPoints(const std::vector<QSize>& sizes, const std::vector<QPoint>& points,
-                                 int backPngHeight) {
+QRect DefaultRowPlace(int k, QSize size) {
+  return KeptOnCanvas(QRect(QPoint(std::min(20 + 40 * k, 360), 216), size));
+}
+
+std::vector<QRect> PlaceOnPoints(const std::vector<QSize>& sizes,
+                                 const std::vector<QPoint>& points) {
   std::vector<QRect> places;
   for (size_t i = 0; i < sizes.size(); ++i)
     places.push_back(i < points.size()
-                         ? ClampToCanvas(QRect(points[i], sizes[i]), backPngHeight)
+                         ? KeptOnCanvas(QRect(points[i], sizes[i]))
                          : DefaultRowPlace(static_cast<int>(i - points.size()), sizes[i]));
   return places;
 }

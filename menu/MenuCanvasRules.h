@@ -58,14 +58,20 @@ QRect BackButtonPlace(QSize picture);
 // shape) when it does not; they never meet.
 std::vector<QRect> DefaultButtonGrid(int count, int backPngHeight);
 
+// A place a layout gives a button, kept on the 468 x 352 canvas: a button
+// that would reach past an edge is moved back onto it, since the subpicture
+// tool refuses a button that reaches past the picture. A place on the
+// canvas is kept as it is, the margins and the back button's strip
+// included.
+QRect KeptOnCanvas(QRect place);
+
 // The row that buttons without a point of a background go to: the k-th of
-// them at top 216 and left min(20 + 40k, 360), its size kept. A button made
-// larger than the room left there is moved back onto the canvas, since the
-// subpicture tool refuses a button that reaches past the picture.
+// them at top 216 and left min(20 + 40k, 360), its size kept, kept on the
+// canvas.
 QRect DefaultRowPlace(int k, QSize size);
 
 // The buttons at a background's points: button i at point i (size kept,
-// clamped onto the canvas) while points remain; the buttons beyond the
-// points go to the default row.
-std::vector<QRect> PlaceOnPoints(const std::vector<QSize>& sizes, const std::vector<QPoint>& points,
-                                 int backPngHeight);
+// kept on the canvas) while points remain; the buttons beyond the points go
+// to the default row.
+std::vector<QRect> PlaceOnPoints(const std::vector<QSize>& sizes,
+                                 const std::vector<QPoint>& points);

@@ -211,7 +211,7 @@ void MenuModel::SetButtonFrame(int index, const QImage& frame) {
 }
 
 void MenuModel::PlaceButtons(const std::vector<QPoint>& points) {
-  const std::vector<QRect> places = PlaceOnPoints(ButtonSizes(), points, BackPngHeight());
+  const std::vector<QRect> places = PlaceOnPoints(ButtonSizes(), points);
   for (size_t i = 0; i < Main.Buttons.size() && i < places.size(); ++i) {
     Main.Buttons[i].Place = places[i];
     PlaceCaption(Main.Buttons[i]);

@@ -18,6 +18,7 @@
 #include "pipeline/MenuStills.h"
 #include "platform/vcl/Graphics.h"
 #include "tests/menu/DvdInspect.h"
+#include "tests/menu/MenuPlaces.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -510,6 +511,34 @@ TEST(MenuFiles, SpumuxAcceptsEveryDescriptionAndDvdauthorBuildsTheMenus) {
         EXPECT_EQ(menutest::JumpedTitleChapter(commands[c]),
                   (std::array<int, 2>{n + 1, static_cast<int>(c)}));
     }
+  }
+}
+
+TEST(MenuFiles, SpumuxTakesButtonsThatABackgroundPutsAtTheCanvasEdges) {
+  // The farthest points a Background.ini can give: a full-size button at the
+  // top left corner, inside the margins, and one that would reach past the
+  // right and bottom edges, which the layout moves back onto the canvas.
+  std::vector<DVDChapter> chapters;
+  MenuModel model{chapters, LoadMenuGallery(Q(testsupport::BuiltProgramFolder())),
+                  LoadBackButtonArt(BmpFolder()), Solid(kChapterColour)};
+  model.StartMainPage();
+  for (const QColor& colour : kButtonColours) model.AddButton("Clip", Solid(colour));
+  model.PlaceButtons({{0, 0}, {467, 351}});
+  ASSERT_EQ(menutest::ButtonPlacesOf(model),
+            (std::vector<QRect>{{0, 0, 101, 76}, {367, 276, 101, 76}}));
+  for (const bool pal : {true, false}) {
+    SCOPED_TRACE(pal ? "PAL" : "NTSC");
+    TempDir dir;
+    const std::string res = dir / "RES/";
+    ASSERT_TRUE(QDir().mkpath(Q(res)));
+    QString failed;
+    ASSERT_TRUE(WriteMenuFiles(Q(res), model, &failed)) << failed.toStdString();
+    ASSERT_TRUE(EncodeMainMenuStill(Q(res), Q(dir.Path()), pal).ok());
+    const menutest::ToolResult run = menutest::RunTool(
+        "spumux", {"-m", "dvd", res + (pal ? "Menu_P.xml" : "Menu_N.xml")}, dir / "Title.vob",
+        dir / "TitleSub.vob", {std::string("VIDEO_FORMAT=") + (pal ? "PAL" : "NTSC")});
+    EXPECT_EQ(run.status, 0) << run.Text();
+    EXPECT_TRUE(run.Clean("Button y coordinates are odd")) << run.Text();
   }
 }
 

@@ -50,7 +50,7 @@ TEST(BackgroundIni, TheShippedGalleryIsWholeAndFitsItsPictures) {
       EXPECT_EQ(ClampToCanvas(place, 20), place);
       places.push_back(place);
     }
-    EXPECT_EQ(PlaceOnPoints(sizes, entry.Points, 20), places);
+    EXPECT_EQ(PlaceOnPoints(sizes, entry.Points), places);
     EXPECT_FALSE(AnyOverlap(places));
     EXPECT_FALSE(OverlapsAny(back, places)) << "clear of the back button";
   }
@@ -308,8 +308,14 @@ TEST(MenuCanvas, ButtonsGoToTheBackgroundsPointsAndTheRestToTheDefaultRow) {
        sizes3,
        three,
        {{20, 60, 101, 76}, {150, 60, 101, 76}, {280, 60, 101, 76}}},
-      // Sizes are kept; a place too far right or down is clamped.
-      {"clamped", {{120, 90}}, {{420, 330}}, {{338, 242, 120, 90}}},
+      // The points are the background's design: a place on the canvas is
+      // kept, in the margins and over the back button's strip too.
+      {"in the margins", {{101, 76}}, {{5, 3}}, {{5, 3, 101, 76}}},
+      {"over the back button's strip", {{101, 76}}, {{200, 270}}, {{200, 270, 101, 76}}},
+      {"before the canvas", {{101, 76}}, {{-20, -5}}, {{0, 0, 101, 76}}},
+      // Sizes are kept; a button that would reach past the canvas is moved
+      // back onto it, as the subpicture tool refuses one beyond the picture.
+      {"past the canvas", {{120, 90}}, {{420, 330}}, {{348, 262, 120, 90}}},
       // More clips than points: the first three on their points with their
       // sizes, the others along the row at top 216, 40 apart from left 20.
       {"more clips than points",
@@ -336,7 +342,7 @@ TEST(MenuCanvas, ButtonsGoToTheBackgroundsPointsAndTheRestToTheDefaultRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<QRect> places = PlaceOnPoints(c.sizes, c.points, 20);
+    const std::vector<QRect> places = PlaceOnPoints(c.sizes, c.points);
     EXPECT_EQ(places, c.places);
     for (const QRect& place : places)
       EXPECT_TRUE(QRect(0, 0, kCanvasWidth, kCanvasHeight).contains(place)) << "on the canvas";
