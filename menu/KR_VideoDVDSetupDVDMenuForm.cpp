@@ -407,7 +407,6 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::TakeLoadResult(TMessage& message, bool w
   // of video is refused here, as a file the probe cannot read is.
   if (data != nullptr && !IsDvdVideoFile(data->FileName)) data.reset();
   if (data != nullptr) {
-    if (data->Frame.isNull()) data->Frame = LoadBitmapFile(ProgramFolderPath() + "BMP/VideoP.bmp");
     auto clip = std::make_unique<TKR_MovieImage>(suiImagePanel_Preview, std::move(*data));
     FitFrameToThumbnail(clip.get());
     MyMovieImage.Set(static_cast<int>(message.WParam), std::move(clip));

@@ -489,6 +489,34 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
   EXPECT_EQ(model.Main.Buttons.size(), 2u);
 }
 
+TEST_F(MenuDesigner, AVobWithoutAPictureKeepsWhatTheProbeGaveIt) {
+  // DVD sound without video. A short file ends its snapshot search on a
+  // file that cannot be read and takes the default pictures; a long one
+  // tries all the search's steps and comes without a picture, and no
+  // picture stands in for it then, as for a clip of the clip list.
+  const QImage defaultFrame = LoadBitmapFile(ProgramFolderPath() + "BMP/VideoP.bmp");
+  ASSERT_FALSE(defaultFrame.isNull());
+  const struct Case {
+    int seconds;
+    QImage frame;
+  } cases[] = {{5, defaultFrame}, {50, QImage()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    const std::string file = media / ("sound" + std::to_string(c.seconds) + ".vob");
+    ASSERT_TRUE(
+        testsupport::RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=" + std::to_string(c.seconds),
+                                "-c:a", "ac3", "-ar", "48000", "-f", "dvd", file}));
+    ASSERT_TRUE(form->InitMenu(false));
+    WhileShown([&] {
+      ASSERT_NO_FATAL_FAILURE(AddVob(QString::fromStdString(file)));
+      ASSERT_EQ(MyMovieImage.Count(), 1);
+      ASSERT_EQ(form->Model().Main.Buttons.size(), 1u);
+      EXPECT_EQ(MyMovieImage[0]->Frame, c.frame);
+      EXPECT_EQ(form->Model().Main.Buttons[0].Frame, c.frame);
+    });
+  }
+}
+
 TEST_F(MenuDesigner, VobButtonsGoToTheBackgroundsPointsOrTheDefaultRow) {
   QStringList files;
   for (const char* name : {"one.vob", "two.vob"}) {
