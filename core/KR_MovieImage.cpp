@@ -52,7 +52,8 @@ QImage BlankChapterPage() { return NewPicture(468, 352, 0xFF000000); }
 
 ArrowGlyphs ArrowGlyphs::Load(const QString& folder) {
   ArrowGlyphs glyphs;
-  QImage* targets[] = {&glyphs.Left, &glyphs.Right, &glyphs.Top, &glyphs.Bottom};
+  QImage* targets[] = {&glyphs.ArrowLeft, &glyphs.ArrowRight, &glyphs.ArrowTop,
+                       &glyphs.ArrowBottom};
   const char* names[] = {"Left.bmp", "Right.bmp", "Top.bmp", "Bottom.bmp"};
   for (int i = 0; i < 4; ++i) {
     QImage glyph(folder + names[i]);
@@ -62,23 +63,25 @@ ArrowGlyphs ArrowGlyphs::Load(const QString& folder) {
   return glyphs;
 }
 
-void ArrowGlyphs::DrawOn(QImage& picture) const {
+void ArrowGlyphs::DrawArrows(QImage& picture) const {
   const int W = picture.width(), H = picture.height();
-  DrawGlyph(picture, Top, W / 2 - Top.width() / 2, 1);
-  DrawGlyph(picture, Bottom, W / 2 - Bottom.width() / 2, H - Bottom.height() - 1);
-  DrawGlyph(picture, Left, 1, H / 2 - Left.height() / 2);
-  DrawGlyph(picture, Right, W - Right.width() - 1, H / 2 - Right.height() / 2);
+  DrawGlyph(picture, ArrowTop, W / 2 - ArrowTop.width() / 2, 1);
+  DrawGlyph(picture, ArrowBottom, W / 2 - ArrowBottom.width() / 2, H - ArrowBottom.height() - 1);
+  DrawGlyph(picture, ArrowLeft, 1, H / 2 - ArrowLeft.height() / 2);
+  DrawGlyph(picture, ArrowRight, W - ArrowRight.width() - 1, H / 2 - ArrowRight.height() / 2);
 }
 
 // --------------------------------------------------------------------------
 
 TKR_MovieImage::TKR_MovieImage(QWidget* owner, int listIndex)
-    : QWidget(owner), MovieClipData(listIndex) {
+    : QWidget(owner), MovieClipData(listIndex), ArrowGlyphs(ArrowGlyphs::Load(GlyphFolder())) {
   Construct();
 }
 
 TKR_MovieImage::TKR_MovieImage(QWidget* owner, MovieClipData data)
-    : QWidget(owner), MovieClipData(std::move(data)) {
+    : QWidget(owner),
+      MovieClipData(std::move(data)),
+      ArrowGlyphs(ArrowGlyphs::Load(GlyphFolder())) {
   Construct();
 }
 
@@ -88,7 +91,6 @@ void TKR_MovieImage::Construct() {
   ImagePath = GlyphFolder();
   setGeometry(x(), 0, kThumbnailWidth, kThumbnailHeight);
   setMouseTracking(true);
-  Arrows = ArrowGlyphs::Load(ImagePath);
   RedrawThumbnail();
 }
 
@@ -111,7 +113,7 @@ void TKR_MovieImage::SetSelected(bool value) {
 void TKR_MovieImage::MouseEnter() {
   MouseInside = true;
   DrawFrame(picture_, kHoverColour);
-  if (MenuButton) Arrows.DrawOn(picture_);
+  if (MenuButton) DrawArrows(picture_);
   update();
 }
 
@@ -194,9 +196,9 @@ void FitFrameToThumbnail(TKR_MovieImage* clip) {
 
 // --------------------------------------------------------------------------
 
-TKR_Image::TKR_Image(QWidget* owner) : QWidget(owner) {
+TKR_Image::TKR_Image(QWidget* owner)
+    : QWidget(owner), ArrowGlyphs(ArrowGlyphs::Load(GlyphFolder())) {
   setMouseTracking(true);
-  Arrows = ArrowGlyphs::Load(GlyphFolder());
 }
 
 TKR_Image::~TKR_Image() = default;
@@ -216,7 +218,7 @@ void TKR_Image::RestorePicture() {
 void TKR_Image::MouseEnter() {
   MouseInside = true;
   SavedPicture = picture_.copy();
-  Arrows.DrawOn(picture_);
+  DrawArrows(picture_);
   update();
 }
 

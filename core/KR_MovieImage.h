@@ -61,19 +61,20 @@ struct MovieClipData {
 
 // The four hover-arrow glyphs from the program folder's "BMP/", loaded in
 // the order Left, Right, Top, Bottom; the first that fails to load ends the
-// loading, leaving it and the later ones empty.
+// loading, leaving it and the later ones empty. Both thumbnail controls
+// carry them.
 struct ArrowGlyphs {
-  QImage Left, Right, Top, Bottom;
+  QImage ArrowLeft, ArrowRight, ArrowTop, ArrowBottom;
   static ArrowGlyphs Load(const QString& folder);
   // Draws the glyphs on the picture (top, bottom, left, right): every glyph
   // pixel that differs from the glyph's pixel (0, 0) is set. Glyphs not
   // larger than 1 x 1 are not drawn.
-  void DrawOn(QImage& picture) const;
+  void DrawArrows(QImage& picture) const;
 };
 
 // The clip's thumbnail control. It shows its picture stretched over it; the
 // picture is drawn as the clip is selected and hovered.
-class TKR_MovieImage : public QWidget, public MovieClipData {
+class TKR_MovieImage : public QWidget, public MovieClipData, public ArrowGlyphs {
   Q_OBJECT
 
  public:
@@ -86,7 +87,6 @@ class TKR_MovieImage : public QWidget, public MovieClipData {
   bool Selected = false;
   bool MenuButton = false;  // hover shows the arrows
   bool MouseInside = false;
-  ArrowGlyphs Arrows;
 
   // Repaints the control from scratch.
   void RedrawThumbnail();
@@ -133,14 +133,13 @@ void FitFrameToThumbnail(TKR_MovieImage* clip);
 QImage FitFrame(const QImage& frame, int width, int height);
 
 // The chapter thumbnail control of the chapter menus.
-class TKR_Image : public QWidget {
+class TKR_Image : public QWidget, public ArrowGlyphs {
   Q_OBJECT
 
  public:
   explicit TKR_Image(QWidget* owner);
   ~TKR_Image() override;
 
-  ArrowGlyphs Arrows;
   QImage SavedPicture;
   bool MouseInside = false;
 

@@ -90,12 +90,12 @@ TEST(ClipModel, MissingGlyphsEndTheLoadingQuietly) {
   WriteGlyphs(program.Path());
   std::remove((program.Path() + "BMP/Right.bmp").c_str());
   const ArrowGlyphs glyphs = ArrowGlyphs::Load(QString::fromStdString(program.Path()) + "BMP/");
-  EXPECT_FALSE(glyphs.Left.isNull());
-  EXPECT_TRUE(glyphs.Right.isNull());
-  EXPECT_TRUE(glyphs.Top.isNull()) << "loading stops at the first failure";
+  EXPECT_FALSE(glyphs.ArrowLeft.isNull());
+  EXPECT_TRUE(glyphs.ArrowRight.isNull());
+  EXPECT_TRUE(glyphs.ArrowTop.isNull()) << "loading stops at the first failure";
   QImage picture(101, 76, QImage::Format_RGB32);
   picture.fill(clActiveBorder);
-  glyphs.DrawOn(picture);  // empty glyphs are skipped
+  glyphs.DrawArrows(picture);  // empty glyphs are skipped
   EXPECT_EQ(picture.pixel(2, 29), kRed);
   EXPECT_EQ(picture.pixel(50, 2), clActiveBorder);
 }
