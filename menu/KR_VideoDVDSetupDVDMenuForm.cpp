@@ -256,8 +256,8 @@ bool TKR_Video_DVD_Setup_DVD_Menu_Form::InitMenu(bool WithClipList) {
     }
     SetButtonModalResult(this, suiImageButton_Back, kMenuResultBack);
     connect(suiImageButton_Next, &QAbstractButton::clicked, this, [this] { NextToBurnClick(); });
-    if (BackgroundCount > 0 && !model_.Gallery().Entries.empty()) {
-      PlaceClipButtons(model_.Gallery().Entries[0].Points);
+    if (BackgroundCount > 0 && !model_.Gallery().MyBackground.empty()) {
+      PlaceClipButtons(model_.Gallery().MyBackground[0].Points);
     } else {
       // Without a gallery the buttons keep the places they had in the menu;
       // a clip new to it has none (its place in the clip list lies off the
@@ -402,16 +402,21 @@ bool TKR_Video_DVD_Setup_DVD_Menu_Form::IsCurrentReport(const TMessage& message)
 }
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::TakeLoadResult(TMessage& message, bool withClip) {
-  std::unique_ptr<MovieClipData> data = withClip ? LoadThread->TakeClip() : nullptr;
-  // The DVD folder is built from these files as they are: any other kind
-  // of video is refused here, as a file the probe cannot read is.
-  if (data != nullptr && !IsDvdVideoFile(data->FileName)) data.reset();
-  if (data != nullptr) {
-    auto clip = std::make_unique<TKR_MovieImage>(suiImagePanel_Preview, std::move(*data));
-    FitFrameToThumbnail(clip.get());
-    MyMovieImage.Set(static_cast<int>(message.WParam), std::move(clip));
+  if (IsCurrentReport(message)) {
+    std::unique_ptr<MovieClipData> data = withClip ? LoadThread->TakeClip() : nullptr;
+    // The DVD folder is built from these files as they are: any other kind
+    // of video is refused here, as a file the probe cannot read is.
+    if (data != nullptr && !IsDvdVideoFile(data->FileName)) data.reset();
+    if (data != nullptr) {
+      auto clip = std::make_unique<TKR_MovieImage>(suiImagePanel_Preview, std::move(*data));
+      FitFrameToThumbnail(clip.get());
+      MyMovieImage.Set(static_cast<int>(message.WParam), std::move(clip));
+    }
+    AddLoadedVOB();
   }
-  AddLoadedVOB();
+  // Probes given up earlier are joined once they have ended.
+  std::erase_if(retiredLoaders_,
+                [](const std::unique_ptr<TKR_LoadFile>& loader) { return loader->Finished(); });
 }
 
 void TKR_Video_DVD_Setup_DVD_Menu_Form::AddLoadedVOB() {
@@ -485,19 +490,36 @@ void TKR_Video_DVD_Setup_DVD_Menu_Form::CheckDVDSize(bool Quiet) {
 void TKR_Video_DVD_Setup_DVD_Menu_Form::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_GRAPH_POSITION:
-      if (GRAPH != nullptr && message.WParam == 0 && GRAPH->Percent == 100)
-        suiImageButton_StopClick();
+      OnGraphPosition(message);
       return;
     case WM_LOADFILE_FAILED:
+      OnLoadFileFailed(message);
+      return;
     case WM_LOADFILE_NO_SNAPSHOT:
+      OnLoadFileNoSnapshot(message);
+      return;
     case WM_LOADFILE_DONE:
-      if (IsCurrentReport(message)) TakeLoadResult(message, message.Msg != WM_LOADFILE_FAILED);
-      std::erase_if(retiredLoaders_,
-                    [](const std::unique_ptr<TKR_LoadFile>& loader) { return loader->Finished(); });
+      OnLoadFileDone(message);
       return;
     default:
       TForm::Dispatch(message);
   }
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::OnGraphPosition(TMessage& message) {
+  if (GRAPH != nullptr && message.WParam == 0 && GRAPH->Percent == 100) suiImageButton_StopClick();
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::OnLoadFileFailed(TMessage& message) {
+  TakeLoadResult(message, false);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::OnLoadFileNoSnapshot(TMessage& message) {
+  TakeLoadResult(message, true);
+}
+
+void TKR_Video_DVD_Setup_DVD_Menu_Form::OnLoadFileDone(TMessage& message) {
+  TakeLoadResult(message, true);
 }
 
 // --- the gallery ----------------------------------------------------------------

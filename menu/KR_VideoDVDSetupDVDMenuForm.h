@@ -111,6 +111,13 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   void suiImagePanel_PreviewMouseUp() {}
   void CheckDVDSize(bool Quiet);
   void Dispatch(TMessage& message) override;
+  // The preview's position: a preview played to its end is stopped.
+  void OnGraphPosition(TMessage& message);
+  // The probe of a VOB file reports (wParam its slot, lParam its number);
+  // a report of a probe that is no longer the running one is dropped.
+  void OnLoadFileFailed(TMessage& message);
+  void OnLoadFileNoSnapshot(TMessage& message);
+  void OnLoadFileDone(TMessage& message);
 
   // The gallery.
   int LoadBackgroundList();
@@ -171,7 +178,7 @@ class TKR_Video_DVD_Setup_DVD_Menu_Form : public TForm {
   // Gives a clip the designer's events and puts it on the canvas.
   void WireClipButton(TKR_MovieImage* clip);
   void WireChapterButton(TKR_Image* button);
-  // The VOB list: the probe's result taken, or an abandoned probe.
+  // The VOB list: the probe's report taken, or an abandoned probe.
   void TakeLoadResult(TMessage& message, bool withClip);
   void AddLoadedVOB();
   // Every VOB button laid out again after an addition or a removal: on the

@@ -98,7 +98,7 @@ QRect ScaleRect(const QRect& canvas, int lines) {
 
 QImage MainMenuPicture(const MenuModel& model) {
   const MainMenuPage& page = model.Main;
-  QImage picture = PagePicture(page.Background);
+  QImage picture = PagePicture(page.MenuBackground);
   QPainter painter(&picture);
   DrawCanvasText(painter, page.Title.Text, page.Title.Font, page.Title.Place.topLeft());
   for (const MenuButton& button : page.Buttons) {

@@ -65,8 +65,8 @@ BackButtonArt LoadBackButtonArt(const QString& bmpFolder) {
 }
 
 QImage MenuGallery::Picture(int index) const {
-  if (index < 0 || index >= static_cast<int>(Entries.size())) return QImage();
-  const QString& name = Entries[static_cast<size_t>(index)].Name;
+  if (index < 0 || index >= static_cast<int>(MyBackground.size())) return QImage();
+  const QString& name = MyBackground[static_cast<size_t>(index)].Name;
   return name.isEmpty() ? QImage() : LoadJpegFile(Folder + name + ".jpg");
 }
 
@@ -80,13 +80,13 @@ MenuGallery LoadMenuGallery(const QString& programFolder) {
   gallery.Folder = programFolder + "Background/";
   gallery.Announced = list.Announced;
   gallery.Log = list.Log;
-  gallery.Entries = list.Entries;
-  for (int i = 0; i < static_cast<int>(gallery.Entries.size()); ++i) {
+  gallery.MyBackground = list.Entries;
+  for (int i = 0; i < static_cast<int>(gallery.MyBackground.size()); ++i) {
     const QImage picture = gallery.Picture(i);
     if (picture.isNull())
       gallery.Log << QString("Background.ini: the picture of background %1 (%2) cannot be read")
                          .arg(i + 1)
-                         .arg(gallery.Entries[static_cast<size_t>(i)].Name);
+                         .arg(gallery.MyBackground[static_cast<size_t>(i)].Name);
     gallery.Thumbs.push_back(
         picture.isNull() ? QImage() : StretchPlain(picture, kThumbnailWidth, kThumbnailHeight));
   }
@@ -117,7 +117,7 @@ MenuModel::MenuModel(std::vector<DVDChapter>& chapters, MenuGallery gallery, Bac
 }
 
 void MenuModel::StartMainPage() {
-  if (!gallery_.Entries.empty()) {
+  if (!gallery_.MyBackground.empty()) {
     Main.PicturePath.clear();
     ApplyBackground(0);
   }
@@ -130,18 +130,18 @@ bool MenuModel::ApplyBackground(int index) {
   const QImage picture = gallery_.Picture(index);
   if (picture.isNull()) return false;
   Main.BackgroundIndex = index;
-  Main.Background = picture;
+  Main.MenuBackground = picture;
   return true;
 }
 
 void MenuModel::ChooseBackground(int index) {
-  if (index < 0 || index >= static_cast<int>(gallery_.Entries.size())) return;
+  if (index < 0 || index >= static_cast<int>(gallery_.MyBackground.size())) return;
   Main.PicturePath.clear();
   if (CurrentPage < 0) {
     if (index == Main.BackgroundIndex) return;
     // The buttons move even when the picture cannot be decoded.
     ApplyBackground(index);
-    PlaceButtons(gallery_.Entries[static_cast<size_t>(index)].Points);
+    PlaceButtons(gallery_.MyBackground[static_cast<size_t>(index)].Points);
     return;
   }
   const QImage picture = gallery_.Picture(index);
@@ -151,7 +151,7 @@ void MenuModel::ChooseBackground(int index) {
 void MenuModel::UsePicture(const QImage& picture, const QString& path) {
   if (CurrentPage < 0) {
     Main.BackgroundIndex = -1;
-    Main.Background = picture;
+    Main.MenuBackground = picture;
     Main.PicturePath = path;
   } else {
     Chapters[static_cast<size_t>(CurrentPage)].Background = picture;
@@ -159,7 +159,8 @@ void MenuModel::UsePicture(const QImage& picture, const QString& path) {
 }
 
 QImage MenuModel::ShownBackground() const {
-  return CurrentPage < 0 ? Main.Background : Chapters[static_cast<size_t>(CurrentPage)].Background;
+  return CurrentPage < 0 ? Main.MenuBackground
+                         : Chapters[static_cast<size_t>(CurrentPage)].Background;
 }
 
 // --- the title ---------------------------------------------------------------------
@@ -179,7 +180,8 @@ void MenuModel::FitTitleWidth() {
 
 // --- the buttons ---------------------------------------------------------------------
 
-void MenuModel::PlaceCaption(MenuButton& button) {
+void MenuModel::PlaceButtonCaption(int Index) {
+  MenuButton& button = Main.Buttons.at(static_cast<size_t>(Index));
   const QSize size = TextSize(button.Caption, button.CaptionFont);
   button.CaptionPlace = QRect(CaptionPlace(button.Place, size), size);
 }
@@ -190,8 +192,8 @@ void MenuModel::AddButton(const QString& caption, const QImage& frame) {
   button.Caption = caption;
   button.CaptionFont = DefaultCaptionFont();
   button.Frame = frame;
-  PlaceCaption(button);
   Main.Buttons.push_back(button);
+  PlaceButtonCaption(static_cast<int>(Main.Buttons.size()) - 1);
 }
 
 void MenuModel::RemoveButton(int index) {
@@ -203,7 +205,7 @@ void MenuModel::SetCaption(int index, const QString& text, const TFont& font) {
   MenuButton& button = Main.Buttons.at(static_cast<size_t>(index));
   button.Caption = text;
   button.CaptionFont = font;
-  PlaceCaption(button);
+  PlaceButtonCaption(index);
 }
 
 void MenuModel::SetButtonFrame(int index, const QImage& frame) {
@@ -214,7 +216,7 @@ void MenuModel::PlaceButtons(const std::vector<QPoint>& points) {
   const std::vector<QRect> places = PlaceOnPoints(ButtonSizes(), points);
   for (size_t i = 0; i < Main.Buttons.size() && i < places.size(); ++i) {
     Main.Buttons[i].Place = places[i];
-    PlaceCaption(Main.Buttons[i]);
+    PlaceButtonCaption(static_cast<int>(i));
   }
 }
 
@@ -226,8 +228,8 @@ std::vector<QSize> MenuModel::ButtonSizes() const {
 
 const BackgroundProperty* MenuModel::ShownEntry() const {
   const int index = Main.BackgroundIndex;
-  if (index < 0 || index >= static_cast<int>(gallery_.Entries.size())) return nullptr;
-  return &gallery_.Entries[static_cast<size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(gallery_.MyBackground.size())) return nullptr;
+  return &gallery_.MyBackground[static_cast<size_t>(index)];
 }
 
 void MenuModel::KeepPlaces(const std::vector<QRect>& places) {
@@ -235,7 +237,7 @@ void MenuModel::KeepPlaces(const std::vector<QRect>& places) {
       DefaultButtonGrid(static_cast<int>(Main.Buttons.size()), BackPngHeight());
   for (size_t i = 0; i < Main.Buttons.size(); ++i) {
     Main.Buttons[i].Place = i < places.size() ? places[i] : grid[i];
-    PlaceCaption(Main.Buttons[i]);
+    PlaceButtonCaption(static_cast<int>(i));
   }
 }
 
@@ -303,8 +305,7 @@ void MenuModel::DragBy(QPoint delta, QPoint inside) {
   }
   SetPlace(drag_->Item, place.translated(delta));
   // A button's caption follows it at once; a chapter's time waits for the drop.
-  if (drag_->Item.Kind == CanvasItemKind::Button)
-    PlaceCaption(Main.Buttons[static_cast<size_t>(drag_->Item.Index)]);
+  if (drag_->Item.Kind == CanvasItemKind::Button) PlaceButtonCaption(drag_->Item.Index);
 }
 
 std::optional<CanvasItem> MenuModel::Drop(CanvasItem released) {
@@ -318,7 +319,7 @@ std::optional<CanvasItem> MenuModel::Drop(CanvasItem released) {
   drag_.reset();
   SetPlace(drag.Item, ClampToCanvas(PlaceOf(drag.Item), BackPngHeight()));
   if (drag.Item.Kind == CanvasItemKind::Button)
-    PlaceCaption(Main.Buttons[static_cast<size_t>(drag.Item.Index)]);
+    PlaceButtonCaption(drag.Item.Index);
   else
     PlaceChapterCaption(Chapters[static_cast<size_t>(CurrentPage)],
                         static_cast<size_t>(drag.Item.Index));
@@ -353,7 +354,7 @@ void MenuModel::RemoveChapterPages() {
 }
 
 QImage MenuModel::ChapterPageBackground() const {
-  const QImage picture = gallery_.Picture(gallery_.Entries.size() > 2 ? 1 : 0);
+  const QImage picture = gallery_.Picture(gallery_.MyBackground.size() > 2 ? 1 : 0);
   return picture.isNull() ? BlankChapterPage() : picture;
 }
 

@@ -38,7 +38,7 @@ BackButtonArt LoadBackButtonArt(const QString& bmpFolder);
 struct MenuGallery {
   QString Folder;      // "Background/" beside the program, ending in "/"
   int Announced = -1;  // the count the list gives; -1 when it cannot be read
-  std::vector<BackgroundProperty> Entries;
+  std::vector<BackgroundProperty> MyBackground;  // the entries, in the file's order
   std::vector<QImage> Thumbs;  // 101 x 76, same index; null when the picture cannot be read
   QStringList Log;             // one line per entry cut short or without a picture
 
@@ -76,7 +76,7 @@ struct MenuButton {
 };
 
 struct MainMenuPage {
-  QImage Background;        // at its own size
+  QImage MenuBackground;    // at its own size
   int BackgroundIndex = 0;  // the gallery entry shown; -1 for the user's own picture
   // The user's own picture as its file name is shown under the canvas;
   // a gallery entry chosen for any page clears it.
@@ -225,7 +225,9 @@ class MenuModel {
  private:
   std::vector<QSize> ButtonSizes() const;
   void SetPlace(CanvasItem item, const QRect& place);
-  void PlaceCaption(MenuButton& button);
+  // The caption of button Index: centred 3 pixels under the button, its
+  // size its text's.
+  void PlaceButtonCaption(int Index);
   void PlaceChapterCaption(DVDChapter& page, size_t chapter);
 
   MenuGallery gallery_;

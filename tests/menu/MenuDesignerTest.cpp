@@ -69,7 +69,7 @@ TEST_F(MenuDesigner, ClipListModeAndVobMode) {
     EXPECT_EQ(label->geometry(), button.CaptionPlace);
     EXPECT_EQ(label->sizeHint(), button.CaptionPlace.size()) << "the whole text shows";
   }
-  EXPECT_EQ(ButtonPlaces(), PlacesAt(form->Model().Gallery().Entries[0].Points, 3))
+  EXPECT_EQ(ButtonPlaces(), PlacesAt(form->Model().Gallery().MyBackground[0].Points, 3))
       << "background 0's points";
   EXPECT_EQ(form->Label_Title->sizeHint(), page.Title.Place.size());
   EXPECT_TRUE(form->suiImageButton_AddVOB->isHidden());
@@ -99,7 +99,7 @@ TEST_F(MenuDesigner, GalleryThumbnailsBackgroundsAndTheUsersPicture) {
   for (int i = 0; i < 3; ++i) AddClip(QString("clip%1.avi").arg(i), 60);
   ASSERT_TRUE(form->InitMenu(true));
   const MenuModel& model = form->Model();
-  const std::vector<BackgroundProperty>& gallery = model.Gallery().Entries;
+  const std::vector<BackgroundProperty>& gallery = model.Gallery().MyBackground;
   ASSERT_EQ(gallery.size(), 7u);
   ASSERT_EQ(form->BackgroundThumb.size(), 7u);
   EXPECT_EQ(form->BackgroundCount, 7);
@@ -114,7 +114,7 @@ TEST_F(MenuDesigner, GalleryThumbnailsBackgroundsAndTheUsersPicture) {
   EXPECT_EQ(ButtonPlaces(), PlacesAt(gallery[2].Points, 3));
   const QImage picture2 = LoadJpegFile(ProgramFolderPath() + "Background/Sunset.jpg");
   EXPECT_EQ(CanvasPicture(form), StretchPlain(picture2, 468, 352)) << "the canvas shows it";
-  EXPECT_EQ(model.Main.Background.size(), QSize(720, 576));
+  EXPECT_EQ(model.Main.MenuBackground.size(), QSize(720, 576));
 
   // The background already applied keeps the buttons where the user put them.
   WhileShown([&] { Drag(MyMovieImage[0], {50, 38}, {0, 150}); });
@@ -146,7 +146,7 @@ TEST_F(MenuDesigner, GalleryThumbnailsBackgroundsAndTheUsersPicture) {
     EXPECT_EQ(model.Main.BackgroundIndex, c.loads ? -1 : 0);
     EXPECT_EQ(form->Label_BackGround->text(),
               c.loads ? QString::fromStdString(media / c.file) : shownName);
-    EXPECT_EQ(model.Main.Background.size(), c.loads ? QSize(640, 480) : QSize(720, 576));
+    EXPECT_EQ(model.Main.MenuBackground.size(), c.loads ? QSize(640, 480) : QSize(720, 576));
     EXPECT_EQ(prompter->Texts(),
               c.loads ? std::vector<QString>{}
                       : std::vector<QString>{"Can not load this bitmap file.Please reinstall..."});
@@ -164,7 +164,7 @@ TEST_F(MenuDesigner, AnEntryWhosePictureIsMissingKeepsItsPlaceInTheGallery) {
   TKR_Video_DVD_Setup_DVD_Menu_Form designer;
   EXPECT_TRUE(prompter->Texts().empty()) << "the other pictures load";
   const MenuModel& model = designer.Model();
-  const std::vector<BackgroundProperty>& gallery = model.Gallery().Entries;
+  const std::vector<BackgroundProperty>& gallery = model.Gallery().MyBackground;
   EXPECT_EQ(designer.BackgroundCount, 7);
   ASSERT_EQ(gallery.size(), 7u);
   ASSERT_EQ(designer.BackgroundThumb.size(), 7u);
@@ -176,7 +176,7 @@ TEST_F(MenuDesigner, AnEntryWhosePictureIsMissingKeepsItsPlaceInTheGallery) {
 
   ASSERT_NO_FATAL_FAILURE(OpenWithTwoClips(designer));
   EXPECT_EQ(ButtonPlacesOf(designer), PlacesAt(gallery[0].Points, 2)) << "entry 0's points";
-  EXPECT_TRUE(model.Main.Background.isNull()) << "no picture to show";
+  EXPECT_TRUE(model.Main.MenuBackground.isNull()) << "no picture to show";
   ClickThumb(designer.BackgroundThumb[2]);
   EXPECT_EQ(ButtonPlacesOf(designer), PlacesAt(gallery[2].Points, 2));
   EXPECT_EQ(model.Main.BackgroundIndex, 2);
@@ -421,7 +421,7 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
     ASSERT_EQ(MyMovieImage.Count(), 3);
     EXPECT_EQ(captions(), QStringList({"one", "two", "three"}));
     EXPECT_EQ(::OldMovieImage, MyMovieImage[0]) << "the first clip is selected";
-    EXPECT_EQ(ButtonPlaces(), PlacesAt(model.Gallery().Entries[0].Points, 3));
+    EXPECT_EQ(ButtonPlaces(), PlacesAt(model.Gallery().MyBackground[0].Points, 3));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(MyMovieImage[i]->geometry(), ButtonPlaces()[i]);
     EXPECT_TRUE(form->suiImageButton_Next->isEnabled()) << "enabled again after the probe";
     // Every control is, the page buttons too; without a chapter page they
@@ -441,7 +441,7 @@ TEST_F(MenuDesigner, VobFilesAreProbedAddedAndRemoved) {
 
     // A file added later puts every button on the background's points
     // again, one the user moved too; so does a removal.
-    const std::vector<QPoint>& points = model.Gallery().Entries[0].Points;
+    const std::vector<QPoint>& points = model.Gallery().MyBackground[0].Points;
     Drag(MyMovieImage[0], {50, 38}, {0, 60});
     ASSERT_NE(ButtonPlaces(), PlacesAt(points, 3));
     AddVob(files[1]);
@@ -550,7 +550,7 @@ TEST_F(MenuDesigner, VobButtonsGoToTheBackgroundsPointsOrTheDefaultRow) {
     // from left 20.
     const auto laidOut = [&](size_t count) {
       if (c.background == Background::Gallery)
-        return PlacesAt(model.Gallery().Entries[0].Points, count);
+        return PlacesAt(model.Gallery().MyBackground[0].Points, count);
       std::vector<QRect> row;
       for (size_t i = 0; i < count; ++i)
         row.emplace_back(20 + 40 * static_cast<int>(i), 216, 101, 76);

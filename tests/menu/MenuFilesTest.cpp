@@ -72,7 +72,7 @@ struct Layout {
 // Writes every file of the fixed layout as Next does.
 void WriteLayout(const QString& res) {
   Layout layout;
-  ASSERT_FALSE(layout.model.Main.Background.isNull()) << "the gallery's first picture";
+  ASSERT_FALSE(layout.model.Main.MenuBackground.isNull()) << "the gallery's first picture";
   QString failed;
   ASSERT_TRUE(WriteMenuFiles(res, layout.model, &failed)) << failed.toStdString();
 }

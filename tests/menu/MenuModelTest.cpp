@@ -59,26 +59,26 @@ struct Model : ::testing::Test {
 
 TEST_F(Model, ButtonsGoToTheBackgroundsPointsOrToTheGrid) {
   const MenuGallery& gallery = model.Gallery();
-  ASSERT_GE(gallery.Entries.size(), 4u);
+  ASSERT_GE(gallery.MyBackground.size(), 4u);
   AddButtons(3);
   ASSERT_NE(model.ShownEntry(), nullptr);
   model.PlaceButtons(model.ShownEntry()->Points);
-  EXPECT_EQ(Places(), PlacesAt(gallery.Entries[0].Points, 3)) << "the first entry is applied";
+  EXPECT_EQ(Places(), PlacesAt(gallery.MyBackground[0].Points, 3)) << "the first entry is applied";
   ExpectCaptionsUnderButtons();
 
   model.ChooseBackground(2);
   EXPECT_EQ(model.Main.BackgroundIndex, 2);
-  EXPECT_EQ(model.Main.Background, gallery.Picture(2));
-  EXPECT_EQ(Places(), PlacesAt(gallery.Entries[2].Points, 3));
+  EXPECT_EQ(model.Main.MenuBackground, gallery.Picture(2));
+  EXPECT_EQ(Places(), PlacesAt(gallery.MyBackground[2].Points, 3));
   ExpectCaptionsUnderButtons();
 
   // The background already applied keeps the buttons where the user put them.
   Drag({CanvasItemKind::Button, 0}, {50, 38}, {0, 100});
   const std::vector<QRect> moved = Places();
-  ASSERT_NE(moved, PlacesAt(gallery.Entries[2].Points, 3));
+  ASSERT_NE(moved, PlacesAt(gallery.MyBackground[2].Points, 3));
   model.ChooseBackground(2);
   EXPECT_EQ(Places(), moved);
-  EXPECT_EQ(model.ShownEntry(), &gallery.Entries[2]);
+  EXPECT_EQ(model.ShownEntry(), &gallery.MyBackground[2]);
 
   // The user's own picture keeps them too; no gallery entry is shown then.
   model.UsePicture(Solid(Qt::darkGreen), "/pictures/own.bmp");
@@ -194,7 +194,7 @@ TEST_F(Model, DragsMoveAndResizeWithinTheLimits) {
 
 TEST_F(Model, WhileDraggedTheTitleHasNoLimitsAndACaptionFollowsOnlyAMove) {
   AddButtons(2);
-  model.PlaceButtons(model.Gallery().Entries[0].Points);
+  model.PlaceButtons(model.Gallery().MyBackground[0].Points);
   const QRect title = model.Main.Title.Place;
   model.StartDrag({CanvasItemKind::Title, 0}, {5, 5});
   model.DragBy({-300, 0}, {5, 5});
@@ -238,7 +238,7 @@ TEST_F(Model, WhileDraggedTheTitleHasNoLimitsAndACaptionFollowsOnlyAMove) {
 TEST_F(Model, ButtonsBeyondTheBackgroundsPointsGoToTheDefaultRow) {
   AddButtons(6);
   model.ChooseBackground(1);
-  const std::vector<QPoint>& points = model.Gallery().Entries[1].Points;
+  const std::vector<QPoint>& points = model.Gallery().MyBackground[1].Points;
   ASSERT_EQ(points.size(), 6u);
   std::vector<QRect> places = PlacesAt(points, 6);
   EXPECT_EQ(Places(), places);
@@ -252,7 +252,7 @@ TEST_F(Model, ButtonsBeyondTheBackgroundsPointsGoToTheDefaultRow) {
   // So do they when another background is chosen, with their sizes.
   model.Main.Buttons[7].Place.setSize({150, 100});
   model.ChooseBackground(4);
-  places = PlacesAt(model.Gallery().Entries[4].Points, 6);
+  places = PlacesAt(model.Gallery().MyBackground[4].Points, 6);
   places.insert(places.end(), {{20, 216, 101, 76}, {60, 216, 150, 100}});
   EXPECT_EQ(Places(), places);
   ExpectCaptionsUnderButtons();
@@ -299,14 +299,14 @@ TEST_F(Model, ChapterPagesOnTheGridWithTheirOwnBackgrounds) {
   EXPECT_FALSE(model.Drag()) << "a chapter of no page shown";
 
   // A gallery entry or the user's picture goes to the page shown only.
-  const QImage main = model.Main.Background;
+  const QImage main = model.Main.MenuBackground;
   EXPECT_FALSE(model.ShowPage(2));
   ASSERT_TRUE(model.ShowPage(1));
   model.ChooseBackground(3);
   EXPECT_EQ(chapters[1].Background, model.Gallery().Picture(3));
   model.UsePicture(Solid(Qt::blue), "/pictures/blue.bmp");
   EXPECT_EQ(chapters[1].Background, Solid(Qt::blue));
-  EXPECT_EQ(model.Main.Background, main);
+  EXPECT_EQ(model.Main.MenuBackground, main);
   EXPECT_EQ(model.Main.PicturePath, "") << "the name is the main page's";
   EXPECT_EQ(model.ShownBackground(), Solid(Qt::blue));
 
