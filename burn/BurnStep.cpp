@@ -77,8 +77,8 @@ void BurnStep::WriteVCDXml(const ImageRequest& request, Ended ended) {
 
 void BurnStep::MakeDiscImage() {
   const QString volumeId = VcdVolumeId(request_.volume);
-  cueFile_ = ImageCuePath(request_.workFolder, volumeId);
-  binFile_ = ImageBinPath(request_.workFolder, volumeId);
+  cueFile_ = ImageCuePath(request_.workFolder, volumeId, request_.disc);
+  binFile_ = ImageBinPath(request_.workFolder, volumeId, request_.disc);
   // The earlier image goes only once the library that makes the new one
   // has loaded.
   const VcdImageStep::Result result = image_.Begin(

@@ -43,10 +43,13 @@ void BurnTaskRun::Start(const BurnTaskSettings& settings) {
   Log("Checking disc volume...");
   const bool cd = IsCd(settings_.disc);
   // The volume of an SVCD or VCD names the image's files.
-  if ((!cd && !CheckDvd()) || !AcceptVolume(observer_, settings_.volume, cd)) {
+  const std::optional<QString> volume =
+      cd || CheckDvd() ? AcceptedVolume(observer_, settings_.volume, cd) : std::nullopt;
+  if (!volume) {
     SetTiming(false);
     return;
   }
+  settings_.volume = *volume;
   BeginRun();
   if (cd)
     BurnImage();

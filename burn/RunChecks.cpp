@@ -33,12 +33,16 @@ bool BurnerSelected(const RunObserver& observer, bool selected) {
   return false;
 }
 
-bool AcceptVolume(const RunObserver& observer, const QString& volume, bool namesFiles) {
-  if (volume.isEmpty() && !Confirm(observer, "No valid volume for new disc. \nSure to continue?",
-                                   TMsgDlgType::mtConfirmation))
-    return false;
+std::optional<QString> AcceptedVolume(const RunObserver& observer, const QString& volume,
+                                      bool namesFiles) {
+  if (volume.trimmed().isEmpty()) {
+    if (!Confirm(observer, "No valid volume for new disc. \nSure to continue?",
+                 TMsgDlgType::mtConfirmation))
+      return std::nullopt;
+    return QString();
+  }
   const QString refusal = namesFiles ? VolumeRefusal(volume) : QString();
-  if (refusal.isEmpty()) return true;
+  if (refusal.isEmpty()) return volume;
   Inform(observer, refusal, TMsgDlgType::mtWarning);
-  return false;
+  return std::nullopt;
 }

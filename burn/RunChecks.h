@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "burn/RunObserver.h"
 
@@ -20,7 +21,9 @@ bool CreateFolder(const RunObserver& observer, const QString& folder, const QStr
 bool NoJobStillEnding(const RunObserver& observer, bool ending);
 // A run burns only with a drive selected; false after telling the user.
 bool BurnerSelected(const RunObserver& observer, bool selected);
-// The volume name: an empty one is the user's call; with `namesFiles`, one
-// that would name files elsewhere is refused. False after the box that
-// stops the run.
-bool AcceptVolume(const RunObserver& observer, const QString& volume, bool namesFiles);
+// The volume name the run goes on with. An empty one, or one of blanks only
+// (it would name a disc no differently), is the user's call and then counts
+// as empty; with `namesFiles`, one that would name files elsewhere is
+// refused. Nothing after the box that stops the run.
+std::optional<QString> AcceptedVolume(const RunObserver& observer, const QString& volume,
+                                      bool namesFiles);

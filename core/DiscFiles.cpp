@@ -86,12 +86,20 @@ QString DefaultVolumeOf(DiscType disc) {
   return "DVD_DISC";
 }
 
-QString ImageCuePath(const QString& work, const QString& volumeId) {
-  return work + volumeId + ".cue";
+namespace {
+
+QString ImageStem(const QString& volumeId, DiscType disc) {
+  return volumeId.isEmpty() ? DefaultVolumeOf(disc) : volumeId;
 }
 
-QString ImageBinPath(const QString& work, const QString& volumeId) {
-  return work + volumeId + ".bin";
+}  // namespace
+
+QString ImageCuePath(const QString& work, const QString& volumeId, DiscType disc) {
+  return work + ImageStem(volumeId, disc) + ".cue";
+}
+
+QString ImageBinPath(const QString& work, const QString& volumeId, DiscType disc) {
+  return work + ImageStem(volumeId, disc) + ".bin";
 }
 
 bool NonEmptyFile(const QString& path) {

@@ -85,8 +85,11 @@ QString SubtitledVobPath(const QString& stem);
 QString DefaultVolumeOf(DiscType disc);
 
 // The CD image of an SVCD or VCD run: work + volume id + ".cue" or ".bin".
-QString ImageCuePath(const QString& work, const QString& volumeId);
-QString ImageBinPath(const QString& work, const QString& volumeId);
+// A disc without a volume id (the user agreed to none) names its image by
+// its type's default volume instead, so that the files are never named by
+// their extension alone, which would hide them.
+QString ImageCuePath(const QString& work, const QString& volumeId, DiscType disc);
+QString ImageBinPath(const QString& work, const QString& volumeId, DiscType disc);
 
 // True when the file exists and holds at least one byte.
 bool NonEmptyFile(const QString& path);

@@ -66,7 +66,9 @@ bool DiscBuilderRun::StartChecks() {
   if (!CheckWorkingFolder(settings_.workFolder, settings_.disc, false)) return false;
   // An empty name is the user's call; the working folder itself then
   // exists under it, so the disc is named "_1".
-  if (!AcceptVolume(Observer(), settings_.volume, true)) return false;
+  const std::optional<QString> volume = AcceptedVolume(Observer(), settings_.volume, true);
+  if (!volume) return false;
+  settings_.volume = *volume;
   if (state_.ClipCount == 0) {
     Log("No file to convert.");
     return false;
@@ -89,8 +91,8 @@ bool DiscBuilderRun::PrepareFolders() {
   Show({.volume = volume_});
   NameOutputFiles(volume_);
   const bool image = IsCd(settings_.disc);
-  cueFile_ = image ? ImageCuePath(work_, VcdVolumeId(volume_)) : QString();
-  binFile_ = image ? ImageBinPath(work_, VcdVolumeId(volume_)) : QString();
+  cueFile_ = image ? ImageCuePath(work_, VcdVolumeId(volume_), settings_.disc) : QString();
+  binFile_ = image ? ImageBinPath(work_, VcdVolumeId(volume_), settings_.disc) : QString();
   // What a stopped run left goes before this run writes under its names.
   SweepLeftovers();
   return NoSourceAmong(RunPaths()) && ConfirmReplacing(ReplacedPaths()) &&
@@ -108,7 +110,8 @@ QStringList DiscBuilderRun::RunPaths() const {
   for (int j = 0; j < static_cast<int>(settings_.chapterPages.size()); ++j)
     paths << ChapterStillPath(work_, j) << ChapterMenuPath(work_, j);
   const QString volumeId = VcdVolumeId(volume_);
-  return paths << ImageCuePath(work_, volumeId) << ImageBinPath(work_, volumeId) << work_ + volume_;
+  return paths << ImageCuePath(work_, volumeId, settings_.disc)
+               << ImageBinPath(work_, volumeId, settings_.disc) << work_ + volume_;
 }
 
 QStringList DiscBuilderRun::ReplacedPaths() const {

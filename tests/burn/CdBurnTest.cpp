@@ -296,6 +296,63 @@ TEST_F(CdBurnTest, CloseWhileTheImageIsMadeLeavesNoImage) {
   EXPECT_TRUE(sim->Written(0).empty());
 }
 
+// An empty volume, or one of blanks only, is the user's call. No makes
+// nothing; Yes makes and burns a disc without a volume id, whose image is
+// named by the disc type instead of by its extension alone.
+TEST_F(CdBurnTest, ABlankVolumeIsAskedAndItsImageIsNamedByTheDiscType) {
+  struct Case {
+    QString volume;
+    int discType;
+    int answer;
+    std::string stem;  // of the image's files, with Yes
+  };
+  const Case cases[] = {
+      {"", 2, mrYes, "SVCD_DISC"}, {"   ", 3, mrYes, "VCD_DISC"}, {"\t", 2, mrYes, "SVCD_DISC"},
+      {"", 3, mrNo, ""},           {"   ", 2, mrNo, ""},          {"\t", 3, mrNo, ""},
+  };
+  // What the working folder and RES/ hold, and the image, when the burn
+  // starts.
+  std::vector<std::string> names;
+  std::string image, xml;
+  QObject::connect(form->Memo1, &QPlainTextEdit::textChanged, form.get(), [&] {
+    if (!names.empty() || Log().last() != "Burning disc image,Please waiting...") return;
+    names = outsidetest::NamesIn(work.Path());
+    for (const std::string& name : names)
+      if (name.ends_with(".bin")) image = testsupport::ReadFile(work / name);
+    xml = testsupport::ReadFile(program.Path() + "RES/Author.xml");
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE("volume \"" + c.volume.toStdString() + "\", disc type " +
+                 std::to_string(c.discType) + (c.answer == mrYes ? ", Yes" : ", No"));
+    names.clear();
+    image.clear();
+    sim->Reset({drive});
+    ASSERT_TRUE(form->InitBurningProcess(c.discType));
+    form->suiEdit_VolumeName->setText(c.volume);
+    prompter->messages.clear();
+    prompter->messageAnswers = {c.answer};
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(prompter->Texts(),
+              std::vector<QString>{"No valid volume for new disc. \nSure to continue?"});
+    if (c.answer == mrNo) {
+      EXPECT_EQ(Log(), QStringList{"Checking disc volume..."});
+      EXPECT_EQ(outsidetest::NamesIn(work.Path()), std::vector<std::string>{});
+      EXPECT_TRUE(sim->Written(0).empty());
+      continue;
+    }
+    EXPECT_EQ(Log().last(), "Process finished.") << Log().join('\n').toStdString();
+    EXPECT_EQ(names, (std::vector<std::string>{c.stem + ".bin", c.stem + ".cue"}));
+    EXPECT_NE(xml.find("<volume-id></volume-id>"), std::string::npos) << xml;
+    // The volume id of the disc's primary volume descriptor (sector 16 of
+    // its first track, a Mode 2 Form 1 sector) is all blanks.
+    constexpr std::size_t kVolumeId = 16 * 2352 + 24 + 40;
+    ASSERT_GT(image.size(), kVolumeId + 32);
+    EXPECT_EQ(image.substr(kVolumeId - 39, 5), "CD001");
+    EXPECT_EQ(image.substr(kVolumeId, 32), std::string(32, ' '));
+    EXPECT_EQ(burntest::CdWriteMismatch(sim->Written(0), image), "");
+  }
+}
+
 // The disc builder's rule for volume names: only what would name another
 // path is refused; the user types at most 12 characters.
 TEST_F(CdBurnTest, AVolumeNameTheDiscBuilderTakesIsTakenAndTypingStopsAt12) {

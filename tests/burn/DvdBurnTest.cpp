@@ -197,6 +197,31 @@ TEST_F(DvdBurnTest, ADvdVolumeNamesNoFileAndIsNotRefused) {
   EXPECT_EQ(fake->Label(), "../A/B");
 }
 
+// A volume of blanks only labels a disc no differently from an empty one:
+// it is asked about like one, and Yes burns the disc without a label.
+TEST_F(DvdBurnTest, ABlankVolumeIsAskedAboutAndYesBurnsNoLabel) {
+  for (const QString volume : {"   ", "\t"}) {
+    for (const int answer : {mrYes, mrNo}) {
+      SCOPED_TRACE("volume \"" + volume.toStdString() + (answer == mrYes ? "\", Yes" : "\", No"));
+      form = std::make_unique<Form>();
+      ASSERT_TRUE(form->InitBurningProcess(1));
+      ChooseDvdFolder("My Disc");
+      form->suiEdit_VolumeName->setText(volume);
+      prompter->messages.clear();
+      prompter->messageAnswers = {answer};
+      fake->ClearCalls();
+      form->suiImageButton_StartClick();
+      EXPECT_EQ(prompter->Texts(),
+                std::vector<QString>{"No valid volume for new disc. \nSure to continue?"});
+      EXPECT_EQ(CallsNamed("Hwe_StartWriting"), answer == mrYes ? 1 : 0);
+      if (answer == mrYes) {
+        EXPECT_EQ(fake->Label(), "");
+      }
+      EXPECT_EQ(form->Timer->Enabled(), answer == mrYes);
+    }
+  }
+}
+
 TEST_F(DvdBurnTest, StartRefusesWhatItCannotBurn) {
   struct Case {
     const char* what;

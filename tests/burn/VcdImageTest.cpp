@@ -96,8 +96,11 @@ TEST(VideoCdDescription, SavingReplacesAnOldFileAndFindsMissingFiles) {
   EXPECT_EQ(FirstMissingFile({Q(dir / "a.mpg")}), -1);
   EXPECT_EQ(FirstMissingFile({QString()}), 0);
   EXPECT_EQ(MissingMpegText("/w/b.mpg"), "Can not find \n/w/b.mpg. \nProcess is terminated!");
-  EXPECT_EQ(ImageCuePath("/w/", "summer hol"), "/w/summer hol.cue");
-  EXPECT_EQ(ImageBinPath("/w/", ""), "/w/.bin");
+  EXPECT_EQ(ImageCuePath("/w/", "summer hol", DiscType::Svcd), "/w/summer hol.cue");
+  // Without a volume id the files are named by the disc type, never by
+  // their extension alone, which would hide them.
+  EXPECT_EQ(ImageBinPath("/w/", "", DiscType::Svcd), "/w/SVCD_DISC.bin");
+  EXPECT_EQ(ImageCuePath("/w/", "", DiscType::Vcd), "/w/VCD_DISC.cue");
 }
 
 // The golden description itself, over MPEG files of its names, goes
@@ -125,8 +128,8 @@ TEST(VcdImageStep, BuildsImagesThatTheCueReaderAndVcdInfoRead) {
       ASSERT_EQ(QByteArray::fromStdString(testsupport::ReadFile(xml.toStdString())),
                 Golden("videocd_svcd.xml", Q(work)));
     }
-    const QString cue = ImageCuePath(Q(work), "summer hol");
-    const QString bin = ImageBinPath(Q(work), "summer hol");
+    const QString cue = ImageCuePath(Q(work), "summer hol", model.discType);
+    const QString bin = ImageBinPath(Q(work), "summer hol", model.discType);
 
     VcdImageStep step;
     VcdImageStep::Result result;

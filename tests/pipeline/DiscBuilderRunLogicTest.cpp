@@ -235,6 +235,33 @@ TEST_F(DiscBuilderRunLogicTest, AnEmptyVolumeTheUserAgreesToNamesTheDiscUndersco
   EXPECT_FALSE(run.On());
 }
 
+// A volume of blanks only is asked about as an empty one: No starts
+// nothing, Yes names the disc as an empty volume does, not by its blanks.
+TEST_F(DiscBuilderRunLogicTest, ABlankVolumeIsAskedAboutAsAnEmptyOne) {
+  for (const QString volume : {"   ", "\t"}) {
+    for (const int answer : {mrYes, mrNo}) {
+      SCOPED_TRACE("volume \"" + volume.toStdString() + (answer == mrYes ? "\", Yes" : "\", No"));
+      fs::remove_all(work);
+      RunSettings settings = Settings(1);
+      settings.volume = volume;
+      window = {};
+      window.answers.messageAnswers = {answer};
+      run.Start(settings);
+      EXPECT_EQ(window.Questions(),
+                std::vector<QString>{"No valid volume for new disc. \nSure to continue?"});
+      EXPECT_EQ(run.On(), answer == mrYes);
+      if (answer == mrNo) {
+        EXPECT_FALSE(fs::exists(work));
+        continue;
+      }
+      EXPECT_EQ(window.shown.volume, "_1");
+      EXPECT_EQ(std::string(encoder.params.VideoPath), work + "_1_1.mpg");
+      run.Stop();
+      EXPECT_FALSE(run.On());
+    }
+  }
+}
+
 TEST_F(DiscBuilderRunLogicTest, CloseWhileEncodingStopsTheEncoderAndLeavesTheDriveAlone) {
   run.Start(Settings(1));
   ASSERT_TRUE(run.State().Encoding);
