@@ -1,20 +1,57 @@
 #include "app/KR_VideoDVDAuthorForm.h"
 
 #include <QCursor>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
 
 #include "app/About.h"
 #include "app/TKR_VideoDVDSelectForm.h"
 #include "burn/KR_VideoDVDSetupDiscBurnerForm.h"
+#include "burn/TKR_VideoDVDDiscBurningProcessForm.h"
 #include "clips/KR_VideoDVDSetupSourceClipsForm.h"
 #include "core/Burnpubfunction.h"
 #include "core/ProductInfo.h"
 #include "menu/KR_VideoDVDSetupDVDMenuForm.h"
+#include "pipeline/KR_VideoDVDDiscBuilderForm.h"
 #include "platform/skin/FormControls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Process.h"
 
 TKR_Video_DVD_Author_Form* KR_Video_DVD_Author_Form = nullptr;
+
+namespace {
+
+// A run's jobs are asked again this often while the program waits for them.
+constexpr int kQuitPollMs = 50;
+
+// Asks the runs of both burning windows to end what they left running;
+// true once nothing is left. Each is asked every time.
+bool JobsOfEndedRunsEnded() {
+  bool ended = true;
+  if (auto* burning = KR_Video_DVD_Disc_Burning_Process_Form)
+    ended = burning->Run().EndJobsForQuit() && ended;
+  if (auto* builder = KR_Video_DVD_Disc_Builder_Form)
+    ended = builder->Run().EndJobsForQuit() && ended;
+  return ended;
+}
+
+// The note shown over the main window while the program waits.
+std::unique_ptr<QLabel> ShowQuitNote(const QWidget& over) {
+  auto note = std::make_unique<QLabel>("Ending the jobs of the last run. Please wait...");
+  note->setObjectName("QuitNote");
+  note->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  note->setFrameStyle(QFrame::Box | QFrame::Plain);
+  note->setMargin(16);
+  note->adjustSize();
+  note->move(over.geometry().center() - note->rect().center());
+  note->show();
+  note->repaint();
+  return note;
+}
+
+}  // namespace
 
 bool SwallowScreenSaver(TMessage& message) {
   return message.Msg == WM_SYSCOMMAND && message.WParam == SC_SCREENSAVE;
@@ -203,9 +240,27 @@ void TKR_Video_DVD_Author_Form::Button_DiscBurnerClick() {
 }
 
 void TKR_Video_DVD_Author_Form::Button_ExitClick() {
+  if (quitting_) return;
+  quitting_ = true;
+  EndJobsOfEndedRuns();
+  quitting_ = false;
   ClearFolder(ResFolder(), false);
   ClearFolder(SnapshotFolder(), false);
   TerminateApplication();
+}
+
+void TKR_Video_DVD_Author_Form::EndJobsOfEndedRuns() {
+  if (JobsOfEndedRunsEnded()) return;
+  const std::unique_ptr<QLabel> note = ShowQuitNote(*this);
+  setEnabled(false);
+  // Only the jobs' own events run meanwhile: the main window takes no
+  // click until the program ends.
+  do {
+    QEventLoop wait;
+    QTimer::singleShot(kQuitPollMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+  } while (!JobsOfEndedRunsEnded());
+  setEnabled(true);
 }
 
 void TKR_Video_DVD_Author_Form::Button_MinClick() { MinimizeApplication(); }

@@ -58,8 +58,15 @@ class TKR_Video_DVD_Author_Form : public TForm {
   void RegisterFilters();
   // The authoring chain after the disc type is known.
   void RunAuthoringChain(int discType);
+  // Before the program ends: what the runs of the burning windows left
+  // running (an image still being written, a multiplex...) is ended where
+  // its tool can be, waited for otherwise under a note, and what it wrote
+  // goes; no tool is left running without a window.
+  void EndJobsOfEndedRuns();
 
   bool systemFoldersReady_ = true;
+  // Exit is under way: a second one from the wait's events does nothing.
+  bool quitting_ = false;
   std::unique_ptr<ScreenSaverInhibitor> screenSaver_;
 };
 

@@ -82,6 +82,10 @@ class BurnStep : private BurnObserver {
   // A thread of an image, also one of an ended run, has not ended yet: its
   // files are still being written.
   bool HasJobs() const { return image_.HasJobs(); }
+  // The program quits: the imaging tool of every image thread is ended,
+  // and the image of an ended run goes once its thread has ended. True
+  // once no image thread is left; asked again until then.
+  bool EndJobsForQuit() { return image_.EndJobs(); }
   // The run has ended by itself (Stop, Close, a failure of its own): the
   // burn reports nothing more, a DVD medium wait ends, and an image in the
   // making goes once its thread has ended. An image that is built stays.

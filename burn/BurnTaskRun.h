@@ -51,6 +51,10 @@ class BurnTaskRun {
   // The window has closed: the burning engine is released and a run still
   // on ends as terminated.
   void Closed();
+  // The program quits, the window closed: an image that an ended run left
+  // its thread to finish has its tool ended and goes. True once nothing is
+  // left; asked again until then.
+  bool EndJobsForQuit() { return burn_.EndJobsForQuit(); }
   // A tick of the window's one-second timer, which runs from the volume
   // check of Start until the run has ended or a Start is refused.
   void TimerTimer();

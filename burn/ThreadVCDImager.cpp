@@ -87,6 +87,23 @@ void VcdImageStep::Abandon(std::function<void()> afterEnd) {
   abandoned_.push_back(std::move(current_));
 }
 
+bool VcdImageStep::EndJobs() {
+  std::vector<Job*> jobs;
+  if (current_) jobs.push_back(current_.get());
+  for (const auto& job : abandoned_) jobs.push_back(job.get());
+  for (Job* job : jobs) {
+    if (job->thread->Finished()) {
+      // Its queued end, should events still run, finds nothing to do.
+      job->thread->OnTerminate = nullptr;
+      job->thread->WaitFor();
+      Ended(job);
+    } else if (const auto abort = job->library.Proc<OstrelAbortVCDProc>("OstrelAbortVCD")) {
+      abort();
+    }
+  }
+  return !HasJobs();
+}
+
 int VcdImageStep::Progress() const {
   if (!Building()) return 0;
   std::int32_t a = 0, b = 0;

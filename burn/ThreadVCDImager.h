@@ -87,6 +87,12 @@ class VcdImageStep {
   QString LastFailure() const { return lastFailure_; }
   // True while a thread of this step, current or abandoned, has not ended.
   bool HasJobs() const { return current_ || !abandoned_.empty(); }
+  // The program quits: the imaging tool of every thread still building is
+  // ended (a library that cannot end it is waited for), and each thread
+  // that has ended gets its end handled here and now, with no event loop
+  // to bring it. True once no thread is left. Asked again until then, so
+  // that a tool that started meanwhile is ended too.
+  bool EndJobs();
 
   // The log lines of a refused start.
   static QString FailureText(Result result);

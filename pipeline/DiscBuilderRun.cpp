@@ -176,6 +176,12 @@ bool DiscBuilderRun::JobsStillRunning() {
          !endingSubtitleJobs_.empty();
 }
 
+bool DiscBuilderRun::EndJobsForQuit() {
+  if (!burn_.EndJobsForQuit() || JobsStillRunning()) return false;
+  SweepLeftovers();
+  return !LeftoversPending();
+}
+
 void DiscBuilderRun::ReapEndedJobs() {
   // A subtitle job of an ended run finishes unseen; its output is not used.
   std::erase_if(endingSubtitleJobs_, [](const std::unique_ptr<TKR_SpumuxThread>& job) {

@@ -53,6 +53,11 @@ class DiscBuilderRun : public PipelineRun {
 
   // True while jobs of an ended run still write its files; a new run waits.
   bool JobsStillRunning();
+  // The program quits, the window closed: the imaging tool of an ended run
+  // is ended, its other jobs (which cannot be) are waited for, and what
+  // they leave goes. True once no job is left and nothing of an ended run
+  // remains; asked again until then.
+  bool EndJobsForQuit();
   // The stage before the burn: set by Start, cleared when burning starts.
   bool Converting() const { return converting_; }
 

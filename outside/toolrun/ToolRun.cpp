@@ -169,6 +169,38 @@ Ticker::~Ticker() {
   thread_.join();
 }
 
+namespace {
+
+// The tools RunTool runs now, so that EndRunningTools can reach them from
+// another thread.
+std::mutex g_runningMutex;
+std::vector<ChildProcess*> g_running;
+
+// Keeps a started tool listed while it runs.
+class RunningTool {
+ public:
+  explicit RunningTool(ChildProcess& child) : child_(child) {
+    std::lock_guard lock(g_runningMutex);
+    g_running.push_back(&child_);
+  }
+  ~RunningTool() {
+    std::lock_guard lock(g_runningMutex);
+    std::erase(g_running, &child_);
+  }
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+ private:
+  ChildProcess& child_;
+};
+
+}  // namespace
+
+void EndRunningTools(std::chrono::milliseconds grace) {
+  std::lock_guard lock(g_runningMutex);
+  for (ChildProcess* child : g_running) child->Terminate(grace);
+}
+
 ToolResult RunTool(const char* who, const std::string& program,
                    const std::vector<std::string>& args, const ChildOptions& options,
                    const std::function<void(std::string_view)>& onLine) {
@@ -178,6 +210,7 @@ ToolResult RunTool(const char* who, const std::string& program,
     Complain(who, "cannot start " + program);
     return result;
   }
+  const RunningTool listed(child);
   result.started = true;
   // The last lines explain a failure; errors are kept apart so that a long
   // tail of progress lines cannot push them out. Lines marked "**ERROR"

@@ -108,6 +108,13 @@ ToolResult RunTool(const char* who, const std::string& program,
                    const std::vector<std::string>& args, const ChildOptions& options,
                    const std::function<void(std::string_view)>& onLine);
 
+// Ends every tool that RunTool runs in this library now, as
+// ChildProcess::Terminate does with the given grace; their RunTool calls
+// then return a failed run. Safe from any thread. A tool that starts after
+// this call runs on: a caller that must see every tool of a job end asks
+// again until the job has returned.
+void EndRunningTools(std::chrono::milliseconds grace);
+
 // Writes a whole file under a temporary name beside it and renames it into
 // place; false (and nothing left behind) on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view data);

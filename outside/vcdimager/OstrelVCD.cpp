@@ -103,6 +103,10 @@ LUMORA_EXPORT int OstrelBuildVCD(HWND, const char*, VCDBuildParams* params, std:
 
 LUMORA_EXPORT const char* GetLastVCDError() { return outside::LastFailure(); }
 
+// vcdxbuild ends at once on SIGTERM; the kill after the grace is for a
+// stuck one.
+LUMORA_EXPORT void OstrelAbortVCD() { outside::EndRunningTools(std::chrono::milliseconds(500)); }
+
 LUMORA_EXPORT void GetSWP(std::int32_t* a, std::int32_t* b) {
   if (a != nullptr) *a = outside::LoadCounter(g_scanned);
   if (b != nullptr) *b = outside::LoadCounter(g_written);

@@ -35,4 +35,9 @@ using GetSWPProc = void (*)(std::int32_t* a, std::int32_t* b);
 // tool's own words where it gave any); empty after a good build. Valid
 // until the next call on that thread.
 using GetLastVCDErrorProc = const char* (*)();
+// Ends the tool of a build that runs now, on any thread; that build then
+// returns 0 and leaves nothing behind. A build that starts its tool after
+// this call is not ended by it: a caller that must end a build asks again
+// until the build has returned. Safe from any thread.
+using OstrelAbortVCDProc = void (*)();
 }

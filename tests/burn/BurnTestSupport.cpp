@@ -1,5 +1,8 @@
 #include "tests/burn/BurnTestSupport.h"
 
+#include <sys/stat.h>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/KR_VideoDVDAuthorForm.h"
 #include "platform/win32/Process.h"
 #include "tests/support/TestSupport.h"
 
@@ -72,6 +76,40 @@ bool HasCall(fakehwe::FakeHweControl& fake, const std::string& call) {
 void FireAndHandle(fakehwe::FakeHweControl& fake, int event, int value) {
   fake.Fire(event, value);
   QCoreApplication::processEvents();
+}
+
+bool ExitProgram(const std::function<void()>& noteShown) {
+  TKR_Video_DVD_Author_Form main;
+  bool shown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+      if (!shown && widget->objectName() == "QuitNote" && widget->isVisible()) {
+        shown = true;
+        if (noteShown) noteShown();
+      }
+  });
+  watch.start(5);
+  main.Button_ExitClick();
+  return shown;
+}
+
+bool WriteGatedVcdxbuild(const std::string& folder, const std::string& gate,
+                         const std::string& pidFile) {
+  const std::string path = folder + "vcdxbuild";
+  const std::string script =
+      "#!/bin/sh\n"
+      "for a in \"$@\"; do case \"$a\" in\n"
+      "  --bin-file=*) head -c 65536 /dev/zero > \"${a#--bin-file=}\";;\n"
+      "esac; done\n"
+      "echo $$ > '" +
+      pidFile +
+      "'\n"
+      "read go < '" +
+      gate +
+      "'\n"
+      "exit 1\n";
+  return testsupport::WriteFile(path, script) && chmod(path.c_str(), 0755) == 0;
 }
 
 std::string IsoInfo(const std::vector<std::string>& args) {

@@ -97,6 +97,17 @@ std::shared_ptr<SecondClose> CloseAgainWhileClosing(testsupport::ScriptedPrompte
                                                     QObject* window, std::function<void()> close,
                                                     bool awaited);
 
+// The user clicks Exit in a main window made for it, as the program ends,
+// with the window globals as the caller set them; noteShown runs once, when
+// the note of the exit's wait is on the screen. True when one was.
+bool ExitProgram(const std::function<void()>& noteShown = {});
+
+// A slow vcdxbuild in `folder`: it writes part of its image, then its
+// process id into `pidFile`, then waits for a line on the named pipe
+// `gate` and fails.
+bool WriteGatedVcdxbuild(const std::string& folder, const std::string& gate,
+                         const std::string& pidFile);
+
 // What isoinfo writes to its standard output for these arguments, byte for
 // byte; "(isoinfo failed)" when it fails.
 std::string IsoInfo(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 // the window burns to the simulated recorder (loaded as WNASPI32.DLL from
 // the program folder); the written sectors are compared with the image.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -70,6 +71,15 @@ class CdBurnTest : public ::testing::Test {
       if (image.empty() && Log().last() == "Burning disc image,Please waiting...")
         image = testsupport::ReadFile(Bin().toStdString());
     });
+  }
+
+  // Exit in the main window, with this window as the program's burning
+  // window; see burntest::ExitProgram.
+  bool ExitProgram(const std::function<void()>& noteShown) {
+    KR_Video_DVD_Disc_Burning_Process_Form = form.get();
+    const bool shown = burntest::ExitProgram(noteShown);
+    KR_Video_DVD_Disc_Burning_Process_Form = nullptr;
+    return shown;
   }
 
   // A run whose image fails: the reason logged, no file left, no burn.
@@ -294,6 +304,57 @@ TEST_F(CdBurnTest, CloseWhileTheImageIsMadeLeavesNoImage) {
   EXPECT_EQ(Log().count("Process is terminated."), 1);
   EXPECT_FALSE(Log().contains("Starting to burn..."));
   EXPECT_TRUE(sim->Written(0).empty());
+}
+
+// The program quits while the image of a closed run is still being made:
+// Exit ends the imaging tool, under a note while it waits for the thread,
+// and nothing is left running nor in the working folder, not even what the
+// tool had begun to write.
+TEST_F(CdBurnTest, ExitEndsTheImagingToolOfAClosedRunAndLeavesNothing) {
+  TempDir tools;
+  outsidetest::Gate gate(tools / "gate");
+  const std::string pidFile = tools / "pid";
+  ASSERT_TRUE(burntest::WriteGatedVcdxbuild(tools.Path(), gate.Path(), pidFile));
+  const outsidetest::PathScope path(tools.Path(), false);
+  ASSERT_TRUE(form->InitBurningProcess(3));
+  form->suiImageButton_StartClick();
+  ASSERT_TRUE(burntest::PumpUntil([&] { return !testsupport::ReadFile(pidFile).empty(); }));
+  const pid_t tool = std::stoi(testsupport::ReadFile(pidFile));
+  prompter->messageAnswers = {mrYes};
+  form->suiImageButton1Click();
+  EXPECT_EQ(Log().last(), "Process is terminated.");
+  ASSERT_TRUE(form->Run().Burn().HasJobs()) << "the image is still being made";
+
+  EXPECT_TRUE(ExitProgram({}));
+  EXPECT_FALSE(form->Run().Burn().HasJobs());
+  EXPECT_NE(kill(tool, 0), 0) << "the tool no longer runs";
+  EXPECT_EQ(outsidetest::NamesIn(work.Path()), std::vector<std::string>{});
+  EXPECT_TRUE(sim->Written(0).empty());
+}
+
+// An imaging library that cannot end its tool is waited for under the note;
+// the image it leaves then goes before the program ends.
+TEST_F(CdBurnTest, ExitWaitsForAnImageItCannotEndAndRemovesIt) {
+  const LoadedLibrary library =
+      burntest::PlaceLibrary(program.Path(), burntest::FakeVcdLibrary(), "OstrelVCDDLL.dll");
+  auto* fake = library.Proc<fakevcd::FakeVcdControl* (*)()>("FakeVcd_Control")();
+  fake->Hold();
+  // A held build is let go whatever happens, so that the window can go.
+  const std::shared_ptr<void> release(nullptr, [fake](void*) { fake->Release(); });
+  ASSERT_TRUE(form->InitBurningProcess(3));
+  form->suiImageButton_StartClick();
+  ASSERT_TRUE(burntest::PumpUntil([&] { return fake->Waiting(); }));
+  prompter->messageAnswers = {mrYes};
+  form->suiImageButton1Click();
+  ASSERT_TRUE(form->Run().Burn().HasJobs());
+
+  // The build ends while the note is shown, and leaves its two files.
+  EXPECT_TRUE(ExitProgram([fake] { fake->Release(); }));
+  EXPECT_FALSE(form->Run().Burn().HasJobs());
+  EXPECT_FALSE(QFile::exists(Cue()));
+  EXPECT_FALSE(QFile::exists(Bin()));
+  EXPECT_EQ(outsidetest::NamesIn(work.Path()), std::vector<std::string>{});
+  EXPECT_FALSE(Log().contains("Starting to burn..."));
 }
 
 // An empty volume, or one of blanks only, is the user's call. No makes

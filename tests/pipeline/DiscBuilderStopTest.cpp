@@ -2,6 +2,8 @@
 // Browse, and reports that arrive when no run waits for them: a run that
 // ended stays ended, nothing half-made is left as if good, the sources stay
 // as they were.
+#include <signal.h>
+
 #include <QFileInfo>
 #include <QTimer>
 #include <filesystem>
@@ -162,6 +164,58 @@ TEST_F(DiscBuilderStopTest, CloseAtEachStageEndsTheRunForGood) {
   for (const StopCase& c : StopCases()) {
     EndAt(c, true);
     EXPECT_TRUE(outsidetest::NamesIn(Res().toStdString()).empty());  // RES emptied on close
+    ResetProject();
+  }
+}
+
+// The program quits after Close while a job of the run still writes: Exit
+// ends the imaging tool, and waits under its note for a multiplexer it
+// cannot end (here let go once the note is shown); then nothing of the run
+// is left running nor in the working folder.
+TEST_F(DiscBuilderStopTest, ExitAfterCloseEndsOrAwaitsTheJobsAndLeavesNothing) {
+  struct QuitCase {
+    const char* stage;
+    bool imaging;  // else multiplexing
+  };
+  for (const QuitCase& c : {QuitCase{"imaging", true}, QuitCase{"multiplexing", false}}) {
+    SCOPED_TRACE(c.stage);
+    testsupport::TempDir tools;
+    outsidetest::Gate gate(tools / "gate");
+    const std::string pidFile = tools / "pid";
+    ASSERT_TRUE(c.imaging ? burntest::WriteGatedVcdxbuild(tools.Path(), gate.Path(), pidFile)
+                          : outsidetest::WriteFakeTool(tools.Path(),
+                                                       {"mplex", {}, 4096, "-o", gate.Path(), 0}));
+    const outsidetest::PathScope path(tools.Path(), false);
+    AddClip("A clip.mp4", 2.0);
+    AddClip("B clip.avi", 2.0);
+    Prepare(3, false);
+    form_->suiImageButton_StartClick();
+    // The tool has begun to write its output and waits.
+    ASSERT_TRUE(WaitUntil([&] {
+      if (c.imaging) return !testsupport::ReadFile(pidFile).empty();
+      for (const std::string& name : outsidetest::NamesIn(Work().toStdString())) {
+        std::error_code error;
+        const auto size = fs::file_size(Work().toStdString() + name, error);
+        if (name.starts_with(".mplex-") && !error && size > 0) return true;
+      }
+      return false;
+    })) << Log().join('\n').toStdString();
+    prompter_->messageAnswers.push_back(mrYes);
+    form_->suiImageButton1Click();
+    EXPECT_FALSE(form_->RunOn());
+    ASSERT_TRUE(form_->Run().JobsStillRunning()) << "the job still writes";
+
+    KR_Video_DVD_Disc_Builder_Form = form_.get();
+    EXPECT_TRUE(burntest::ExitProgram([&] {
+      if (!c.imaging) gate.Open();
+    }));
+    KR_Video_DVD_Disc_Builder_Form = nullptr;
+    EXPECT_FALSE(form_->Run().JobsStillRunning());
+    EXPECT_FALSE(form_->Run().LeftoversPending());
+    if (c.imaging) {
+      EXPECT_NE(kill(std::stoi(testsupport::ReadFile(pidFile)), 0), 0) << "the tool no longer runs";
+    }
+    EXPECT_EQ(outsidetest::NamesIn(Work().toStdString()), std::vector<std::string>{});
     ResetProject();
   }
 }
